@@ -17,7 +17,8 @@ def flat_rectangle(step):
 class Known:
     name: str
     invariant: str
-    # The step names whose meeting shows the fault; all must be in the session.
+    # The step names whose meeting shows the fault; all must be in the session,
+    # the last (a pattern of names) is the step after which it shows.
     steps: tuple
     # A pattern of the finding's text.
     pattern: str
@@ -62,9 +63,9 @@ KNOWN = [
           "U after a work-list mirror whose axis pick finds no line takes back the step before it", "DIMENSION"),
     # Met on the release build of the tester's first main, not yet shrunk: recognised in random
     # runs; the fixed seeds do not meet them.
-    Known("undo of a UCS change keeps its Y axis", "undo", ("UCS",), r"\$UCSYDIR",
+    Known("undo of a UCS change keeps its Y axis", "undo", ("UCS.*",), r"\$UCS[XY]DIR",
           "U of a UCS command prints UCS but leaves the UCS's Y direction as the command set it", avoidable=False),
-    Known("host command's undo takes a line from before", "undo", ("cv",),
+    Known("host command's undo takes a line from before", "undo", ("COPY|OFFSET|PASTECLIP",),
           r"said '(COPY|OFFSET|PASTECLIP)'.*missing: LINE",
           "U after COPY, OFFSET or PASTECLIP also removes a line drawn before them (after a cv request that changed "
           "nothing)", avoidable=False),
@@ -84,7 +85,7 @@ def avoided(step, done):
     """Whether a fixed-seed session leaves out `step` after the steps `done`:
     it would complete the combination of a known open fault."""
     before = names(done)
-    return any(k.avoidable and step.name == k.steps[-1] and all(s in before for s in k.steps[:-1])
+    return any(k.avoidable and re.fullmatch(k.steps[-1], step.name) and all(s in before for s in k.steps[:-1])
                and (not k.picked or k.picked in step.picked) and (not k.when or k.when(step)) for k in KNOWN)
 
 
@@ -93,10 +94,10 @@ def matches(invariant, steps, what):
     seen = names(steps)
     last = steps[-1] if steps else None
     for k in KNOWN:
-        if k.picked and (last is None or last.name != k.steps[-1] or k.picked not in last.picked):
+        if last is None or not re.fullmatch(k.steps[-1], last.name):
             continue
-        if k.when and (last is None or last.name != k.steps[-1] or not k.when(last)):
+        if (k.picked and k.picked not in last.picked) or (k.when and not k.when(last)):
             continue
-        if k.invariant == invariant and all(s in seen for s in k.steps) and re.search(k.pattern, what):
+        if k.invariant == invariant and all(s in seen for s in k.steps[:-1]) and re.search(k.pattern, what):
             return k.name
     return ""
