@@ -211,51 +211,13 @@ std::vector<AcDbObjectId> currentSpaceEntities() {
 std::vector<AcDbObjectId> currentSpaceEntitiesNear(double x0, double y0, double x1, double y1) {
     AcDbDatabase* db = workingDb();
     if (!db) return {};
-    std::vector<AcDbObjectId> found;
     // A box that is no box (non-finite corners) gets what the full scan gets.
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) {
-        found = currentSpaceEntities();
-    } else {
-        // A margin keeps what rounding puts just beyond the box (a point found
-        // on a curve against the curve's extents).
-        const double pad = 1e-9 * (1 + std::max({std::abs(x0), std::abs(y0), std::abs(x1), std::abs(y1)}));
-        found = cvdb::entitiesMeeting(db->currentSpaceId(), x0 - pad, y0 - pad, x1 + pad, y1 + pad);
-    }
-    // What is not shown (its layer frozen or off) cannot be picked, snapped
-    // to or taken by a window.
-    LayerStates layers;
-    std::erase_if(found, [&](const AcDbObjectId& id) { return !layers.shown(id); });
-    return found;
-}
-
-bool LayerStates::shown(const AcDbObjectId& entity) {
-    const State s = of(entity);
-    return !s.frozen && !s.off;
-}
-
-bool LayerStates::frozen(const AcDbObjectId& entity) {
-    return of(entity).frozen;
-}
-
-bool LayerStates::locked(const AcDbObjectId& entity) {
-    return of(entity).locked;
-}
-
-LayerStates::State LayerStates::of(const AcDbObjectId& entity) {
-    AcDbEntity* ent = nullptr;
-    if (acdbOpenObject(ent, entity, AcDb::kForRead) != Acad::eOk) return {};
-    const AcDbObjectId layer = ent->layerId();
-    ent->close();
-    auto it = m_known.find(layer);
-    if (it != m_known.end()) return it->second;
-    State s;
-    AcDbLayerTableRecord* rec = nullptr;
-    if (acdbOpenObject(rec, layer, AcDb::kForRead) == Acad::eOk) {
-        s = {rec->isFrozen(), rec->isOff(), rec->isLocked()};
-        rec->close();
-    }
-    m_known.emplace(layer, s);
-    return s;
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+        return currentSpaceEntities();
+    // A margin keeps what rounding puts just beyond the box (a point found
+    // on a curve against the curve's extents).
+    const double pad = 1e-9 * (1 + std::max({std::abs(x0), std::abs(y0), std::abs(x1), std::abs(y1)}));
+    return cvdb::entitiesMeeting(db->currentSpaceId(), x0 - pad, y0 - pad, x1 + pad, y1 + pad);
 }
 
 double pickBoxSize() {
