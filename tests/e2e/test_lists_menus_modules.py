@@ -63,8 +63,8 @@ class ListsMenusModules(harness.E2ETest):
         rows = lambda sheet, columns: [[c.value for c in row] for row in book[sheet].iter_rows(max_col=columns)]
         self.assertEqual(rows("Positionsliste", 4), [
             ["Pos.", "Benennung", "Norm", "Menge"],
-            ["1", "Welle", "DIN 1", "2"],
-            ["3", "Welle kurz", "DIN 2", None],
+            [1, "Welle", "DIN 1", 2],
+            [3, "Welle kurz", "DIN 2", None],
         ], out)
         self.assertEqual(rows("St\u00fcckliste", 3), [
             ["Benennung", "Norm", "Menge"],

@@ -243,8 +243,10 @@ TEST_F(WinPath, DeviceNames) {
     // ".." after a link is the link's target's parent, as the system has it.
     fs::current_path(c);
     fs::create_directories(c / "Users");
-    const fs::path clink = win::Root().parent_path() / "clink";
-    const fs::path ulink = win::Root().parent_path() / "ulink";
+    // Beside the root (outside it), named after it: the folder above is shared.
+    const std::string stem = win::Root().filename().string();
+    const fs::path clink = win::Root().parent_path() / (stem + "-clink");
+    const fs::path ulink = win::Root().parent_path() / (stem + "-ulink");
     fs::create_directory_symlink(c, clink);
     fs::create_directory_symlink(c / "Users", ulink);
     const std::wstring root = win::Utf8ToWide(win::Root().string());
@@ -272,6 +274,8 @@ TEST_F(WinPath, DeviceNames) {
     EXPECT_EQ(_wfopen(L"CON", L"w"), nullptr);
     for (const char* made : {"NUL", "nul.dxf", "CON", "CON.dxf"})
         EXPECT_FALSE(fs::exists(c / made)) << made;
+    fs::remove(clink);
+    fs::remove(ulink);
 }
 
 TEST_F(WinPath, WindowsFormOfMappedPaths) {
