@@ -38,12 +38,6 @@ KNOWN = [
           "U after dragging a dimension's line (cv 1000 26) leaves the dimension's picture (its block) dragged"),
     Known("dimension text dragged, undo keeps its picture", "undo", ("cv dim text",), r"LINE|SOLID|TEXT",
           "U after dragging a dimension's text (cv 1000 30) leaves the dimension's picture (its block) dragged"),
-    Known("work list request takes the step before", "undo", ("cv worklist add",), r"said '",
-          "U after a request that only fills the work list (cv 1000 5) takes back the step before it"),
-    Known("group request takes the step before", "undo", ("cv group",), r"said '",
-          "U after grouping the work list (cv 1002 2) takes back more than the grouping"),
-    Known("dimension copied by the work list, undo takes more", "undo", ("cv copy",), r"said 'CV'",
-          "U after copying a dimension with cv 1004 1 takes back more than the copy", "DIMENSION"),
     Known("dimension moved alone leaves its geometry", "links", ("MOVE",), r"off the extension line",
           "a two-point dimension linked to lines, moved alone with MOVE, no longer measures them", "DIMENSION"),
     Known("part edit leaves its dimensions", "links", ("part edit",), r"lost its link",
@@ -59,16 +53,10 @@ KNOWN = [
     Known("redo loses a dimension", "undo", ("cv dim",), r"one REDO did not give back.*missing: DIMENSION",
           "after U of a two-point dimension, REDO does not bring the dimension back (shrunk: a screw, a circle, "
           "a hatch inside it, then the dimension; met on seed 14, which the fixed seeds leave out)", avoidable=False),
-    Known("mirror that mirrors nothing takes the step before", "undo", ("cv mirror",), r"said '",
-          "U after a work-list mirror whose axis pick finds no line takes back the step before it", "DIMENSION"),
     # Met on the release build of the tester's first main, not yet shrunk: recognised in random
     # runs; the fixed seeds do not meet them.
     Known("undo of a UCS change keeps its Y axis", "undo", ("UCS.*",), r"\$UCS[XY]DIR",
           "U of a UCS command prints UCS but leaves the UCS's Y direction as the command set it", avoidable=False),
-    Known("host command's undo takes a line from before", "undo", ("COPY|OFFSET|PASTECLIP",),
-          r"said '(COPY|OFFSET|PASTECLIP)'.*missing: LINE",
-          "U after COPY, OFFSET or PASTECLIP also removes a line drawn before them (after a cv request that changed "
-          "nothing)", avoidable=False),
     Known("undo of EXPLODE of a dimension", "undo", ("EXPLODE",), r"said 'EXPLODE'.*DIMENSION",
           "U after EXPLODE of a dimension does not give back the drawing as it was", avoidable=False),
     Known("flat rectangle has zero-length sides", "health", ("cv rectangle",), r"zero length",

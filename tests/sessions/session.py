@@ -220,11 +220,16 @@ class Session:
                         self.compare("undo", i, expected, after, "REDO did not give back the drawing as it was")
                 elif step.kind == "partlist":
                     self.part_list_check(i, doc)
+                    # The export is a step that U takes back, changing nothing.
+                    history.append(after)
+                    redos = []
                 else:
                     before = history[-1]
                     self.undo_check(i, before, after)
                     if step.place and step.typed and not world.world_ucs() and world.planar():
                         self.ucs_check(i, step, world, dxf)
+                    # The requests before the last changed nothing: U takes each back alone.
+                    history.extend([before] * (step.undos - 1))
                     history.append(after)
                     redos = []
                 current = after

@@ -27,6 +27,9 @@ class Step:
     world: list = field(default_factory=list)
     # What the step picks: the kinds of entity, "PART" for a group's member.
     picked: list = field(default_factory=list)
+    # The undo steps it makes: one for each command or request it runs
+    # (saves and exports make none); all but the last change nothing.
+    undos: int = 1
 
     def to_json(self):
         return asdict(self)
@@ -363,7 +366,7 @@ def group_worklist(rng, w):
     """A picked entity added to the work list, and the list made a group."""
     p = pick(rng, w)
     return p and Step("cv group", ["cv 1000 5 x", w.typed(p[2]), "^C", "cv 1002 2 arg",
-                                   rng.choice(["Teil1", "Teil2"]), "^C"])
+                                   rng.choice(["Teil1", "Teil2"]), "^C"], undos=2)
 
 
 def scale(rng, w):

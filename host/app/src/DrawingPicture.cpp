@@ -719,8 +719,10 @@ void RegisterPictureCommand() {
         }
     };
     // Transparent, so that a picture can be taken at any prompt, a drag's included.
-    ed::registerHostCommand(
-        {.name = L"PNGOUT", .make = [] { return std::make_unique<PngOut>(); }, .transparent = true});
+    ed::registerHostCommand({.name = L"PNGOUT",
+                             .make = [] { return std::make_unique<PngOut>(); },
+                             .transparent = true,
+                             .undoStep = false});
 }
 
 } // namespace picture

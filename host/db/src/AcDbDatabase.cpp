@@ -360,10 +360,12 @@ void AcDbImpl::closeOpenStep() {
         });
     ++stepSerial;
     if (madeNothing) openStep.records.clear();
-    if (openStep.records.empty()) {
-        openStep.name.clear();
+    if (openStep.records.empty() && !openStep.command) {
+        openStep = UndoStep();
         return;
     }
+    // A command ends what REDO could replay, also one that changed nothing.
+    if (openStep.command) redoSteps.clear();
     undoSteps.push_back(std::move(openStep));
     openStep = UndoStep();
     keepUndoLimit();
@@ -491,11 +493,14 @@ bool AcDbDatabase::undoRecording() const {
     return m_impl->undoDisabled == 0;
 }
 
-void cvdb::beginUndoGroup(AcDbDatabase* db, const std::wstring& name) {
+void cvdb::beginUndoGroup(AcDbDatabase* db, const std::wstring& name, bool command) {
     AcDbImpl& d = *AcDbImpl::of(db);
-    if (d.groupDepth++ != 0) return;
-    d.closeOpenStep();
-    d.openStep.name = name;
+    if (d.groupDepth++ == 0) {
+        d.closeOpenStep();
+        d.openStep.name = name;
+    }
+    // A command inside a group (a LISP expression's) makes the group a step too.
+    if (command) d.openStep.command = true;
 }
 void cvdb::endUndoGroup(AcDbDatabase* db) {
     AcDbImpl& d = *AcDbImpl::of(db);
@@ -591,11 +596,13 @@ bool cvdb::joinStepsAboveGroupStart(AcDbDatabase* db, const std::wstring& name) 
     // The steps above the start in their order, their marks dropped.
     UndoStep joined;
     joined.name = name;
-    for (size_t i = start + 1; i < d.undoSteps.size(); ++i)
+    for (size_t i = start + 1; i < d.undoSteps.size(); ++i) {
+        joined.command = joined.command || d.undoSteps[i].command;
         for (UndoRecord& r : d.undoSteps[i].records)
             joined.records.push_back(std::move(r));
+    }
     d.undoSteps.erase(d.undoSteps.begin() + static_cast<std::ptrdiff_t>(start), d.undoSteps.end());
-    if (!joined.records.empty()) d.undoSteps.push_back(std::move(joined));
+    if (!joined.records.empty() || joined.command) d.undoSteps.push_back(std::move(joined));
     return true;
 }
 

@@ -133,6 +133,9 @@ struct UndoStep {
     std::deque<UndoRecord> records;
     std::wstring name;                                      // what U shows for it
     cvdb::UndoStepKind kind = cvdb::UndoStepKind::kChanges; // marks hold no records
+    // A command's step: kept when it changed nothing, so that U takes it back
+    // (naming it) rather than the step before.
+    bool command = false;
 };
 
 namespace cvdb {

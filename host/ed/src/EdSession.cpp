@@ -610,7 +610,7 @@ int Session::cmdActive() const {
     return v;
 }
 
-void Session::beginCommand(const std::wstring& globalName, int flags, bool ownUndo) {
+void Session::beginCommand(const std::wstring& globalName, int flags, bool ownUndo, bool undoStep) {
     AcApDocument* d = document();
     DocState& ds = doc();
     if (ds.commandStack.empty() && !(flags & (ACRX_CMD_USEPICKSET | ACRX_CMD_REDRAW))) clearPickfirst();
@@ -622,7 +622,7 @@ void Session::beginCommand(const std::wstring& globalName, int flags, bool ownUn
     Frame f{d, wdb, globalName, false, wdb ? cvdb::undoStepCount(wdb) : 0};
     acedEditor->fire([&](AcEditorReactor* r) { r->commandWillStart(globalName.c_str()); });
     if (ds.commandStack.size() == 1 && !ownUndo && f.db) {
-        cvdb::beginUndoGroup(f.db, globalName);
+        cvdb::beginUndoGroup(f.db, globalName, undoStep);
         f.undo = true;
     }
     m_frames.push_back(f);
@@ -677,7 +677,7 @@ int Session::runHost(const HostCommandDef& def) {
     const bool ownUndo = def.ownUndo;
     std::unique_ptr<HostCommand> owned = def.make();
     HostCommand* cmd = owned.get();
-    beginCommand(name, def.flags, ownUndo);
+    beginCommand(name, def.flags, ownUndo, def.undoStep);
     HostCommand::Step s = startGuarded(cmd);
     while (s == HostCommand::Step::More) {
         Token t = ask(cmd->prompt(), cmd->blanksAllowed());
@@ -889,7 +889,7 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
             ds.pendingHost = def->make();
             ds.pendingHostName = global;
             startedHere = true;
-            beginCommand(global, def->flags, def->ownUndo);
+            beginCommand(global, def->flags, def->ownUndo, def->undoStep);
             HostCommand::Step s = startGuarded(ds.pendingHost.get());
             if (s != HostCommand::Step::More) {
                 ds.pendingHost.reset();

@@ -26,7 +26,8 @@ void RegisterSpreadsheetCommands() {
                                  }
                                  return ed::HostCommand::Step::Done;
                              }),
-                             .needsDrawing = false});
+                             .needsDrawing = false,
+                             .undoStep = false});
 }
 
 } // namespace office

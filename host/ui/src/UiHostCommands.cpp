@@ -120,14 +120,19 @@ void RegisterHostCommands() {
     ed::registerHostCommand({.name = L"OPTIONS",
                              .make = [] { return std::make_unique<OptionsCommand>(); },
                              .transparent = true,
-                             .needsDrawing = false});
+                             .needsDrawing = false,
+                             .undoStep = false});
+    // A window driven from the command line stands for a click: the click
+    // is no command, what it does makes its own steps.
     ed::registerHostCommand({.name = L"UIACTION",
                              .make = [] { return std::make_unique<UiWindowCommand>(false); },
-                             .transparent = true});
+                             .transparent = true,
+                             .undoStep = false});
     ed::registerHostCommand({.name = L"UIPICTURE",
                              .make = [] { return std::make_unique<UiWindowCommand>(true); },
                              .transparent = true,
-                             .needsDrawing = false});
+                             .needsDrawing = false,
+                             .undoStep = false});
 }
 
 } // namespace ui

@@ -41,8 +41,11 @@ Acad::ErrorStatus dxfOutString(const AcDbDatabase* db, std::string& out);
 // group begins or undo is asked. undo(n) steps back n steps; redo(n)
 // replays what was undone until a new change is recorded.
 // The outermost group names its step (the command U names when it takes the
-// step back); changes outside a group make a step without a name.
-void beginUndoGroup(AcDbDatabase* db, const std::wstring& name = {});
+// step back); changes outside a group make a step without a name. A group
+// without changes leaves no step, unless a command was begun in it
+// (`command`): every command is a step of its own, also one that changed
+// nothing or was cancelled, and U takes it back naming it.
+void beginUndoGroup(AcDbDatabase* db, const std::wstring& name = {}, bool command = false);
 void endUndoGroup(AcDbDatabase* db);
 int undoGroupDepth(const AcDbDatabase* db);
 int undoStepCount(const AcDbDatabase* db);

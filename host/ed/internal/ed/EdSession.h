@@ -134,7 +134,9 @@ private:
     int runHost(const HostCommandDef& def);
     void runRegistered(AcEdCommand* cmd);
     void reportUnknown(const std::wstring& name, bool countError);
-    void beginCommand(const std::wstring& globalName, int flags, bool ownUndo = false);
+    // `undoStep` false: the command's group leaves a step only when it
+    // changed the drawing (saves, exports, redraws).
+    void beginCommand(const std::wstring& globalName, int flags, bool ownUndo = false, bool undoStep = true);
     void endCommand(const std::wstring& globalName, int outcome, bool ownUndo = false);
 
     struct Frame {

@@ -45,7 +45,10 @@ struct HostCommandDef {
     bool transparent = false; // may run at another command's prompt ("'zoom")
     bool needsDrawing = true; // refused while no drawing is open
     bool ownUndo = false;     // U, UNDO, REDO: no undo group of their own
-    int flags = 0;            // ACRX_CMD_* flags (USEPICKSET for noun-verb commands)
+    // An undo step of its own also when it changed nothing (U names it); false
+    // for what opens, saves or exports a drawing, redraws or shows information.
+    bool undoStep = true;
+    int flags = 0; // ACRX_CMD_* flags (USEPICKSET for noun-verb commands)
 };
 
 // The host's command table. A definition under a name already there

@@ -309,8 +309,8 @@ private:
 } // namespace
 
 void registerAttextCommand() {
-    registerHostCommand(L"ATTEXT", factory<AttextCommand>());
-    registerHostCommand(L"-ATTEXT", factory<AttextCommand>());
+    registerHostCommand({.name = L"ATTEXT", .make = factory<AttextCommand>(), .undoStep = false});
+    registerHostCommand({.name = L"-ATTEXT", .make = factory<AttextCommand>(), .undoStep = false});
 }
 
 } // namespace ed

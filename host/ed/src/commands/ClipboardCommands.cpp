@@ -109,8 +109,10 @@ void setClipboardDrawing(AcDbDatabase* db) {
 }
 
 void registerClipboardCommands() {
-    registerHostCommand(
-        {.name = L"COPYCLIP", .make = factory<CopyClipCommand>(false), .flags = ACRX_CMD_USEPICKSET});
+    registerHostCommand({.name = L"COPYCLIP",
+                         .make = factory<CopyClipCommand>(false),
+                         .undoStep = false,
+                         .flags = ACRX_CMD_USEPICKSET});
     registerHostCommand(
         {.name = L"CUTCLIP", .make = factory<CopyClipCommand>(true), .flags = ACRX_CMD_USEPICKSET});
     registerHostCommand(L"PASTECLIP", factory<PasteClipCommand>());

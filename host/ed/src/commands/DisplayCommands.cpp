@@ -120,13 +120,17 @@ public:
 } // namespace
 
 void registerDisplayCommands() {
-    registerHostCommand(L"VPOINT", factory<VpointCommand>());
-    registerHostCommand(L"-VPOINT", factory<VpointCommand>());
+    registerHostCommand({.name = L"VPOINT", .make = factory<VpointCommand>(), .undoStep = false});
+    registerHostCommand({.name = L"-VPOINT", .make = factory<VpointCommand>(), .undoStep = false});
     registerHostCommand(L"VPORTS", factory<VportsCommand>());
     registerHostCommand(L"-VPORTS", factory<VportsCommand>());
-    registerHostCommand({.name = L"MENULOAD", .make = factory<MenuCommand>(true), .needsDrawing = false});
-    registerHostCommand({.name = L"MENUUNLOAD", .make = factory<MenuCommand>(false), .needsDrawing = false});
-    registerHostCommand(L"HIDE", factory<NoOpCommand>());
+    registerHostCommand(
+        {.name = L"MENULOAD", .make = factory<MenuCommand>(true), .needsDrawing = false, .undoStep = false});
+    registerHostCommand({.name = L"MENUUNLOAD",
+                         .make = factory<MenuCommand>(false),
+                         .needsDrawing = false,
+                         .undoStep = false});
+    registerHostCommand({.name = L"HIDE", .make = factory<NoOpCommand>(), .undoStep = false});
 }
 
 } // namespace ed

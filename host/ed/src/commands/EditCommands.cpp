@@ -265,8 +265,8 @@ void registerEditCommands() {
         {.name = L"MOVE", .make = factory<DisplaceCommand>(false), .flags = ACRX_CMD_USEPICKSET});
     registerHostCommand(
         {.name = L"COPY", .make = factory<DisplaceCommand>(true), .flags = ACRX_CMD_USEPICKSET});
-    registerHostCommand(L"WBLOCK", factory<WblockCommand>());
-    registerHostCommand(L"-WBLOCK", factory<WblockCommand>());
+    registerHostCommand({.name = L"WBLOCK", .make = factory<WblockCommand>(), .undoStep = false});
+    registerHostCommand({.name = L"-WBLOCK", .make = factory<WblockCommand>(), .undoStep = false});
 }
 
 } // namespace ed

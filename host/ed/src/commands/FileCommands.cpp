@@ -349,39 +349,52 @@ Step QuickSaveCommand::start() {
     return saveTo(L"", false);
 }
 
+// QSAVE: a drawing without a name yet is saved as SAVEAS saves it.
+static std::unique_ptr<HostCommand> makeQuickSave() {
+    AcApDocument* d = acDocManager->curDocument();
+    if (d && DocAccess::titled(*d)) return std::make_unique<QuickSaveCommand>();
+    return std::make_unique<SaveAsCommand>();
+}
+
+// DXFOUT: the drawing exported under the name given (its own by default).
+static std::unique_ptr<HostCommand> makeDxfOut() {
+    return std::make_unique<FileNameCommand>([] { return L"\nEnter file name <" + dxfName(L"") + L">: "; },
+                                             [](const std::wstring& given) {
+                                                 AcApDocument* d = acDocManager->curDocument();
+                                                 if (!d) return Step::Failed;
+                                                 const std::wstring name = dxfName(given);
+                                                 std::wstring error;
+                                                 if (!exportDxf(d, name, error)) {
+                                                     session().noteError(L"Unable to write " + name + L": " +
+                                                                         error + L"\n");
+                                                     return Step::Failed;
+                                                 }
+                                                 return Step::Done;
+                                             },
+                                             dxfName);
+}
+
 void registerFileCommands() {
-    registerHostCommand({.name = L"NEW", .make = factory<NewCommand>(), .needsDrawing = false});
-    registerHostCommand({.name = L"QNEW", .make = factory<QuickNewCommand>(), .needsDrawing = false});
-    registerHostCommand({.name = L"OPEN", .make = factory<OpenCommand>(), .needsDrawing = false});
-    registerHostCommand(L"SAVEAS", factory<SaveAsCommand>());
-    registerHostCommand(L"SAVE", factory<SaveAsCommand>());
-    registerHostCommand(L"QSAVE", [] {
-        AcApDocument* d = acDocManager->curDocument();
-        if (d && DocAccess::titled(*d))
-            return std::unique_ptr<HostCommand>(std::make_unique<QuickSaveCommand>());
-        return std::unique_ptr<HostCommand>(std::make_unique<SaveAsCommand>());
-    });
-    registerHostCommand(L"DXFOUT", [] {
-        return std::make_unique<FileNameCommand>(
-            [] { return L"\nEnter file name <" + dxfName(L"") + L">: "; },
-            [](const std::wstring& given) {
-                AcApDocument* d = acDocManager->curDocument();
-                if (!d) return Step::Failed;
-                const std::wstring name = dxfName(given);
-                std::wstring error;
-                if (!exportDxf(d, name, error)) {
-                    session().noteError(L"Unable to write " + name + L": " + error + L"\n");
-                    return Step::Failed;
-                }
-                return Step::Done;
-            },
-            dxfName);
-    });
-    registerHostCommand(L"CLOSE", factory<CloseCommand>(false));
-    registerHostCommand({.name = L"QUIT", .make = factory<CloseCommand>(true), .needsDrawing = false});
-    registerHostCommand({.name = L"EXIT", .make = factory<CloseCommand>(true), .needsDrawing = false});
     registerHostCommand(
-        {.name = L"SCRIPT", .make = factory<ScriptCommand>(), .transparent = true, .needsDrawing = false});
+        {.name = L"NEW", .make = factory<NewCommand>(), .needsDrawing = false, .undoStep = false});
+    registerHostCommand(
+        {.name = L"QNEW", .make = factory<QuickNewCommand>(), .needsDrawing = false, .undoStep = false});
+    registerHostCommand(
+        {.name = L"OPEN", .make = factory<OpenCommand>(), .needsDrawing = false, .undoStep = false});
+    registerHostCommand({.name = L"SAVEAS", .make = factory<SaveAsCommand>(), .undoStep = false});
+    registerHostCommand({.name = L"SAVE", .make = factory<SaveAsCommand>(), .undoStep = false});
+    registerHostCommand({.name = L"QSAVE", .make = makeQuickSave, .undoStep = false});
+    registerHostCommand({.name = L"DXFOUT", .make = makeDxfOut, .undoStep = false});
+    registerHostCommand({.name = L"CLOSE", .make = factory<CloseCommand>(false), .undoStep = false});
+    registerHostCommand(
+        {.name = L"QUIT", .make = factory<CloseCommand>(true), .needsDrawing = false, .undoStep = false});
+    registerHostCommand(
+        {.name = L"EXIT", .make = factory<CloseCommand>(true), .needsDrawing = false, .undoStep = false});
+    registerHostCommand({.name = L"SCRIPT",
+                         .make = factory<ScriptCommand>(),
+                         .transparent = true,
+                         .needsDrawing = false,
+                         .undoStep = false});
 }
 
 } // namespace ed

@@ -212,7 +212,8 @@ const HostCommandDef* variableCommand(const std::wstring& upperName) {
 void registerSessionCommands() {
     registerHostCommand(
         {.name = L"SETVAR", .make = factory<SetvarCommand>(), .transparent = true, .needsDrawing = false});
-    registerHostCommand({.name = L"ARX", .make = factory<ArxCommand>(), .needsDrawing = false});
+    registerHostCommand(
+        {.name = L"ARX", .make = factory<ArxCommand>(), .needsDrawing = false, .undoStep = false});
 }
 
 } // namespace ed

@@ -45,7 +45,7 @@ public:
 } // namespace
 
 void registerShellCommand() {
-    registerHostCommand(L"SHELL", factory<ShellCommand>());
+    registerHostCommand({.name = L"SHELL", .make = factory<ShellCommand>(), .undoStep = false});
 }
 
 } // namespace ed

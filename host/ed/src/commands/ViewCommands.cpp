@@ -631,18 +631,24 @@ private:
 } // namespace
 
 void registerViewCommands() {
-    registerHostCommand({.name = L"ZOOM", .make = factory<ZoomCommand>(), .transparent = true});
+    // The view is no part of the drawing's undo: ZOOM makes no step of its own.
+    registerHostCommand(
+        {.name = L"ZOOM", .make = factory<ZoomCommand>(), .transparent = true, .undoStep = false});
     registerHostCommand(L"UCS", factory<UcsCommand>());
     registerHostCommand({.name = L"LIMITS", .make = factory<LimitsCommand>(), .transparent = true});
     // A redraw keeps the pick-first selection, as the host's own does.
-    registerHostCommand(
-        {.name = L"REDRAW", .make = factory<RedrawCommand>(), .transparent = true, .flags = ACRX_CMD_REDRAW});
+    registerHostCommand({.name = L"REDRAW",
+                         .make = factory<RedrawCommand>(),
+                         .transparent = true,
+                         .undoStep = false,
+                         .flags = ACRX_CMD_REDRAW});
     registerHostCommand({.name = L"REDRAWALL",
                          .make = factory<RedrawCommand>(),
                          .transparent = true,
+                         .undoStep = false,
                          .flags = ACRX_CMD_REDRAW});
-    registerHostCommand(L"REGEN", factory<RedrawCommand>(true));
-    registerHostCommand(L"REGENALL", factory<RedrawCommand>(true));
+    registerHostCommand({.name = L"REGEN", .make = factory<RedrawCommand>(true), .undoStep = false});
+    registerHostCommand({.name = L"REGENALL", .make = factory<RedrawCommand>(true), .undoStep = false});
 }
 
 } // namespace ed
