@@ -1,8 +1,11 @@
 """Every command and every request of the suite is an undo step of its own,
 also one that changes nothing or is cancelled: U takes it back naming it and
-leaves the step before, which the next U takes. Run with every module of
-the suite loaded (the build's corvane-modules.txt, as scripts/run loads
-them)."""
+leaves the step before, which the next U takes. With UNDO Auto on, the
+commands of one menu item (a panel's button) are one step. Run with every
+module of the suite loaded (the build's corvane-modules.txt, as scripts/run
+loads them)."""
+
+import os
 
 import harness
 from harness import read_dxf
@@ -83,6 +86,42 @@ class UndoStepsOfEveryCommand(harness.E2ETest):
                 self.assertEqual(taken(out), [said for _, said in reversed(steps)], out)
                 for i in reversed(range(len(steps))):
                     self.assertEqual(drawn(read_dxf(undone[i])), drawn(read_dxf(states[i])), f"U of step {i}\n{out}")
+
+    def test_undo_auto_makes_a_menu_items_commands_one_step(self):
+        # A panel with two buttons: two commands, and "Zurück" (UNDO 1).
+        c = os.path.join(self.root, "drives", "c")
+        os.makedirs(os.path.join(c, "m"), exist_ok=True)
+        menu = ("Corvane Q9Z4 Menu\n5.30.0\n2\n0 0 200 60\n\n\n"
+                "T\t0\t0\t\"_line 0,0 10,0  _circle 5,5 2\"\t\"Zwei\"\t0\t0\t0\n"
+                "T\t0\t0\t\"_undo 1\"\t\"Zur\u00fcck\"\t1\t26\t0\n")
+        with open(os.path.join(c, "m", "a.cvm"), "wb") as f:
+            f.write(menu.encode("cp1252"))
+        start = os.path.join(c, "Users", "corvane", ".Q9Z4ui-x64.f83")
+        os.makedirs(os.path.dirname(start), exist_ok=True)
+        with open(start, "wb") as f:
+            f.write(b': START_MAIN_MENU "C:\\\\m\\\\a.cvm" ;\n')
+
+        def press(button):
+            return [a for how in ("down", "up") for a in ("UIACTION", "CV2007 Menu*", f"mouse {button} {how} 5 5")]
+
+        before = ["_line", "0,100", "10,100", ""]
+        cases = [
+            # (name, the script, what each U says, the entities left)
+            ("auto on", before + press(1001) + ["_u", "_u"], ["GROUP", "LINE"], 0),
+            ("auto on, one U", before + press(1001) + ["_u"], ["GROUP"], 1),
+            ("auto off", ["_undo", "_a", "_off"] + before + press(1001) + ["_u", "_u"], ["CIRCLE", "LINE"], 1),
+            ("control one", ["_undo", "_c", "_o"] + before + press(1001) + ["_u"], ["CIRCLE"], 2),
+            # The button's UNDO 1 takes back the step before it and leaves no step of its own.
+            ("menu undo", before + ["_circle", "5,5", "2"] + press(1002) + ["_u"], ["LINE"], 0),
+        ]
+        for name, lines, said, left in cases:
+            with self.subTest(name):
+                dxf = self.path("out.dxf")
+                r = self.cvhost(self.modules + ["--script", self.script("s.scr", lines), "--dxf", dxf])
+                self.assertRan(r)
+                self.assertEqual(taken(r.stdout), said, r.stdout)
+                self.assertEqual(len(read_dxf(dxf).modelspace()), left, r.stdout)
+                self.assertNotIn("Unknown command", r.stdout)
 
 
 if __name__ == "__main__":

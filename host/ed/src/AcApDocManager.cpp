@@ -17,6 +17,7 @@
 #include "ed/EdText.h"
 #include "ed/SupportPath.h"
 #include "ed/SysVars.h"
+#include "ed/UndoBridge.h"
 #include "win/CodePage.h"
 #include "win/WinPath.h"
 #include "win/TextCodec.h"
@@ -391,6 +392,7 @@ Acad::ErrorStatus AcApDocManager::sendStringToExecute(AcApDocument* doc, const A
     record.push_back(ed::QueuedString{text, activate, wrapUpInactiveDoc, echoString});
     ed::docState(doc).pendingInput += text;
     ed::docState(doc).pendingEcho.resize(ed::docState(doc).pendingInput.size(), echoString);
+    if (ed::inMenuPick()) ed::docState(doc).menuItemQueued = true;
     if (activate && doc != m_cur) makeCurrent(doc);
     return Acad::eOk;
 }

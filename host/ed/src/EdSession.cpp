@@ -781,6 +781,7 @@ void Session::runCommandLoop() {
         // Messages that panels posted (focus back to the main window ...) arrive
         // between commands, as the host's message loop delivers them.
         win::DispatchPostedMessages();
+        menuStepAtPrompt();
         Token t = ask(L"\nCommand: ", false);
         if (t.kind == Token::Kind::End) break;
         if (t.kind == Token::Kind::Cancel) {
@@ -795,6 +796,7 @@ void Session::runCommandLoop() {
         if (t.kind != Token::Kind::Text) continue;
         executeTyped(t.text);
     }
+    endMenuStep();
     acDocManager->runApplicationContextQueue();
 }
 

@@ -12,6 +12,7 @@
 #include "ui/WinApp.h"
 #include "ui/AdUi.h"
 #include "ed/Lisp.h"
+#include "ed/UndoBridge.h"
 #include "ui/DialogDriver.h"
 #include "ui/OptionsDialog.h"
 #include "win/WinWindow.h"
@@ -55,6 +56,9 @@ void PerformQueued(void* data) {
         return;
     }
     std::wstring error;
+    // The action is the user's click: what it queues for the command line
+    // is a menu item's.
+    const ed::MenuPick pick;
     if (!ui::Perform(a->window, a->line, &error)) {
         ui::ReportError(error);
     }

@@ -56,6 +56,9 @@ struct DocState {
     enum class UndoControl { kAll, kNone, kOne };
     UndoControl undoControl = UndoControl::kAll;
     bool undoAuto = true;
+    // Text a menu item queued waits in pendingInput: at the prompt it opens
+    // the menu item's undo step (UNDO Auto).
+    bool menuItemQueued = false;
     // A write lock taken outside any command opens the undo step of what is
     // done under it: the number of locks held below it, -1 when none is open.
     int lockStepBelow = -1;
