@@ -56,21 +56,14 @@ KNOWN = [
           "after INSERT of a drawing file the next DXFOUT reads freed memory (AddressSanitizer) and cvhost dies"),
     Known("re-exported part list keeps erased parts", "groups", ("part list", "part list"), r"part list counts",
           "the part list exported again after parts were erased still has their rows"),
-    Known("redo loses a dimension", "undo", ("cv dim",), r"one REDO did not give back.*missing: DIMENSION",
-          "after U of a two-point dimension, REDO does not bring the dimension back (shrunk: a screw, a circle, "
-          "a hatch inside it, then the dimension; met on seed 14, which the fixed seeds leave out)", avoidable=False),
     Known("mirror that mirrors nothing takes the step before", "undo", ("cv mirror",), r"said '",
           "U after a work-list mirror whose axis pick finds no line takes back the step before it", "DIMENSION"),
     # Met on the release build of the tester's first main, not yet shrunk: recognised in random
     # runs; the fixed seeds do not meet them.
-    Known("undo of a UCS change keeps its Y axis", "undo", ("UCS.*",), r"\$UCS[XY]DIR",
-          "U of a UCS command prints UCS but leaves the UCS's Y direction as the command set it", avoidable=False),
     Known("host command's undo takes a line from before", "undo", ("COPY|OFFSET|PASTECLIP",),
           r"said '(COPY|OFFSET|PASTECLIP)'.*missing: LINE",
           "U after COPY, OFFSET or PASTECLIP also removes a line drawn before them (after a cv request that changed "
           "nothing)", avoidable=False),
-    Known("undo of EXPLODE of a dimension", "undo", ("EXPLODE",), r"said 'EXPLODE'.*DIMENSION",
-          "U after EXPLODE of a dimension does not give back the drawing as it was", avoidable=False),
     Known("flat rectangle has zero-length sides", "health", ("cv rectangle",), r"zero length",
           "a rectangle (cv 1000 2) whose corners share an x or a y is drawn with two sides of zero length",
           when=flat_rectangle),
