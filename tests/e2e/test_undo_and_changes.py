@@ -295,6 +295,24 @@ class UndoAndChanges(harness.E2ETest):
         self.assertEqual(len(docs["redone"].modelspace().query("DIMENSION")), 1, out)
         self.assertStepUndone(out, docs, lambda d: drawn(d) + pictures(d) + hatches(d))
 
+    def test_undo_of_a_dragged_dimension_line_or_text_gives_back_its_picture(self):
+        # A radial dimension on an arc, a linear one on a line; each dragged at its line and at its text.
+        arc = ["cv 1000 15 x", "400,0", "0,200", "200,300", "^C", "cv 1000 25 x", "130,158.333333",
+               "140,128.333333", "^C"]
+        line = ["_line", "100,100", "200,100", "", "cv 1000 24 x", "100,100", "200,100", "150,130", "^C"]
+        cases = {
+            "radial line": (arc, ["cv 1000 26 x", "138.125,152.5", "153.125,172.5", "^C"]),
+            "radial text": (arc, ["cv 1000 30 x", "138.125,152.5", "153.125,172.5", "^C"]),
+            "linear line": (line, ["cv 1000 26 x", "150,130", "150,160", "^C"]),
+            "linear text": (line, ["cv 1000 30 x", "150,130", "170,150", "^C"]),
+        }
+        for name, (setup, drag) in cases.items():
+            with self.subTest(name):
+                out, docs = self.states(setup + ["@before"] + drag + ["@after", "_u", "@undone", "_redo", "@redone"],
+                                        ("before", "after", "undone", "redone"))
+                self.assertIn("Command: _u\nCV\n", out)
+                self.assertStepUndone(out, docs, lambda d: drawn(d) + pictures(d))
+
     def test_undo_of_an_edit_of_a_hatch_boundary_gives_back_the_hatch(self):
         # A hatch in a circle beside a copy of it, with a dimension between their centres.
         setup = ["cv 1000 14 x", "40,105", "125,85", "^C", "_copy", "87.179871,178.478295", "", "0,0", "-80,-25",

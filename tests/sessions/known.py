@@ -34,10 +34,6 @@ class Known:
 
 
 KNOWN = [
-    Known("dimension line dragged, undo keeps its picture", "undo", ("cv dim line",), r"LINE|SOLID|TEXT",
-          "U after dragging a dimension's line (cv 1000 26) leaves the dimension's picture (its block) dragged"),
-    Known("dimension text dragged, undo keeps its picture", "undo", ("cv dim text",), r"LINE|SOLID|TEXT",
-          "U after dragging a dimension's text (cv 1000 30) leaves the dimension's picture (its block) dragged"),
     Known("work list request takes the step before", "undo", ("cv worklist add",), r"said '",
           "U after a request that only fills the work list (cv 1000 5) takes back the step before it"),
     Known("group request takes the step before", "undo", ("cv group",), r"said '",
