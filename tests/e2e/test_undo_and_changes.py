@@ -33,6 +33,35 @@ def drawn(doc):
     return sorted(shown)
 
 
+def pictures(doc):
+    """What the dimensions' blocks hold, as comparable text."""
+    shown = []
+    for block in doc.blocks:
+        if not block.name.startswith("*D"):
+            continue
+        for e in block:
+            points = {k: tuple(round(c, 6) + 0.0 for c in v) for k, v in e.dxfattribs().items()
+                      if isinstance(v, tuple) or hasattr(v, "x")}
+            text = e.dxf.text if e.dxftype() == "TEXT" else ""
+            shown.append(f"{block.name} {e.dxftype()} {sorted(points.items())} {text}")
+    return sorted(shown)
+
+
+def hatches(doc):
+    """Each hatch's associativity and boundary paths, as comparable text."""
+    def rounded(v):
+        return tuple(round(c, 6) + 0.0 for c in v)
+
+    def path(p):
+        if hasattr(p, "vertices"):
+            return [rounded(v) for v in p.vertices]
+        return [(e.EDGE_TYPE, [rounded(v) if isinstance(v, tuple) or hasattr(v, "x") else round(v, 6)
+                               for v in (getattr(e, a) for a in ("center", "radius", "start", "end") if hasattr(e, a))])
+                for e in p.edges]
+
+    return sorted(f"{h.dxf.associative} {[path(p) for p in h.paths]}" for h in doc.modelspace().query("HATCH"))
+
+
 class UndoAndChanges(harness.E2ETest):
     prefix = "cv-e2e-undo-"
 
@@ -236,6 +265,68 @@ class UndoAndChanges(harness.E2ETest):
                  if out.startswith("Command: _u\n", i)]
         self.assertEqual(taken, ["CVGED_RENAME", "CV", "LINE", "CIRCLE", "Everything has been undone"], out)
         self.assertEqual(len(doc.modelspace()), 0, out)
+
+    def states(self, lines, names):
+        """Runs the lines with a DXFOUT at each name's place ("@name" in the
+        lines); the output and each state's drawing."""
+        self.runs = getattr(self, "runs", 0) + 1
+        script = []
+        for line in lines:
+            script += ["_dxfout", self.path(f"{self.runs}-{line[1:]}.dxf")] if line.startswith("@") else [line]
+        out, _ = self.suite(script)
+        return out, {name: read_dxf(self.path(f"{self.runs}-{name}.dxf")) for name in names}
+
+    def assertStepUndone(self, out, docs, show=drawn):
+        """U gave back the drawing before, REDO the drawing after the step."""
+        self.assertNotEqual(show(docs["after"]), show(docs["before"]), out)
+        self.assertEqual(show(docs["undone"]), show(docs["before"]), out)
+        self.assertEqual(show(docs["redone"]), show(docs["after"]), out)
+
+    def test_redo_brings_back_a_dimension_beside_an_associative_hatch(self):
+        # A screw, a circle with a hatch inside it, then a dimension from the screw to the circle.
+        screw = ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 2", "ok",
+                 "set edb1 35", "ok", "230,255", "0"]
+        setup = screw + ["cv 1000 14 x", "175,0", "5,205", "^C", "cv 1007 1 x", "175,50", ""]
+        dimension = ["cv 1000 24 x", "170,95", "265,260", "217.5,192.5", "^C"]
+        out, docs = self.states(setup + ["@before"] + dimension + ["@after", "_u", "@undone", "_redo", "@redone"],
+                                ("before", "after", "undone", "redone"))
+        self.assertIn("Command: _redo\nCV\n", out)
+        self.assertNotIn("Nothing to redo", out)
+        self.assertEqual(len(docs["redone"].modelspace().query("DIMENSION")), 1, out)
+        self.assertStepUndone(out, docs, lambda d: drawn(d) + pictures(d) + hatches(d))
+
+    def test_undo_of_a_dragged_dimension_line_or_text_gives_back_its_picture(self):
+        # A radial dimension on an arc, a linear one on a line; each dragged at its line and at its text.
+        arc = ["cv 1000 15 x", "400,0", "0,200", "200,300", "^C", "cv 1000 25 x", "130,158.333333",
+               "140,128.333333", "^C"]
+        line = ["_line", "100,100", "200,100", "", "cv 1000 24 x", "100,100", "200,100", "150,130", "^C"]
+        cases = {
+            "radial line": (arc, ["cv 1000 26 x", "138.125,152.5", "153.125,172.5", "^C"]),
+            "radial text": (arc, ["cv 1000 30 x", "138.125,152.5", "153.125,172.5", "^C"]),
+            "linear line": (line, ["cv 1000 26 x", "150,130", "150,160", "^C"]),
+            "linear text": (line, ["cv 1000 30 x", "150,130", "170,150", "^C"]),
+        }
+        for name, (setup, drag) in cases.items():
+            with self.subTest(name):
+                out, docs = self.states(setup + ["@before"] + drag + ["@after", "_u", "@undone", "_redo", "@redone"],
+                                        ("before", "after", "undone", "redone"))
+                self.assertIn("Command: _u\nCV\n", out)
+                self.assertStepUndone(out, docs, lambda d: drawn(d) + pictures(d))
+
+    def test_undo_of_an_edit_of_a_hatch_boundary_gives_back_the_hatch(self):
+        # A hatch in a circle beside a copy of it, with a dimension between their centres.
+        setup = ["cv 1000 14 x", "40,105", "125,85", "^C", "_copy", "87.179871,178.478295", "", "0,0", "-80,-25",
+                 "", "cv 1000 24 x", "40,105", "-40,80", "0,72.5", "^C", "cv 1007 1 x", "-40,80", ""]
+        cases = {
+            "ERASE": ["_erase", "87.179871,178.478295", ""],
+            "MOVE": ["_move", "87.179871,178.478295", "", "0,0", "10,5"],
+        }
+        for name, edit in cases.items():
+            with self.subTest(name):
+                out, docs = self.states(setup + ["@before"] + edit + ["@after", "_u", "@undone", "_redo", "@redone"],
+                                        ("before", "after", "undone", "redone"))
+                self.assertIn(f"Command: _u\n{name}\n", out)
+                self.assertStepUndone(out, docs, lambda d: drawn(d) + hatches(d))
 
 
 if __name__ == "__main__":

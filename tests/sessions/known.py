@@ -34,10 +34,6 @@ class Known:
 
 
 KNOWN = [
-    Known("dimension line dragged, undo keeps its picture", "undo", ("cv dim line",), r"LINE|SOLID|TEXT",
-          "U after dragging a dimension's line (cv 1000 26) leaves the dimension's picture (its block) dragged"),
-    Known("dimension text dragged, undo keeps its picture", "undo", ("cv dim text",), r"LINE|SOLID|TEXT",
-          "U after dragging a dimension's text (cv 1000 30) leaves the dimension's picture (its block) dragged"),
     Known("dimension moved alone leaves its geometry", "links", ("MOVE",), r"off the extension line",
           "a two-point dimension linked to lines, moved alone with MOVE, no longer measures them", "DIMENSION"),
     Known("part edit leaves its dimensions", "links", ("part edit",), r"lost its link",
@@ -50,15 +46,6 @@ KNOWN = [
           "after INSERT of a drawing file the next DXFOUT reads freed memory (AddressSanitizer) and cvhost dies"),
     Known("re-exported part list keeps erased parts", "groups", ("part list", "part list"), r"part list counts",
           "the part list exported again after parts were erased still has their rows"),
-    Known("redo loses a dimension", "undo", ("cv dim",), r"one REDO did not give back.*missing: DIMENSION",
-          "after U of a two-point dimension, REDO does not bring the dimension back (shrunk: a screw, a circle, "
-          "a hatch inside it, then the dimension; met on seed 14, which the fixed seeds leave out)", avoidable=False),
-    # Met on the release build of the tester's first main, not yet shrunk: recognised in random
-    # runs; the fixed seeds do not meet them.
-    Known("undo of a UCS change keeps its Y axis", "undo", ("UCS.*",), r"\$UCS[XY]DIR",
-          "U of a UCS command prints UCS but leaves the UCS's Y direction as the command set it", avoidable=False),
-    Known("undo of EXPLODE of a dimension", "undo", ("EXPLODE",), r"said 'EXPLODE'.*DIMENSION",
-          "U after EXPLODE of a dimension does not give back the drawing as it was", avoidable=False),
     Known("flat rectangle has zero-length sides", "health", ("cv rectangle",), r"zero length",
           "a rectangle (cv 1000 2) whose corners share an x or a y is drawn with two sides of zero length",
           when=flat_rectangle),

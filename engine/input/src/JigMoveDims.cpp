@@ -8,6 +8,7 @@
 #include "engine/core/InputData.h"
 #include "engine/input/JigDims.h"
 #include "JigGeometry.h"
+#include "db/AcDbSymbolTable.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbOrdinateDimension.h"
 #include "db/AcDbRadialDimension.h"
@@ -34,6 +35,31 @@ private:
 bool EditOrthoOn() {
     AcDbDatabase* db = jiggeo::DrawingDb();
     return db && db->orthomode();
+}
+
+// The drag changes the dimension's picture (the entities of its block) with
+// undo recording off too: their present states go into the undo history with
+// the dimension's, so that U gives back the picture it had.
+void RecordPictureForUndo(AcDbObjectId dimId) {
+    AcDbDimension* dim = nullptr;
+    if (acdbOpenObject(dim, dimId, AcDb::kForRead) != Acad::eOk) return;
+    const AcDbObjectId blockId = dim->dimBlockId();
+    dim->close();
+    AcDbBlockTableRecord* block = nullptr;
+    if (blockId.isNull() || acdbOpenObject(block, blockId, AcDb::kForRead) != Acad::eOk) return;
+    AcDbBlockTableRecordIterator* it = nullptr;
+    if (block->newIterator(it) != Acad::eOk) {
+        block->close();
+        return;
+    }
+    for (; !it->done(); it->step()) {
+        AcDbEntity* piece = nullptr;
+        if (it->getEntity(piece, AcDb::kForWrite) != Acad::eOk) continue;
+        piece->assertWriteEnabled(true, false);
+        piece->close();
+    }
+    delete it;
+    block->close();
 }
 
 bool EditTextLeader() {
@@ -95,6 +121,7 @@ bool JigEditDim::Begin(InputData* input, bool& resumed) {
         // The drag changes the user's dimension with undo recording off:
         // its present state goes into the undo history first.
         RecordForUndo(id);
+        RecordPictureForUndo(id);
         m_previewId = id;
     }
     return true;

@@ -155,6 +155,7 @@ private:
     Acad::ErrorStatus readFields(AcDbDwgFiler* filer);
     void dropAssociativity();
     void markPending();
+    void writeFromNotification();
 
     std::vector<Loop> m_loops;
     std::vector<AcGePoint2d> m_seeds;

@@ -692,16 +692,23 @@ namespace {
 bool isBoundaryOf(const std::vector<AcDbObjectId>& ids, const AcDbObject* obj) {
     return obj && std::find(ids.begin(), ids.end(), obj->objectId()) != ids.end();
 }
+// While U or REDO replays a step the hatch gets back the state it had with
+// its boundaries from its own record (or never changed with them): following
+// them again would make a change of its own after the step.
+bool replayingUndo(const AcDbDatabase* db) {
+    const AcDbImpl* impl = AcDbImpl::of(db);
+    return impl != nullptr && impl->replaying;
+}
 } // namespace
 
 void AcDbHatch::modified(const AcDbObject* dbObj) {
-    if (!m_associative || isErased()) return;
+    if (!m_associative || isErased() || replayingUndo(database())) return;
     std::vector<AcDbObjectId> ids;
     for (const Loop& l : m_loops)
         for (const AcDbObjectId& id : l.ids)
             ids.push_back(id);
     if (!isBoundaryOf(ids, dbObj)) return;
-    assertWriteEnabled();
+    writeFromNotification();
     m_boundaryMoved = true;
     // At once when the loops still close; in any case again when the
     // command ends (the other boundaries may be on their way).
@@ -709,6 +716,15 @@ void AcDbHatch::modified(const AcDbObject* dbObj) {
     if (!recomputeLoops() || evaluateHatch() != Acad::eOk) m_loops = old;
     markPending();
     recordGraphicsModified();
+}
+
+void AcDbHatch::writeFromNotification() {
+    // Told of a boundary's change the hatch is open for notify only, which
+    // records nothing: its state before goes into the command's undo step
+    // here, as opening it for write would put it there.
+    AcDbImpl* impl = AcDbImpl::of(database());
+    if (impl != nullptr && impl->recording() && !AcDbImpl::openForWrite(this)) impl->recordModify(this);
+    assertWriteEnabled();
 }
 
 void AcDbHatch::markPending() {
@@ -743,13 +759,13 @@ void AcDbImpl::settleHatches(AcDbDatabase* db) {
 }
 
 void AcDbHatch::erased(const AcDbObject* dbObj, Adesk::Boolean erasing) {
-    if (!m_associative || !erasing || isErased()) return;
+    if (!m_associative || !erasing || isErased() || replayingUndo(database())) return;
     std::vector<AcDbObjectId> ids;
     for (const Loop& l : m_loops)
         for (const AcDbObjectId& id : l.ids)
             ids.push_back(id);
     if (!isBoundaryOf(ids, dbObj)) return;
-    assertWriteEnabled();
+    writeFromNotification();
     dropAssociativity();
 }
 
