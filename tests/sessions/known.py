@@ -44,8 +44,6 @@ KNOWN = [
           "U after grouping the work list (cv 1002 2) takes back more than the grouping"),
     Known("dimension copied by the work list, undo takes more", "undo", ("cv copy",), r"said 'CV'",
           "U after copying a dimension with cv 1004 1 takes back more than the copy", "DIMENSION"),
-    Known("dimension moved alone leaves its geometry", "links", ("MOVE",), r"off the extension line",
-          "a two-point dimension linked to lines, moved alone with MOVE, no longer measures them", "DIMENSION"),
     Known("part edit leaves its dimensions", "links", ("part edit",), r"lost its link",
           "a dimension on a variant part loses its link when the part is edited with a changed size (cv 1000 101): "
           "mended for a dimension on the part alone; seed 17 still shows it after a longer session"),
