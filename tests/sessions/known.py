@@ -34,8 +34,6 @@ class Known:
 
 
 KNOWN = [
-    Known("dimension moved alone leaves its geometry", "links", ("MOVE",), r"off the extension line",
-          "a two-point dimension linked to lines, moved alone with MOVE, no longer measures them", "DIMENSION"),
     Known("part edit leaves its dimensions", "links", ("part edit",), r"lost its link",
           "a dimension on a variant part loses its link when the part is edited with a changed size (cv 1000 101): "
           "mended for a dimension on the part alone; seed 17 still shows it after a longer session"),

@@ -531,6 +531,20 @@ void OrdinateDimensionCvProto::UpdateDimFromEntity(AcDbEntity* ent, AcDbEntity* 
     dim->setLeaderEndPoint(dim->leaderEndPoint() + a * delta.dotProduct(a));
 }
 
+void OrdinateDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent, AcGePoint3d&, AcDbEntity*,
+                                                           AcDbEntity*) {
+    auto* dim = AcDbOrdinateDimension::cast(ent);
+    if (!dim) return;
+    // As for the rotated kind: a linked origin or feature point goes back
+    // onto its geometry when the dimension moved on its own, the leader end
+    // keeps the place it was moved to; unlinked points stay where they are.
+    AcGePoint3d o = dim->origin(), d = dim->definingPoint();
+    int linked1 = 0, linked2 = 0;
+    GetLinkedEntityPoints(dim, linked1, linked2, o, d);
+    if (linked1 && !o.isEqualTo(dim->origin())) dim->setOrigin(o);
+    if (linked2 && !d.isEqualTo(dim->definingPoint())) dim->setDefiningPoint(d);
+}
+
 void OrdinateDimensionCvProto::AlignNCDim(AcDbEntity* ent, AcDbDimension* changed) {
     auto* dim = AcDbOrdinateDimension::cast(ent);
     auto* other = AcDbOrdinateDimension::cast(changed);
