@@ -146,5 +146,49 @@ class KelmondaGroupsSuite(harness.E2ETest):
                 rows = [[c.value for c in row] for row in book["St\u00fcckliste"].iter_rows(min_row=2, max_col=4)]
                 self.assertEqual(sorted((row[2], row[3], row[0]) for row in rows if any(row)), expected, r.stdout)
 
+    def test_a_part_in_a_group_of_the_users_is_listed_once_and_stays_editable(self):
+        # A screw and a line made one group by a window, with the setting that
+        # selections take whole groups off (as a drawing starts) and on; the
+        # list and the edits in a second process.
+        proj = os.path.join(self.root, "drives", "c", "proj")
+        os.makedirs(proj)
+        for n, mode in enumerate(["0", "1"]):
+            with self.subTest(group_mode=mode):
+                dwg = f"C:\\proj\\Gruppe{n}.dwg"
+                r = self.cvhost(self.modules + ["--script", self.script("s.scr", [
+                    "cv 1006 39 " + mode, *PART, "_line 0,0 200,0 ",
+                    "cv 1006 39 " + mode, "cv 1000 6 x", "-10,-10", "210,70", "^C",
+                    "cv 1002 2 arg", "Baugruppe", "^C", "SAVEAS", dwg,
+                ])])
+                self.assertRan(r)
+                dxf = self.path(f"g{n}.dxf")
+                r = self.cvhost(self.modules + ["--spreadsheet", "installed", "--open", dwg, "--script",
+                                                self.script("e.scr", [
+                    "CRVNPARTLIST", "XLSAVE",
+                    "cv 1000 101 x", "120,46", "ok", "set edb1 60", "ok", "^C",
+                    "(C:fKelmondaProp)", "150,46", "set regionedb 10", "ok",
+                ]), "--dxf", dxf])
+                self.assertRan(r)
+                with open(os.path.join(proj, f"Gruppe{n}.xls"), "rb") as f:
+                    rows = [[c.value for c in row]
+                            for row in openpyxl.load_workbook(f)["St\u00fcckliste"].iter_rows(min_row=2, max_col=4)]
+                self.assertEqual([(row[2], row[3]) for row in rows if any(row)], [(1, "M8x40")], r.stdout[-3000:])
+                # The edit made the screw 60 long and the properties lifted
+                # it; the user's line stays; the screw is still in the group.
+                doc = harness.read_dxf(dxf)
+                self.assertNotIn("unzulässiges Element!", r.stdout)
+                sizes = [{a.dxf.tag: a.dxf.text for a in m.attribs}.get("GRÖßE")
+                         for m in doc.modelspace().query("INSERT")]
+                self.assertEqual([s for s in sizes if s], ["M8x60"], r.stdout[-3000:])
+                lines = doc.modelspace().query("LINE")
+                self.assertGreater(max(max(l.dxf.start.x, l.dxf.end.x) for l in lines if l.dxf.end.x != 200), 160.0)
+                self.assertEqual({round(l.dxf.start.z, 6) for l in lines if l.dxf.end.x == 200}, {0.0})
+                self.assertNotIn(0.0, {round(l.dxf.start.z, 6) for l in lines if l.dxf.end.x != 200})
+                users = [k for k in doc.rootdict["CV_ROOTGROUP_DICT"].keys() if k.endswith("Baugruppe")]
+                self.assertEqual(len(users), 1)
+                inside = doc.rootdict["CV_ROOTGROUP_DICT"][users[0]].keys()
+                self.assertTrue(any("Sechskantschraube" in k for k in inside), list(inside))
+
+
 if __name__ == "__main__":
     harness.main()

@@ -133,7 +133,16 @@ Acad::ErrorStatus GroupManager::CreateNewGroup(AcDbObjectIdArray& entities) {
             if (!ent) continue;
             const AcDbObjectId present = CvFirstGroupReactor(ent);
             if (!groupMode) {
-                es = MoveEntityBetweenRecords(id, present, recordId);
+                // A variant part goes whole: its lines and attribute
+                // definitions taken out of it would leave its marker alone
+                // and give the new group the part's attributes.
+                const AcDbObjectId part = GetPartGroupOf(GetGroupOfRecord(present));
+                if (part.isNull()) {
+                    es = MoveEntityBetweenRecords(id, present, recordId);
+                } else if (!IsAncestorOfGroup(groupId, part)) {
+                    es = MoveGroupDictionary(part, groupId);
+                    if (es == Acad::eOk) SetGroupChanged(part, kGroupChanged);
+                }
                 continue;
             }
             const AcDbObjectId g = GetGroupOfRecord(present);

@@ -322,6 +322,29 @@ AcDbObjectId GroupManager::GetTopGroup(AcDbObjectId entity) {
     return GetTopGroupBelow(g);
 }
 
+AcDbObjectId GroupManager::GetPartGroupOf(AcDbObjectId group) {
+    if (group.isNull() || group == m_actualGroup || group == m_rootGroup ||
+        IsAncestorOfGroup(group, m_actualGroup))
+        return AcDbObjectId();
+    const AcDbObjectId top = GetTopGroupBelow(group);
+    // A joint holds its screw, nut and washers as parts of their own: the
+    // outermost part is the one the user placed.
+    AcDbObjectId part;
+    for (int depth = 0; depth < kMaxDepth && !group.isNull(); ++depth) {
+        if (IsKMDGroup(group)) part = group;
+        if (group == top) break;
+        bool isDict = false;
+        group = OwnerOf(group, isDict);
+        if (!isDict) break;
+    }
+    return part;
+}
+
+AcDbObjectId GroupManager::GetPartGroup(AcDbObjectId entity) {
+    if (GetTopGroup(entity).isNull()) return AcDbObjectId();
+    return GetPartGroupOf(GetGroup(entity));
+}
+
 int GroupManager::IsAGroupDict(AcDbDictionary* dict) {
     if (!dict || EnsureRootGroup() != Acad::eOk) return 0;
     if (dict->objectId() == m_rootGroup) return 0;

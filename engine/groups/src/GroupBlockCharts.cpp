@@ -41,6 +41,38 @@ bool IsVariantPartReference(const AcDbObjectId& id) {
 // "unzulässiges Element!"
 constexpr int kNoPartText = 360;
 
+AcDbObjectId OwnerOf(const AcDbObjectId& id) {
+    AcDbObject* obj = nullptr;
+    if (acdbOpenObject(obj, id, AcDb::kForRead) != Acad::eOk) return AcDbObjectId();
+    const AcDbObjectId owner = obj->ownerId();
+    obj->close();
+    return owner;
+}
+
+// While it lives, the given group (when not null) is the actual group, so
+// that a block reference made a group lands there; then the actual group is
+// the one before again. No change is reported: the user's actual group does
+// not change.
+class ActualGroupFor {
+public:
+    ActualGroupFor(GroupManager* groups, const AcDbObjectId& group)
+        : m_groups(groups), m_before(groups->GetActualGroupDictId()) {
+        if (group.isNull() || group == m_before) return;
+        m_groups->SetNewActualGroup(group, false);
+        m_set = true;
+    }
+    ~ActualGroupFor() {
+        if (m_set) m_groups->SetNewActualGroup(m_before, false);
+    }
+    ActualGroupFor(const ActualGroupFor&) = delete;
+    ActualGroupFor& operator=(const ActualGroupFor&) = delete;
+
+private:
+    GroupManager* m_groups;
+    AcDbObjectId m_before;
+    bool m_set = false;
+};
+
 // The entity the request names by its handle ("cv 1000 101 <handle>", as
 // the variant-parts plug-in sends the entity it was given): null when the
 // arguments name none.
@@ -167,14 +199,18 @@ int ActionEditKMDGroup::Perform(InputData* input) {
         const AcDbObjectId first = input->m_ids->first();
         AcDbObjectId target;
         bool converted = false;
+        // The group the part lies in (inside a group the user made around
+        // it): the part made a group again goes back there.
+        AcDbObjectId home;
         if (IsVariantPartReference(first)) {
             target = first;
         } else {
-            const AcDbObjectId top = groups->GetTopGroup(first);
-            if (!top.isNull() && groups->IsKMDGroup(top)) {
+            const AcDbObjectId part = groups->GetPartGroup(first);
+            if (!part.isNull()) {
                 converted = true;
+                home = OwnerOf(part);
                 // The part goes to the edit as the group block made of it.
-                if (groups->Group2BlockRef(top) == Acad::eOk) target = groups->GetLastNewEntity();
+                if (groups->Group2BlockRef(part) == Acad::eOk) target = groups->GetLastNewEntity();
             }
         }
         // What is neither a placed part nor the group of one is said so, and
@@ -192,6 +228,7 @@ int ActionEditKMDGroup::Perform(InputData* input) {
             // a cancelled or failed edit the converted part is a group again,
             // at its size.
             const AcDbObjectId after = groups->GetLastNewEntity();
+            ActualGroupFor actual(groups, converted ? home : AcDbObjectId());
             if (!after.isNull() && after != before) {
                 // The dimensions on the part go to the part that replaced it.
                 if (converted) groups->HandOverPartLinks(target, after);

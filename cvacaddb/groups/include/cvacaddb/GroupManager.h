@@ -232,6 +232,13 @@ public:
     // one: the dimension links kept for the first go to the second.
     void HandOverPartLinks(AcDbObjectId from, AcDbObjectId to);
     bool IsKMDGroup(AcDbObjectId group);
+    // The variant part (or joint) that holds the entity, below the actual
+    // group and inside any groups the user made around it: the outermost
+    // such group between the entity's group and its topmost group below the
+    // actual group; null when there is none.
+    AcDbObjectId GetPartGroup(AcDbObjectId entity);
+    // The same for a group and its ancestors.
+    AcDbObjectId GetPartGroupOf(AcDbObjectId group);
     // Gives the group (null: the root) and, as configured, its descendants
     // the default group attributes; out: the last origin marker given them.
     Acad::ErrorStatus CreateDefaultAttributes(AcDbObjectId group, AcDbObjectId& out, bool force);
