@@ -129,5 +129,25 @@ class LayerStates(harness.E2ETest):
         # Unlocked, the circle is erased.
         self.assertEqual(len(msp.query("CIRCLE")), 0, out)
 
+    def test_a_dimension_on_a_locked_layer_follows_its_line(self):
+        # The line on layer 0, its dimension on the locked layer "Mass".
+        dwg = self.path("dims-locked.dwg")
+        self.session("draw", [
+            "_line", "0,0", "100,0", "",
+            "-LAYER", "M", "Mass", "",
+            "cv 1000 24 x", "0,0", "100,0", "50,-20", "^C", "^C",
+            "-LAYER", "S", "0", "LO", "Mass", "",
+        ], save=dwg)
+        out, doc = self.session("move", ["_move", "50,0", "", "0,0", "0,-5"], open_dwg=dwg, save=dwg)
+        dim = doc.modelspace().query("DIMENSION")[0]
+        self.assertEqual(dim.dxf.layer, "Mass")
+        self.assertEqual((dim.dxf.defpoint2.y, dim.dxf.defpoint3.y), (-5, -5), out)
+        # The layer stays locked, and the dimension keeps its value when it is unlocked.
+        self.assertTrue(doc.layers.get("Mass").is_locked(), out)
+        out, doc = self.session("unlocked", ["-LAYER", "U", "Mass", ""], open_dwg=dwg)
+        dim = doc.modelspace().query("DIMENSION")[0]
+        self.assertEqual((dim.dxf.defpoint2.y, dim.dxf.defpoint3.y), (-5, -5), out)
+
+
 if __name__ == "__main__":
     harness.main()
