@@ -436,11 +436,15 @@ TEST_F(Construct, MultilineTexts) {
 }
 
 // Construction lines and the stretch of one between its neighbouring
-// crossings.
+// crossings. The construction layer is made switched off: its lines are
+// picked once the user shows it.
 TEST_F(Construct, ConstructionLines) {
     Cv(59, {L"0,0", L"0,0", L"0,0", L"10,0", L"10,-5", L"10,5", L"20,-5", L"20,5", L"0,-5", L"0,5"});
     EXPECT_EQ(Alerts(10), 1);
     EXPECT_EQ(CountOf<AcDbXline>(), 4);
+    Cv(60, {L"15,0"});
+    EXPECT_TRUE(Lines().empty()) << "a hidden construction line is not picked";
+    TheAcadDb()->TurnConstructionLayerOff(false);
     // Of the crossings at x 10 and 20, equally near the first pick, the one
     // found first starts the stretch; none lies beyond the last one.
     Cv(60, {L"15,0", L"13,0.001", L"-5,0"});

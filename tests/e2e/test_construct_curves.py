@@ -94,6 +94,7 @@ class ConstructCurves(harness.E2ETest):
             "LINE", "0,0", "0,100", "",
             "CIRCLE", "200,0", "10",
             "cv 20 148 x", "0,300", "10,300", "10,290", "10,310", "30,290", "30,310", "^C",
+            "cv 1006 55 1", "^C",                             # the construction layer shown
             "cv 20 149 x", "20,300", "^C",                    # the stretch from x 10 to 30
             "cv 20 30 x", "200,10", "230,30", "^C",          # tangent from a point
             "cv 20 187 x", "50,0", "0,50", "10,10", "40,40", "^C",   # bisector

@@ -14,6 +14,7 @@
 #include "cvacaddb/DocumentData.h"
 #include "db/AcDbDimension.h"
 #include "db/AcDbEntity.h"
+#include "db/AcDbSymbolTable.h"
 
 namespace {
 
@@ -49,6 +50,44 @@ AcDbObjectIdArray CleanChain(const AcDbObjectIdArray& ids) {
     return clean;
 }
 
+bool SetLayerLocked(AcDbObjectId layer, bool locked) {
+    AcDbLayerTableRecord* rec = nullptr;
+    if (acdbOpenObject(rec, layer, AcDb::kForWrite) != Acad::eOk) return false;
+    rec->setIsLocked(locked);
+    rec->close();
+    return true;
+}
+
+// A dimension open for write to follow its linked geometry, also on a locked
+// layer: a dimension that follows is no edit by the user, and one left at
+// its old value would stay wrong for good. The layer is unlocked for the
+// open and locked again when the dimension closes.
+class DimOpenToFollow {
+public:
+    explicit DimOpenToFollow(AcDbObjectId id) {
+        if (acdbOpenObject(m_dim, id, AcDb::kForWrite) != Acad::eOnLockedLayer) return;
+        m_dim = nullptr;
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return;
+        const AcDbObjectId layer = ent->layerId();
+        ent->close();
+        if (!SetLayerLocked(layer, false)) return;
+        m_layer = layer;
+        if (acdbOpenObject(m_dim, id, AcDb::kForWrite) != Acad::eOk) m_dim = nullptr;
+    }
+    ~DimOpenToFollow() {
+        if (m_dim) m_dim->close();
+        if (!m_layer.isNull()) SetLayerLocked(m_layer, true);
+    }
+    DimOpenToFollow(const DimOpenToFollow&) = delete;
+    DimOpenToFollow& operator=(const DimOpenToFollow&) = delete;
+    AcDbDimension* get() const { return m_dim; }
+
+private:
+    AcDbDimension* m_dim = nullptr;
+    AcDbObjectId m_layer;
+};
+
 void FollowCurve(AcDbObjectId id) {
     AcDbEntity* ent = nullptr;
     if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return;
@@ -69,24 +108,24 @@ void FollowCurve(AcDbObjectId id) {
             reactor->close();
         }
         for (const Link& link : links) {
-            AcDbDimension* dim = nullptr;
-            if (acdbOpenObject(dim, link.dimension, AcDb::kForWrite) != Acad::eOk) continue;
+            DimOpenToFollow open(link.dimension);
+            AcDbDimension* dim = open.get();
+            if (!dim) continue;
             if (CorvaneEntityProtocols* dimProto = CvEntityProtocolsOf(dim))
                 dimProto->UpdateDimFromEntity(dim, ent, link.kind, link.index);
-            dim->close();
         }
     }
     ent->close();
 }
 
 void FollowLinkedEntities(AcDbObjectId id) {
-    AcDbDimension* dim = nullptr;
-    if (acdbOpenObject(dim, id, AcDb::kForWrite) != Acad::eOk) return;
+    DimOpenToFollow open(id);
+    AcDbDimension* dim = open.get();
+    if (!dim) return;
     if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(dim)) {
         AcGePoint3d point = dim->textPosition();
         proto->UpdateDimFromLinkedEntities(dim, point, nullptr, nullptr);
     }
-    dim->close();
 }
 
 void AlignContinuedChain(AcDbObjectId id, Taken& taken) {

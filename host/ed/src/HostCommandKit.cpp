@@ -142,6 +142,11 @@ void SelectionCollector::add(const std::vector<AcDbObjectId>& found) {
     }
 }
 
+void SelectionCollector::remove(const std::vector<AcDbObjectId>& ids) {
+    std::erase_if(m_ids,
+                  [&](const AcDbObjectId& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); });
+}
+
 SelectionCollector::State SelectionCollector::feed(const Token& t) {
     if (t.kind == Token::Kind::Cancel) return State::Cancelled;
     if (m_inList) {
@@ -199,7 +204,7 @@ SelectionCollector::State SelectionCollector::feed(const Token& t) {
     }
     std::wstring w = answerWord(t);
     if (w == L"ALL") {
-        add(currentSpaceEntities());
+        add(selectAll());
     } else if (w == L"L" || w == L"LAST") {
         auto all = currentSpaceEntities();
         if (!all.empty()) add({all.back()});

@@ -211,13 +211,58 @@ std::vector<AcDbObjectId> currentSpaceEntities() {
 std::vector<AcDbObjectId> currentSpaceEntitiesNear(double x0, double y0, double x1, double y1) {
     AcDbDatabase* db = workingDb();
     if (!db) return {};
+    std::vector<AcDbObjectId> found;
     // A box that is no box (non-finite corners) gets what the full scan gets.
-    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
-        return currentSpaceEntities();
-    // A margin keeps what rounding puts just beyond the box (a point found
-    // on a curve against the curve's extents).
-    const double pad = 1e-9 * (1 + std::max({std::abs(x0), std::abs(y0), std::abs(x1), std::abs(y1)}));
-    return cvdb::entitiesMeeting(db->currentSpaceId(), x0 - pad, y0 - pad, x1 + pad, y1 + pad);
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) {
+        found = currentSpaceEntities();
+    } else {
+        // A margin keeps what rounding puts just beyond the box (a point found
+        // on a curve against the curve's extents).
+        const double pad = 1e-9 * (1 + std::max({std::abs(x0), std::abs(y0), std::abs(x1), std::abs(y1)}));
+        found = cvdb::entitiesMeeting(db->currentSpaceId(), x0 - pad, y0 - pad, x1 + pad, y1 + pad);
+    }
+    // What is not shown (its layer frozen or off) cannot be picked, snapped
+    // to or taken by a window.
+    LayerStates layers;
+    std::erase_if(found, [&](const AcDbObjectId& id) { return !layers.shown(id); });
+    return found;
+}
+
+std::vector<AcDbObjectId> selectAll() {
+    std::vector<AcDbObjectId> all = currentSpaceEntities();
+    LayerStates layers;
+    std::erase_if(all, [&](const AcDbObjectId& id) { return layers.frozen(id); });
+    return all;
+}
+
+bool LayerStates::shown(const AcDbObjectId& entity) {
+    const State s = of(entity);
+    return !s.frozen && !s.off;
+}
+
+bool LayerStates::frozen(const AcDbObjectId& entity) {
+    return of(entity).frozen;
+}
+
+bool LayerStates::locked(const AcDbObjectId& entity) {
+    return of(entity).locked;
+}
+
+LayerStates::State LayerStates::of(const AcDbObjectId& entity) {
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, entity, AcDb::kForRead) != Acad::eOk) return {};
+    const AcDbObjectId layer = ent->layerId();
+    ent->close();
+    auto it = m_known.find(layer);
+    if (it != m_known.end()) return it->second;
+    State s;
+    AcDbLayerTableRecord* rec = nullptr;
+    if (acdbOpenObject(rec, layer, AcDb::kForRead) == Acad::eOk) {
+        s = {rec->isFrozen(), rec->isOff(), rec->isLocked()};
+        rec->close();
+    }
+    m_known.emplace(layer, s);
+    return s;
 }
 
 double pickBoxSize() {
@@ -409,7 +454,7 @@ std::vector<AcDbObjectId> selectInteractively(const std::wstring& addPrompt, con
             ads_name n = {t.name[0], t.name[1]};
             if (acdbGetObjectId(id, n) == Acad::eOk) found.push_back(id);
         } else if (u == L"ALL") {
-            found = currentSpaceEntities();
+            found = selectAll();
         } else if (u == L"L" || u == L"LAST") {
             auto all = currentSpaceEntities();
             if (!all.empty()) found.push_back(all.back());

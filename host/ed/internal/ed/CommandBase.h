@@ -24,6 +24,10 @@ protected:
     // complete; else `step` is the command's answer for now (More, or
     // Cancelled).
     static bool selectionDone(SelectionCollector& sel, const Token& t, Step& step);
+    // A command that changes what it selected leaves entities on locked
+    // layers alone: they leave `sel`, and the line "n were on a locked
+    // layer." says how many.
+    static void leaveLocked(SelectionCollector& sel);
 };
 
 // A command that does its whole job at start.

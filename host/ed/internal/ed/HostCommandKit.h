@@ -51,6 +51,7 @@ public:
     State feed(const Token& t);
     const std::vector<AcDbObjectId>& ids() const { return m_ids; }
     void add(const std::vector<AcDbObjectId>& ids);
+    void remove(const std::vector<AcDbObjectId>& ids);
 
 private:
     std::vector<AcDbObjectId> m_ids;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "db/AcDbObjectId.h"
@@ -17,7 +18,27 @@ namespace ed {
 std::vector<AcDbObjectId> currentSpaceEntities();
 // Those of them whose extents may meet the box (WCS x and y), in the same
 // order: the candidates of a query by place (the space's spatial index).
+// Entities on frozen or off layers are not among them: what is not shown is
+// not picked, snapped to or taken by a window.
 std::vector<AcDbObjectId> currentSpaceEntitiesNear(double x0, double y0, double x1, double y1);
+// What "ALL" selects: every entity of the current space but those on frozen
+// layers (what is off is taken).
+std::vector<AcDbObjectId> selectAll();
+
+// The states of entities' layers, each layer read once.
+class LayerStates {
+public:
+    bool shown(const AcDbObjectId& entity);
+    bool frozen(const AcDbObjectId& entity);
+    bool locked(const AcDbObjectId& entity);
+
+private:
+    struct State {
+        bool frozen = false, off = false, locked = false;
+    };
+    State of(const AcDbObjectId& entity);
+    std::unordered_map<AcDbObjectId, State> m_known;
+};
 // The entity nearest to a point (WCS) within the pick box; null id when none.
 AcDbObjectId pickEntity(const AcGePoint3d& wcsPoint);
 // The same among the entities that `accept` takes (a snap that needs a

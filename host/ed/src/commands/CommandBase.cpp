@@ -33,4 +33,15 @@ bool CommandBase::selectionDone(SelectionCollector& sel, const Token& t, Step& s
     return true;
 }
 
+void CommandBase::leaveLocked(SelectionCollector& sel) {
+    LayerStates layers;
+    std::vector<AcDbObjectId> locked;
+    for (const AcDbObjectId& id : sel.ids())
+        if (layers.locked(id)) locked.push_back(id);
+    if (locked.empty()) return;
+    sel.remove(locked);
+    const std::size_t n = locked.size();
+    session().output(std::to_wstring(n) + (n == 1 ? L" was" : L" were") + L" on a locked layer.\n");
+}
+
 } // namespace ed

@@ -552,6 +552,7 @@ class EraseCommand : public CommandBase {
 public:
     Step start() override {
         if (!takePickfirst(m_sel)) return Step::More;
+        leaveLocked(m_sel);
         // Noun-verb: the pick-first set is erased at once.
         for (const auto& id : m_sel.ids())
             eraseEntity(id);
@@ -560,6 +561,7 @@ public:
     std::wstring prompt() const override { return m_sel.prompt(); }
     Step feed(const Token& t) override {
         if (Step s; !selectionDone(m_sel, t, s)) return s;
+        leaveLocked(m_sel);
         previousSelection() = m_sel.ids();
         for (const auto& id : m_sel.ids())
             eraseEntity(id);

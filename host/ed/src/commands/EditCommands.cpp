@@ -31,7 +31,11 @@ class DisplaceCommand : public CommandBase {
 public:
     explicit DisplaceCommand(bool copy) : m_copy(copy) {}
     Step start() override {
-        if (takePickfirst(m_sel)) m_stage = 1;
+        if (takePickfirst(m_sel)) {
+            if (!m_copy) leaveLocked(m_sel);
+            m_stage = m_sel.ids().empty() ? 0 : 1;
+            if (m_stage == 0) return Step::Done;
+        }
         return Step::More;
     }
     bool wantsPoint() const override { return m_stage > 0; }
@@ -45,6 +49,7 @@ public:
         if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
         if (m_stage == 0) {
             if (Step s; !selectionDone(m_sel, t, s)) return s;
+            if (!m_copy) leaveLocked(m_sel);
             if (m_sel.ids().empty()) return Step::Done;
             previousSelection() = m_sel.ids();
             m_stage = 1;

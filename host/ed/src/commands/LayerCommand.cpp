@@ -1,5 +1,6 @@
 // -LAYER: the command-line form of the layer command with the options
-// Make, Set, New, ON and OFF; the option prompt repeats until Enter. Layer
+// Make, Set, New, ON, OFF, Freeze, Thaw, LOck and Unlock; the option prompt
+// repeats until Enter. Layer
 // records are changed through the database, so that database reactors see
 // each change of a record (objectModified) and of the current layer
 // (headerSysVarChanged "CLAYER").
@@ -23,7 +24,7 @@ public:
         switch (m_stage) {
         case Stage::Option:
             return L"\nCurrent layer:  \"" + SysVars::instance().text(L"CLAYER") +
-                   L"\"\nEnter an option [Make/Set/New/ON/OFF]: ";
+                   L"\"\nEnter an option [Make/Set/New/ON/OFF/Freeze/Thaw/LOck/Unlock]: ";
         case Stage::Make:
             return L"\nEnter name for new layer (becomes the current layer) <" +
                    SysVars::instance().text(L"CLAYER") + L">: ";
@@ -37,6 +38,14 @@ public:
             return L"\nEnter name list of layer(s) to turn Off: ";
         case Stage::OffCurrent:
             return L"\nReally want layer " + m_pendingOff + L" (the CURRENT layer) off? <N>: ";
+        case Stage::Freeze:
+            return L"\nEnter name list of layer(s) to freeze: ";
+        case Stage::Thaw:
+            return L"\nEnter name list of layer(s) to thaw: ";
+        case Stage::Lock:
+            return L"\nEnter name list of layer(s) to lock: ";
+        case Stage::Unlock:
+            return L"\nEnter name list of layer(s) to unlock: ";
         }
         return L"";
     }
@@ -58,6 +67,14 @@ public:
                 m_stage = Stage::On;
             else if (isKeyword(w, L"OF", L"OFF"))
                 m_stage = Stage::Off;
+            else if (isKeyword(w, L"F", L"FREEZE"))
+                m_stage = Stage::Freeze;
+            else if (isKeyword(w, L"T", L"THAW"))
+                m_stage = Stage::Thaw;
+            else if (isKeyword(w, L"LO", L"LOCK"))
+                m_stage = Stage::Lock;
+            else if (isKeyword(w, L"U", L"UNLOCK"))
+                m_stage = Stage::Unlock;
             else
                 invalid(L"Invalid option keyword.");
             return Step::More;
@@ -122,12 +139,33 @@ public:
             if (!enter && isKeyword(answerWord(t), L"Y", L"YES")) switchLayer(m_pendingOff, false);
             return Step::More;
         }
+        case Stage::Freeze:
+        case Stage::Thaw:
+        case Stage::Lock:
+        case Stage::Unlock: {
+            const Stage stage = m_stage;
+            m_stage = Stage::Option;
+            if (enter) return Step::More;
+            const std::wstring current = SysVars::instance().text(L"CLAYER");
+            for (const std::wstring& name : splitList(nameOf(t))) {
+                if (!layerExists(name)) {
+                    print(L"\nNo matching layer names found.");
+                    continue;
+                }
+                if (stage == Stage::Freeze && upper(name) == upper(current)) {
+                    print(L"\nCannot freeze layer \"" + name + L"\".  It is the CURRENT layer.");
+                    continue;
+                }
+                setLayerState(name, stage);
+            }
+            return Step::More;
+        }
         }
         return Step::Failed;
     }
 
 private:
-    enum class Stage { Option, Make, Set, New, On, Off, OffCurrent };
+    enum class Stage { Option, Make, Set, New, On, Off, OffCurrent, Freeze, Thaw, Lock, Unlock };
 
     // A name as typed; a name in double quotes loses them.
     static std::wstring nameOf(const Token& t) {
@@ -207,6 +245,25 @@ private:
         AcDbLayerTableRecord* rec = nullptr;
         if (table->getAt(name.c_str(), rec, AcDb::kForWrite) == Acad::eOk) {
             if (rec->isOff() == on) rec->setIsOff(!on);
+            rec->close();
+        }
+        table->close();
+    }
+
+    // Freezes, thaws, locks or unlocks the layer.
+    static void setLayerState(const std::wstring& name, Stage stage) {
+        AcDbDatabase* db = workingDb();
+        AcDbLayerTable* table = nullptr;
+        if (!db || db->getLayerTable(table, AcDb::kForRead) != Acad::eOk) return;
+        AcDbLayerTableRecord* rec = nullptr;
+        if (table->getAt(name.c_str(), rec, AcDb::kForWrite) == Acad::eOk) {
+            if (stage == Stage::Freeze || stage == Stage::Thaw) {
+                const bool freeze = stage == Stage::Freeze;
+                if (rec->isFrozen() != freeze) rec->setIsFrozen(freeze);
+            } else {
+                const bool lock = stage == Stage::Lock;
+                if (rec->isLocked() != lock) rec->setIsLocked(lock);
+            }
             rec->close();
         }
         table->close();
