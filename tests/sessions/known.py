@@ -69,6 +69,11 @@ KNOWN = [
           r"said '(COPY|OFFSET|PASTECLIP)'.*missing: LINE",
           "U after COPY, OFFSET or PASTECLIP also removes a line drawn before them (after a cv request that changed "
           "nothing)", avoidable=False),
+    Known("a step that changed nothing takes the step before", "undo", (".*",),
+          r"^after a step that changed nothing.*one U \(which said '",
+          "U after a command or request that changed nothing (a request cancelled before it made anything, a "
+          "host command whose pick found nothing) takes back the step before it: the step leaves no undo step of "
+          "its own", avoidable=False),
     Known("undo of EXPLODE of a dimension", "undo", ("EXPLODE",), r"said 'EXPLODE'.*DIMENSION",
           "U after EXPLODE of a dimension does not give back the drawing as it was", avoidable=False),
     Known("flat rectangle has zero-length sides", "health", ("cv rectangle",), r"zero length",
