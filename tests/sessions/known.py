@@ -52,10 +52,6 @@ KNOWN = [
     Known("Tarvix import's zoom not undone", "undo", ("Tarvix import",), r"VPORT",
           "one U after converting a Tarvix drawing into the drawing takes back what it made but not its zoom to the "
           "sheet (the view centre stays)"),
-    Known("insert of a drawing reads freed memory", "health", ("INSERT",), r"heap-use-after-free|no answer",
-          "after INSERT of a drawing file the next DXFOUT reads freed memory (AddressSanitizer) and cvhost dies"),
-    Known("re-exported part list keeps erased parts", "groups", ("part list", "part list"), r"part list counts",
-          "the part list exported again after parts were erased still has their rows"),
     Known("redo loses a dimension", "undo", ("cv dim",), r"one REDO did not give back.*missing: DIMENSION",
           "after U of a two-point dimension, REDO does not bring the dimension back (shrunk: a screw, a circle, "
           "a hatch inside it, then the dimension; met on seed 14, which the fixed seeds leave out)", avoidable=False),
