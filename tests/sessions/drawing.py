@@ -6,6 +6,8 @@ drawing was written; and the points a session picks entities by."""
 import math
 import re
 
+import ezdxf
+
 # Codes whose values are floats (the DXF reference's ranges).
 FLOAT_CODES = [(10, 59), (110, 149), (210, 239), (460, 469), (1010, 1059)]
 # Header variables that change with every write, the clock or the handle
@@ -205,34 +207,57 @@ def pick_points(doc):
         t = e.dxftype()
         p = None
         try:
-            if t == "LINE":
-                s, n = e.dxf.start, e.dxf.end
-                p = (s.x + (n.x - s.x) / 3, s.y + (n.y - s.y) / 3)
-            elif t == "CIRCLE":
-                c, r = e.dxf.center, e.dxf.radius
-                p = (c.x + r * math.cos(1.0), c.y + r * math.sin(1.0))
-            elif t == "ARC":
-                c, r = e.dxf.center, e.dxf.radius
-                a0, a1 = e.dxf.start_angle, e.dxf.end_angle
-                if a1 < a0:
-                    a1 += 360
-                a = math.radians(a0 + (a1 - a0) / 3)
-                p = (c.x + r * math.cos(a), c.y + r * math.sin(a))
-            elif t == "LWPOLYLINE":
-                pts = list(e.get_points("xy"))
-                if len(pts) >= 2:
-                    p = (pts[0][0] + (pts[1][0] - pts[0][0]) / 3, pts[0][1] + (pts[1][1] - pts[0][1]) / 3)
-            elif t == "DIMENSION":
-                p = tuple(e.dxf.text_midpoint)[:2]
-            elif t in ("INSERT", "TEXT"):
+            p = point_on(e)
+            if p is None and t == "INSERT":
+                p = point_in_block(e)
+            if p is None and t in ("INSERT", "TEXT"):
                 p = tuple(e.dxf.insert)[:2]
-        except (AttributeError, ValueError):
+        except (AttributeError, ValueError, ezdxf.DXFError):
             p = None
         if p is not None and all(math.isfinite(v) and abs(v) < 1e7 for v in p):
             mine = groups_of(e)
             grouped = "part" if mine & parts else "group" if mine else ""
             picks.append((t, e.dxf.handle, p, grouped))
     return picks
+
+
+def point_on(e):
+    """A point a pick takes `e` at, a third along its first segment (None
+    where it has none that is sure to be hit)."""
+    t = e.dxftype()
+    p = None
+    if t == "LINE":
+        s, n = e.dxf.start, e.dxf.end
+        p = (s.x + (n.x - s.x) / 3, s.y + (n.y - s.y) / 3)
+    elif t == "CIRCLE":
+        c, r = e.dxf.center, e.dxf.radius
+        p = (c.x + r * math.cos(1.0), c.y + r * math.sin(1.0))
+    elif t == "ARC":
+        c, r = e.dxf.center, e.dxf.radius
+        a0, a1 = e.dxf.start_angle, e.dxf.end_angle
+        if a1 < a0:
+            a1 += 360
+        a = math.radians(a0 + (a1 - a0) / 3)
+        p = (c.x + r * math.cos(a), c.y + r * math.sin(a))
+    elif t == "LWPOLYLINE":
+        pts = list(e.get_points("xy"))
+        if len(pts) >= 2:
+            p = (pts[0][0] + (pts[1][0] - pts[0][0]) / 3, pts[0][1] + (pts[1][1] - pts[0][1]) / 3)
+    elif t == "DIMENSION":
+        p = tuple(e.dxf.text_midpoint)[:2]
+    return p
+
+
+def point_in_block(insert):
+    """A point on a line, circle or arc of a block reference (where it is
+    drawn): the insertion point of a drawing inserted as a block is its
+    base point, where it may have nothing to pick."""
+    for v in insert.virtual_entities():
+        if v.dxftype() in ("LINE", "CIRCLE", "ARC") and abs(v.dxf.extrusion.z - 1) < 1e-9:
+            p = point_on(v)
+            if p is not None:
+                return p
+    return None
 
 
 def inside_points(doc):

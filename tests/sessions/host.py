@@ -3,9 +3,11 @@ with every module scripts/run loads and the outside programs installed, as
 a drafter's session has them. After each batch of lines a marker printed
 through LISP tells that the host has read and done them."""
 
+import codecs
 import ctypes
 import os
 import queue
+import re
 import signal
 import subprocess
 import threading
@@ -18,6 +20,11 @@ def _end_with_parent():
     """The host ends when the tester does (a host serving its input would
     otherwise serve on after the tester was stopped)."""
     ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+# The end of a prompt that waits for its answer: the host shows it without
+# a line end ("Command: ", "Select objects: ", "... <N>: ").
+PROMPT_END = re.compile(r"(?::|\?|>) $")
 
 
 class Hang(Exception):
@@ -46,11 +53,18 @@ class Host:
             t.start()
         self.buffer = ""
         self.marks = 0
+        # Whether the buffer was read up to a prompt that waits, and that prompt.
+        self.at_prompt, self.prompt = False, ""
 
     @staticmethod
     def _read(stream, put):
-        for raw in iter(lambda: stream.readline(), b""):
-            put(raw.decode("utf-8", "replace"))
+        # What is there as it comes, not a line at a time: a prompt that
+        # waits for its answer ends in no line end.
+        decoder = codecs.getincrementaldecoder("utf-8")("replace")
+        for raw in iter(lambda: stream.read1(65536), b""):
+            text = decoder.decode(raw)
+            if text:
+                put(text)
         put(None)
 
     def send(self, lines):
@@ -65,6 +79,7 @@ class Host:
         """Sends the lines and a marker; what the host printed until the
         marker. Hang when the marker does not come in time or the host ended."""
         self.marks += 1
+        self.at_prompt = False
         mark = f"@@{self.marks}@@"
         self.send(list(lines) + [f'(princ (strcat "@@" "{self.marks}@@"))'])
         deadline = time.monotonic() + (timeout or self.timeout)
@@ -89,6 +104,71 @@ class Host:
             if chunk is None:
                 raise Hang("the host ended: " + self.buffer[-2000:])
             self.buffer += chunk
+
+    def _more(self, deadline):
+        """Reads what the host printed next into the buffer; Hang at the
+        deadline or when the host ended."""
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise Hang(self.buffer[-2000:])
+        try:
+            chunk = self.out.get(timeout=left)
+        except queue.Empty:
+            return
+        if chunk is None:
+            raise Hang("the host ended: " + self.buffer[-2000:])
+        self.buffer += chunk
+
+    def ask(self, line=None, timeout=None):
+        """Types one line (none: only waits) and waits until the host asks
+        for the next: (what it printed, the prompt it now waits at). The
+        prompt of a typed line counts only once the line's echo is there;
+        what it printed ends with that prompt."""
+        deadline = time.monotonic() + (timeout or self.timeout)
+        if line is not None:
+            # The prompt the line answers is read first: what comes after
+            # the line is sent is the line's.
+            if not self.at_prompt:
+                self.ask(None, timeout)
+            self.send([line])
+        self.at_prompt = False
+        while True:
+            nl = self.buffer.rfind("\n")
+            tail = self.buffer[nl + 1:]
+            if (line is None or nl >= 0) and PROMPT_END.search(tail):
+                text, self.buffer = self.buffer, ""
+                self.at_prompt, self.prompt = True, tail
+                return text, tail
+            self._more(deadline)
+
+    def converse(self, lines, prompts, miss):
+        """Types a command's lines one at a time, each only when the host
+        asks with its prompt (`prompts`: a pattern of the prompt each line
+        answers; the command's own line answers "Command: "), and waits for
+        "Command: " after the last. Where the host asks something else, or
+        a pick found nothing (`miss` in what the line made it print), the
+        command is cancelled there. (What the host printed, "" or why the
+        command ended early: "missed" or "asked ...".)"""
+        out, prompt = self.ask(None) if not self.at_prompt else ("", self.prompt)
+        text, why = "", ""
+        for line, expected in zip(list(lines) + [None], list(prompts) + [r"^Command: $"]):
+            if miss and re.search(miss, text):
+                why = "missed"
+            elif not re.search(expected, prompt):
+                why = f"asked {prompt.strip()!r} where it was to ask {expected!r}"
+            elif line is not None:
+                text, prompt = self.ask(line)
+                out += text
+                continue
+            break
+        # Cancelled back to the command prompt (a cancel may end one level of
+        # a nested request at a time).
+        for _ in range(3):
+            if re.search(r"^Command: $", prompt):
+                break
+            text, prompt = self.ask("^C")
+            out += text
+        return out, why
 
     def stderr(self):
         return "".join(s for s in self.err if s)

@@ -40,10 +40,6 @@ KNOWN = [
     Known("Tarvix import's zoom not undone", "undo", ("Tarvix import",), r"VPORT",
           "one U after converting a Tarvix drawing into the drawing takes back what it made but not its zoom to the "
           "sheet (the view centre stays)"),
-    Known("insert of a drawing reads freed memory", "health", ("INSERT",), r"heap-use-after-free|no answer",
-          "after INSERT of a drawing file the next DXFOUT reads freed memory (AddressSanitizer) and cvhost dies"),
-    Known("re-exported part list keeps erased parts", "groups", ("part list", "part list"), r"part list counts",
-          "the part list exported again after parts were erased still has their rows"),
     Known("flat rectangle has zero-length sides", "health", ("cv rectangle",), r"zero length",
           "a rectangle (cv 1000 2) whose corners share an x or a y is drawn with two sides of zero length",
           when=flat_rectangle),

@@ -19,7 +19,7 @@ import drawing
 import invariants
 import known
 from host import Hang, Host
-from steps import Step, World, fmt, next_step
+from steps import MISSED, Step, World, fmt, next_step
 
 
 @dataclass
@@ -196,11 +196,21 @@ class Session:
                 lines = step.lines
                 if step.kind == "partlist":
                     lines = self.part_list_lines(step)
-                out = self.host.run(lines)
+                why = ""
+                if step.prompts:
+                    out, why = self.host.converse(lines, step.prompts, MISSED)
+                else:
+                    out = self.host.run(lines)
                 self.outputs.append(out)
                 after, dxf, text = self.export()
                 # What U and REDO say with nothing left to take back or to do again.
                 allowed = []
+                # A pick that found nothing ended the command: a step that
+                # changed nothing, no fault.
+                if why == "missed":
+                    allowed.append(MISSED)
+                elif why:
+                    self.fail("health", i, f"{step.name} {why}: " + out[-300:].replace("\n", " | "))
                 if step.kind == "undo" and step.count >= len(history) - 1:
                     allowed.append("Everything has been undone")
                 if step.kind == "redo" and not redos:
@@ -225,7 +235,14 @@ class Session:
                     redos = []
                 else:
                     before = history[-1]
-                    self.undo_check(i, before, after)
+                    # A step that changed nothing (a request cancelled before
+                    # it made anything, a pick that found nothing) is one
+                    # undo step all the same, which U takes back alone.
+                    note = ""
+                    if not drawing.differences(before, after):
+                        note = "after a step that changed nothing" + (
+                            " (its pick found nothing)" if why == "missed" else "") + ", "
+                    self.undo_check(i, before, after, note)
                     if step.place and step.typed and not world.world_ucs() and world.planar():
                         self.ucs_check(i, step, world, dxf)
                     # The requests before the last changed nothing: U takes each back alone.
@@ -237,15 +254,16 @@ class Session:
                 return
             world = self.world_of(doc)
 
-    def undo_check(self, i, before, after):
-        """One U gives back the drawing before the step, one REDO the drawing after it."""
+    def undo_check(self, i, before, after, note=""):
+        """One U gives back the drawing before the step, one REDO the drawing
+        after it (`note` says how the step ended, when it ended early)."""
         if "undo" not in self.enabled:
             return
         out = self.host.run(["_u"])
         said = " ".join(l.strip() for l in out.splitlines()[1:] if l.strip())[:80]
         undone, _, _ = self.export()
-        self.compare("undo", i, before, undone, f"one U (which said {said!r}) did not give back the drawing before "
-                     "the step")
+        self.compare("undo", i, before, undone, f"{note}one U (which said {said!r}) did not give back the drawing "
+                     "before the step")
         out += self.host.run(["_redo"])
         redone, _, _ = self.export()
         self.compare("undo", i, after, redone, "one REDO did not give back the drawing after the step")

@@ -3,6 +3,11 @@ session from a seed. Each step is a recipe of script lines; its picks come
 from the entities the session has made so far (a point on each, or their
 characteristic points), so that steps meet each other's objects.
 
+A step of the host's commands types its lines one at a time, each at the
+prompt it answers (`prompts`, a pattern of each line's prompt): where the
+host asks something else, or a pick finds nothing, the command is cancelled
+there and the step ends (see Host.converse).
+
 A step says what it is to the checks: `kind` "edit" (one undo step),
 "undo"/"redo" (U, REDO, UNDO n: `count` steps), "reopen" (saved and opened
 in a new process), "file" (a write that changes nothing); `place` marks a
@@ -30,6 +35,9 @@ class Step:
     # The undo steps it makes: one for each command or request it runs
     # (saves and exports make none); all but the last change nothing.
     undos: int = 1
+    # The prompt each line answers (patterns), for a step typed a line at a
+    # time; empty for one typed as a whole.
+    prompts: list = field(default_factory=list)
 
     def to_json(self):
         return asdict(self)
@@ -156,25 +164,35 @@ def suite_circle(rng, w):
     return placing("cv circle", rng, w, 2, lambda t: ["cv 1000 14 x", t[0], t[1], "^C"])
 
 
+# The prompts of the host's commands (their last line; see Host.converse).
+COMMAND = r"^Command: $"
+SELECT = r"^Select objects: $"
+PICKED = [COMMAND, SELECT, SELECT]  # the command, its pick, Enter that ends the selection
+# What the host says when a pick finds nothing (or nothing the command takes).
+MISSED = r"\*Invalid selection\*|Invalid selection\.|Cannot offset that object\.|Select a line(, arc or circle)?\."
+
+
 def host_move(rng, w):
     p = pick(rng, w)
     if not p:
         return None
-    return Step("MOVE", ["_move", w.typed(p[2]), "", "0,0", offset(rng)])
+    return Step("MOVE", ["_move", w.typed(p[2]), "", "0,0", offset(rng)],
+                prompts=PICKED + ["base point", "second point"])
 
 
 def host_copy(rng, w):
     p = pick(rng, w)
     if not p:
         return None
-    return Step("COPY", ["_copy", w.typed(p[2]), "", "0,0", offset(rng), ""])
+    return Step("COPY", ["_copy", w.typed(p[2]), "", "0,0", offset(rng), ""],
+                prompts=PICKED + ["base point", "second point", r"second point or \[Exit"])
 
 
 def host_erase(rng, w):
     p = pick(rng, w)
     if not p:
         return None
-    return Step("ERASE", ["_erase", w.typed(p[2]), ""])
+    return Step("ERASE", ["_erase", w.typed(p[2]), ""], prompts=PICKED)
 
 
 def two_point_dim(rng, w):
@@ -257,12 +275,12 @@ def hatch(rng, w):
     return Step("cv hatch", ["cv 1007 1 x", w.typed(rng.choice(inside)), ""])
 
 
-def picked(name, kinds, make, grouped=False):
+def picked(name, kinds, make, grouped=False, prompts=()):
     """A step that picks an entity of the kinds (any when None; a member of
-    a group when `grouped`)."""
+    a group when `grouped`); `prompts` those of a host command's lines."""
     def maker(rng, w):
         p = pick(rng, w, kinds, grouped)
-        return Step(name, make(rng, w, w.typed(p[2]))) if p else None
+        return Step(name, make(rng, w, w.typed(p[2])), prompts=list(prompts)) if p else None
     maker.__name__ = name
     return maker
 
@@ -284,9 +302,12 @@ trim = picked("cv trim", ("LINE", "ARC"), lambda r, w, p: ["cv 1000 42 x", p, of
 worklist_add = picked("cv worklist add", None, lambda r, w, p: ["cv 1000 5 x", p, "^C"])
 group_rename = picked("cv group rename", None, lambda r, w, p: ["cv 1000 47 x", p, r.choice(["Welle", "Lager"]), "^C"],
                       grouped=True)
-host_offset = picked("OFFSET", CURVES, lambda r, w, p: ["_offset", str(r.choice([2, 5, 10])), p, offset_of(r, p), ""])
-host_explode = picked("EXPLODE", ("INSERT", "LWPOLYLINE", "DIMENSION"), lambda r, w, p: ["_explode", p, ""])
-pasteclip = picked("PASTECLIP", None, lambda r, w, p: ["_copyclip", p, "", "_pasteclip", offset(r)])
+host_offset = picked("OFFSET", CURVES, lambda r, w, p: ["_offset", str(r.choice([2, 5, 10])), p, offset_of(r, p), ""],
+                     prompts=[COMMAND, "offset distance", "object to offset", "side to offset", "object to offset"])
+host_explode = picked("EXPLODE", ("INSERT", "LWPOLYLINE", "DIMENSION"), lambda r, w, p: ["_explode", p, ""],
+                      prompts=PICKED)
+pasteclip = picked("PASTECLIP", None, lambda r, w, p: ["_copyclip", p, "", "_pasteclip", offset(r)],
+                   prompts=PICKED + [COMMAND, "insertion point"])
 
 
 def near(rng, w, typed):
@@ -330,13 +351,16 @@ def break_at(rng, w):
 
 def host_fillet(rng, w):
     p = two_picks(rng, w, ("LINE", "ARC"), parts=False)
-    return p and Step("FILLET", ["_fillet", "_r", str(rng.choice([0, 3, 5])), p[0], p[1]])
+    return p and Step("FILLET", ["_fillet", "_r", str(rng.choice([0, 3, 5])), p[0], p[1]],
+                      prompts=[COMMAND, "first object", "fillet radius", "first object", "second object"])
 
 
 def host_chamfer(rng, w):
     p = two_picks(rng, w, ("LINE",), parts=False)
     d = str(rng.choice([2, 5]))
-    return p and Step("CHAMFER", ["_chamfer", "_d", d, d, p[0], p[1]])
+    return p and Step("CHAMFER", ["_chamfer", "_d", d, d, p[0], p[1]],
+                      prompts=[COMMAND, "first line", "first chamfer distance", "second chamfer distance",
+                               "first line", "second line"])
 
 
 def chain_dim(rng, w, sub, name):
@@ -383,10 +407,15 @@ def layer(rng, w):
 
 
 def insert_drawing(rng, w):
-    """WBLOCK of the whole drawing, then INSERT of that file."""
+    """WBLOCK of the whole drawing, then INSERT of that file (of a drawing
+    that holds something)."""
+    if not w.picks:
+        return None
     path = f"C:\\b{rng.randrange(10 ** 6)}.dwg"
     t, _ = placed(rng, w, 1)
-    return Step("INSERT", ["_wblock", path, "*", "_-insert", path, t[0], "1", "1", "0"])
+    return Step("INSERT", ["_wblock", path, "*", "_-insert", path, t[0], "1", "1", "0"],
+                prompts=[COMMAND, "name of output file", "define new drawing", COMMAND, "block name",
+                         "insertion point", "X scale factor", "Y scale factor", "rotation angle"])
 
 
 def part_edit(rng, w):

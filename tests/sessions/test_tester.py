@@ -20,7 +20,7 @@ import cvdwg  # noqa: E402
 import invariants  # noqa: E402
 import main  # noqa: E402
 from session import Session, prepared_root  # noqa: E402
-from steps import Step, World  # noqa: E402
+from steps import COMMAND, PICKED, Step, World  # noqa: E402
 
 BIN = os.path.abspath(os.environ.get("CORVANE_BIN", ""))
 LINE = Step("LINE", ["_line", "10,10", "60,10", ""])
@@ -134,6 +134,25 @@ class PlantedFaults(Base):
 
     def test_health_fails_on_a_command_the_host_does_not_know(self):
         self.assertFails(self.session([Step("planted", ["_nosuchcommand"])]), "health")
+
+    def test_a_command_typed_at_its_prompts_ends_where_a_pick_finds_nothing_or_it_asks_otherwise(self):
+        # COPY's pick finds nothing: the command is cancelled there (its
+        # further answers are not typed as commands) and the MOVE after it
+        # runs as it should. The U check is left out: it meets the open
+        # fault of a step that changed nothing.
+        copy = Step("COPY", ["_copy", "300,300", "", "0,0", "5,5", ""],
+                    prompts=PICKED + ["base point", "second point", r"second point or \[Exit"])
+        move = Step("MOVE", ["_move", "20,10", "", "0,0", "5,5"], prompts=PICKED + ["base point", "second point"])
+        s = self.session([LINE, copy, move], enabled={"health", "links", "files", "groups"})
+        self.assertEqual(s.failures, [])
+        self.assertIn("*Cancel*", s.outputs[1])
+        self.assertIn("Specify second point", s.outputs[2])
+        # A second WBLOCK to the same file asks whether to replace it, which
+        # the step does not expect: a finding of health, and the command ends.
+        wblock = Step("WBLOCK", ["_wblock", "C:\\w.dwg", "*"], prompts=[COMMAND, "output file", "define new drawing"])
+        s = self.session([LINE, wblock, wblock], enabled={"health"})
+        self.assertFails(s, "health")
+        self.assertIn("replace it", s.failures[0].what)
 
 
 class Shrinker(Base):
