@@ -270,6 +270,23 @@ class Picture(harness.E2ETest):
                 full = max(max(row) for row in rows) - min(min(row) for row in rows)
                 self.assertEqual(any(len(row) >= 0.9 * full for row in rows), code != "", code)
 
+    def test_an_overline_runs_above_an_umlaut_s_dots(self):
+        png = self.path("o.png")
+        self.assertRan(self.cvhost(["--script", self.script("o.scr", [
+            "_text", "0,0", "10", "0", "%%oÜBER Öl", "_zoom", "_e"]), "--png", png]))
+        width, height, rows = read_png(png)
+        background = rows[0][0]
+        inked = [[x for x in range(width) if rows[y][x] != background] for y in range(height)]
+        spans = [max(r) - min(r) if r else 0 for r in inked]
+        full = max(spans)
+        lined = [y for y in range(height) if inked[y] and len(inked[y]) >= 0.9 * full]
+        self.assertTrue(lined, "no overline")
+        # nothing above the line, and clear rows between it and the dots below
+        first = min(y for y in range(height) if inked[y])
+        self.assertEqual(first, lined[0])
+        below = [y for y in range(lined[-1] + 1, height) if inked[y]]
+        self.assertGreater(below[0] - lined[-1], 1, (lined, below[:5]))
+
     def test_a_part_s_hidden_attribute_definitions_are_not_drawn(self):
         # A standard part placed from the menu becomes a group whose attribute
         # definitions are hidden: the picture shows none of their texts; shown

@@ -6,7 +6,10 @@ dimension override that CVTESTDIMOVR starts as the work-list service does.
 The DXF holds the DIMENSION points, their DSTYLE overrides and the chain
 reactors in the reactor lists."""
 
+import math
+
 import harness
+from test_dim_tolerances import suite_modules
 
 MODULES = ["--load", "cvacaddb24", "--load", "drafter24", "--load", "enginetestplugin"]
 # A view over the whole work area, so that picks find what lies under them.
@@ -166,6 +169,70 @@ class DimChains(harness.E2ETest):
         self.assertIn("Enter dimension variable name to override", out)
         scales = [d.override().dimstyle_attribs.get("dimscale") for d in self.dims(doc)]
         self.assertEqual(scales, [None, 3, None], out)
+
+
+def text_box(text):
+    """The corners of a block TEXT's box (middle-aligned, as the host writes
+    a dimension's text): figures 0.9 of the height wide and points and commas
+    0.45 (a little more than the font's advances), the font's em high."""
+    h = text.dxf.height
+    half_w = 0.5 * h * sum(0.45 if c in ".," else 0.9 for c in text.dxf.text)
+    half_h = 0.7 * h
+    a = math.radians(text.dxf.rotation)
+    u, v = (math.cos(a), math.sin(a)), (-math.sin(a), math.cos(a))
+    x, y = tuple(text.dxf.align_point)[:2]
+    return [(x + su * half_w * u[0] + sv * half_h * v[0], y + su * half_w * u[1] + sv * half_h * v[1])
+            for su, sv in ((-1, -1), (1, -1), (1, 1), (-1, 1))]
+
+
+def crosses(box, a, b):
+    """Whether the segment a-b enters the convex box (corners in order)."""
+    def side(p, q, r):
+        return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0])
+    edges = list(zip(box, box[1:] + box[:1]))
+    inside = lambda p: all(side(q, r, p) > 0 for q, r in edges) or all(side(q, r, p) < 0 for q, r in edges)
+    if inside(a) or inside(b):
+        return True
+    return any(side(a, b, q) * side(a, b, r) < 0 and side(q, r, a) * side(q, r, b) < 0 for q, r in edges)
+
+
+class RunningChainTexts(harness.E2ETest):
+    """A running chain drawn as a drafter does, with the modules scripts/run
+    loads: each text stands along its own extension line beyond the
+    dimension line, where no other extension line of the chain runs through
+    it; so also in a second process that opens the saved drawing."""
+    prefix = "cv-e2e-running-texts-"
+
+    def check(self, doc, out):
+        dims = list(doc.modelspace().query("DIMENSION"))
+        self.assertEqual(len(dims), 4, out)
+        blocks = [doc.blocks[d.dxf.geometry] for d in dims]
+        texts = [t for b in blocks for t in b.query("TEXT")]
+        self.assertEqual(sorted(t.dxf.text for t in texts), ["100.00", "150.00", "30.00", "50.00"], out)
+        # the extension lines: the lines across the dimension line (y 40)
+        ext = [(tuple(l.dxf.start)[:2], tuple(l.dxf.end)[:2]) for b in blocks for l in b.query("LINE")
+               if abs(l.dxf.start[0] - l.dxf.end[0]) < 1e-9 and abs(l.dxf.start[1] - l.dxf.end[1]) > 1e-9]
+        self.assertEqual(sorted({round(a[0], 6) for a, _ in ext}), [0, 30, 50, 100, 150], ext)
+        for t in texts:
+            box = text_box(t)
+            hit = [(a, b) for a, b in ext if crosses(box, a, b)]
+            self.assertEqual(hit, [], f"{t.dxf.text} at {tuple(t.dxf.align_point)[:2]}: {box}")
+            # beyond the dimension line, along its own extension line
+            self.assertGreater(min(y for _, y in box), 40, t.dxf.text)
+            self.assertAlmostEqual(t.dxf.align_point[0], float(t.dxf.text), delta=0.8 * t.dxf.height)
+
+    def test_texts_stand_clear_of_the_chains_extension_lines(self):
+        modules = suite_modules()
+        dwg = self.path("chain.dwg")
+        r = self.cvhost(modules + ["--script", self.script("s.scr", VIEW + [
+            "cv 1000 63 x", "0,0", "50,0", "25,40", "100,0", "30,0", "150,0", "^C",
+        ]), "--dxf", self.path("a.dxf"), "--save", dwg])
+        self.assertRan(r)
+        self.check(harness.read_dxf(self.path("a.dxf")), r.stdout)
+        r = self.cvhost(modules + ["--open", dwg, "--script", self.script("t.scr", ["_regen"]),
+                                   "--dxf", self.path("b.dxf")])
+        self.assertRan(r)
+        self.check(harness.read_dxf(self.path("b.dxf")), r.stdout)
 
 
 if __name__ == "__main__":

@@ -124,10 +124,9 @@ class PromptsAndWords(harness.E2ETest):
         self.assertIn("Unable to open " + os.path.join(in_the_way, "none.dwg") + ": file not found", r.stdout)
 
     def test_german_texts_say_the_cause_with_their_umlauts(self):
-        # A part's request shows its umlauts; a missing Tarvix drawing is said
-        # to be missing; a missing menu is no fatal fault. (The joint keeps the
-        # library's own prompts: the suite's point filter knows the German
-        # ones as its own and would scale the joint's picks a second time.)
+        # The joint asks in German; a part's request shows its umlauts; a
+        # missing Tarvix drawing is said to be missing; a missing menu is no
+        # fatal fault.
         r = self.cvhost(self.modules + ["--script", self.script("g.scr", [
             "(C:fKelmonda)", "select libralist 1", "select sizelist 1", "ok", "0,0", "10,0", "40,0",
             "(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 1", "ok",
@@ -136,6 +135,8 @@ class PromptsAndWords(harness.E2ETest):
             "CRVNLOADMAINMENU", "C:\\nix.cvm",
             "CRVNUISYNC"])])
         out = r.stdout
+        self.assertIn("Startpunkt der Verschraubung: ", out)
+        self.assertNotIn("point of joint", out)
         self.assertIn('txt1  text "Schaftlänge l"', out)
         self.assertIn("C:\\nix.tvx\nDie Datei wurde nicht gefunden.", out)
         self.assertNotIn("errno", out)

@@ -13,10 +13,14 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ToolInput.h"
 #include "ui/ResourceScript.h"
+#include "ui/ResourceTable.h"
+#include "ui/WindowImage.h"
+#include "win/TextCodec.h"
 
 namespace fs = std::filesystem;
 
@@ -80,13 +84,50 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
+// The labels of the scripts' dialogs that their pictures cut off, one a
+// line; 1 when there is any (or a script does not load).
+int CheckLabels(int count, char** scripts) {
+    int status = 0;
+    static const int anchor = 0;
+    HINSTANCE key = reinterpret_cast<HINSTANCE>(const_cast<int*>(&anchor));
+    for (int i = 0; i < count; ++i) {
+        const fs::path script = scripts[i];
+        std::string text, error;
+        std::set<fs::path> seen;
+        if (!Expand(script, text, seen, error)) {
+            std::fprintf(stderr, "cvrc: %s\n", error.c_str());
+            status = 1;
+            continue;
+        }
+        // Pictures are not looked at here: their statements are only checked.
+        if (!ui::LoadResourceScript(key, text, error)) {
+            std::fprintf(stderr, "%s: %s\n", script.string().c_str(), error.c_str());
+            status = 1;
+            continue;
+        }
+        for (const auto& [id, dialog] : ui::ModuleDialogs(key)) {
+            for (const std::wstring& label : ui::ClippedLabels(*dialog)) {
+                std::printf("%s: dialog %u: control %s\n", script.string().c_str(), id,
+                            win::WideToUtf8(label).c_str());
+                status = 1;
+            }
+        }
+        ui::UnregisterResources(key);
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     constexpr const char* kUsage =
         "usage: cvrc SCRIPT.rc OUTPUT.cpp\n"
-        "Checks a module's resource script and writes the source that registers it.\n";
+        "       cvrc --labels SCRIPT.rc...\n"
+        "Checks a module's resource script and writes the source that registers it.\n"
+        "With --labels, lists the labels of the scripts' dialogs that their window pictures\n"
+        "cut off (wider than the room their control gives them); exit 1 when there is any.\n";
     if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
+    if (argc >= 2 && std::string_view(argv[1]) == "--labels") return CheckLabels(argc - 2, argv + 2);
     for (int i = 1; i < argc; ++i)
         if (tools::IsOption(argv[i])) return tools::UnknownOption("cvrc", argv[i], kUsage);
     if (argc != 3) {

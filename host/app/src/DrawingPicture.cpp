@@ -384,12 +384,16 @@ private:
         cairo_move_to(m_cr, 0, 0);
         const std::string utf8 = win::WideToUtf8(shown);
         cairo_show_text(m_cr, utf8.c_str());
-        // The lines a little above the capitals and below the baseline.
+        // The lines a little above the capitals (and above what stands over
+        // them, an umlaut's dots or an accent) and below the baseline.
         const double unit = height * m_scale;
-        cairo_set_line_width(m_cr, std::max(1.0, unit * 0.08));
+        const double lineWidth = std::max(1.0, unit * 0.08);
+        cairo_set_line_width(m_cr, lineWidth);
         cairo_set_dash(m_cr, nullptr, 0, 0);
+        const double inkTop = win::MeasureText(shown, height * win::kTextEm).top * m_scale;
+        const double overLevel = std::max(unit * 1.2, inkTop + unit * 0.12 + lineWidth / 2);
         for (const Stroke& s : strokes) {
-            const double level = s.over ? -unit * 1.2 : unit * 0.25;
+            const double level = s.over ? -overLevel : unit * 0.25;
             cairo_move_to(m_cr, s.from * m_scale, level);
             cairo_line_to(m_cr, s.to * m_scale, level);
         }

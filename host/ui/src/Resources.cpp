@@ -245,6 +245,15 @@ void UnregisterResources(HINSTANCE module) {
     }
 }
 
+std::vector<std::pair<UINT, const DialogTemplate*>> ModuleDialogs(HINSTANCE module) {
+    std::vector<std::pair<UINT, const DialogTemplate*>> out;
+    auto mod = R().modules.find(module);
+    if (mod == R().modules.end()) return out;
+    for (const auto& [id, tmpl] : mod->second.dialogs)
+        out.emplace_back(id, &tmpl);
+    return out;
+}
+
 const DialogTemplate* FindDialog(UINT id) {
     return FindIn(&ModuleResources::dialogs, id);
 }

@@ -1,10 +1,13 @@
 #include "ui/WindowImage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "UiInternal.h"
+#include "ui/ControlState.h"
 #include "ui/Controls.h"
+#include "ui/ResourceTable.h"
 #include "win/WinGdi.h"
 #include "win/Dib.h"
 #include "win/GdiSurface.h"
@@ -145,6 +148,41 @@ void AddCaption(std::vector<win::TextRun>& runs, const std::wstring& text, RECT 
     }
 }
 
+// The runs of a control's own label in its box `all`: a push button's
+// caption, a check box's or radio button's label beside its box, a group
+// box's title, a static text's lines. Nothing for other kinds.
+void LabelRuns(ControlKind kind, DWORD style, const std::wstring& text, RECT all, COLORREF ink,
+               std::vector<win::TextRun>& runs) {
+    auto run = [&](std::wstring shown, LONG left, LONG top, LONG right, LONG bottom) {
+        runs.push_back({std::move(shown), static_cast<int>(left), static_cast<int>(top),
+                        static_cast<int>(right), static_cast<int>(bottom), kFontSize, ink, false});
+    };
+    switch (kind) {
+    case ControlKind::Button:
+        AddCaption(runs, WithoutMnemonic(text), RECT{all.left + 2, all.top, all.right - 2, all.bottom},
+                   (style & BS_MULTILINE) != 0, ink);
+        break;
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton: {
+        // The label's line is a whole text line high, centred on the
+        // control, also where the control is lower than that.
+        const LONG side = std::min<LONG>(13, all.bottom - all.top);
+        const LONG middle = (all.top + all.bottom) / 2;
+        run(WithoutMnemonic(text), all.left + side + 4, std::min(all.top, middle - kLine / 2), all.right,
+            std::max(all.bottom, middle + kLine / 2));
+        break;
+    }
+    case ControlKind::GroupBox:
+        run(WithoutMnemonic(text), all.left + 8, all.top, all.right - 8, all.top + 13);
+        break;
+    case ControlKind::Static:
+        AddLines(runs, WithoutMnemonic(text), all, ink);
+        break;
+    default:
+        break;
+    }
+}
+
 void ControlTexts(HWND h, POINT at, std::vector<win::TextRun>& runs) {
     ControlState* s = StateOf(h);
     RECT client{};
@@ -161,26 +199,13 @@ void ControlTexts(HWND h, POINT at, std::vector<win::TextRun>& runs) {
     if (s) {
         switch (s->kind) {
         case ControlKind::Button:
-            if (!ownerDrawn)
-                AddCaption(runs, WithoutMnemonic(text),
-                           RECT{all.left + 2, all.top, all.right - 2, all.bottom},
-                           (style & BS_MULTILINE) != 0, ink);
+            if (!ownerDrawn) LabelRuns(s->kind, style, text, all, ink, runs);
             break;
         case ControlKind::CheckBox:
-        case ControlKind::RadioButton: {
-            // The label's line is a whole text line high, centred on the
-            // control, also where the control is lower than that.
-            const LONG side = std::min<LONG>(13, client.bottom);
-            const LONG middle = (all.top + all.bottom) / 2;
-            run(WithoutMnemonic(text), all.left + side + 4, std::min(all.top, middle - kLine / 2), all.right,
-                std::max(all.bottom, middle + kLine / 2));
-            break;
-        }
+        case ControlKind::RadioButton:
         case ControlKind::GroupBox:
-            run(WithoutMnemonic(text), all.left + 8, all.top, all.right - 8, all.top + 13);
-            break;
         case ControlKind::Static:
-            AddLines(runs, WithoutMnemonic(text), all, ink);
+            LabelRuns(s->kind, style, text, all, ink, runs);
             break;
         case ControlKind::Edit:
             AddLines(runs, text, RECT{all.left + 3, all.top + 1, all.right - 3, all.bottom - 1}, ink);
@@ -305,6 +330,32 @@ bool SaveWindowPng(HWND window, std::wstring_view path, std::wstring* why) {
         return false;
     }
     return win::WritePngFile(path, img, why);
+}
+
+std::vector<std::wstring> ClippedLabels(const DialogTemplate& dialog) {
+    std::vector<std::wstring> clipped;
+    for (const ControlTemplate& c : dialog.controls) {
+        if (c.hidden || c.text.empty()) continue;
+        // An owner-drawn button draws its own face (its text is a name).
+        if ((c.style & BS_TYPEMASK) == BS_OWNERDRAW &&
+            (c.kind == ControlKind::Button || c.kind == ControlKind::BitmapButton))
+            continue;
+        // A static text of more than one line wraps between words on the
+        // platform; one of a single line shows what fits.
+        if (c.kind == ControlKind::Static && c.cy >= 16) continue;
+        const RECT box = DialogUnitsToPixels(c.x, c.y, c.cx, c.cy);
+        std::vector<win::TextRun> runs;
+        LabelRuns(c.kind, c.style, c.text, box, 0, runs);
+        for (const win::TextRun& r : runs) {
+            const double wide = win::MeasureText(r.text, r.size).advance;
+            if (wide > r.right - r.left)
+                clipped.push_back(std::to_wstring(c.id) + L" \"" + r.text + L"\": " +
+                                  std::to_wstring(static_cast<int>(std::ceil(wide))) + L" px in " +
+                                  std::to_wstring(r.right - r.left));
+        }
+    }
+    win::ResetTextFonts();
+    return clipped;
 }
 
 } // namespace ui

@@ -7,6 +7,7 @@
 #include "RxClassRegistry.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbDxfFiler.h"
+#include "win/TextFont.h"
 
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbAlignedDimension, AcDbDimension, ACDB_MAKE_FN(AcDbAlignedDimension),
                             L"DIMENSION")
@@ -107,6 +108,23 @@ void linearGeometry(const AcDbDimension& dim, double scale, const AcGePoint3d& x
         const AcGeVector3d d = (p1 - p2).normal();
         if (!sd1) arrow(p1, d);
         if (!sd2) arrow(p2, -d);
+    }
+    const int just = dim.dimjust();
+    if (just == 3 || just == 4) {
+        // Over the first (3) or second (4) extension line: the text runs
+        // along that line beyond the dimension line, its near end a gap past
+        // the line's end, centred on it (or beside it when the text goes
+        // above the line), so that a chain's texts stay off each other's lines.
+        const AcGePoint3d& from = just == 3 ? x1 : x2;
+        const AcGePoint3d& to = just == 3 ? p1 : p2;
+        AcGeVector3d e = to - from;
+        e = e.isZeroLength() ? n.crossProduct(u).normal() : e.normal();
+        textAngle = readableAngle(ocsAngle(e, n));
+        const double length =
+            win::MeasureText(win::ShownText(dim.formattedText()), txt * win::kTextEm).advance;
+        textPos = to + e * (exe + gap + 0.5 * length);
+        if (dim.dimtad() != 0) textPos += n.crossProduct(ocsDirection(textAngle, n)) * (0.5 * txt + gap);
+        return;
     }
     textAngle = readableAngle(ocsAngle(u, n));
     const AcGeVector3d up = n.crossProduct(ocsDirection(textAngle, n));

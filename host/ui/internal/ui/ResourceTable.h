@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/Resources.h"
@@ -95,6 +96,9 @@ void RegisterIcon(HINSTANCE module, const std::wstring& name, std::shared_ptr<co
 const win::Dib* FindIcon(HINSTANCE module, const wchar_t* name);
 // Drops every resource of a module (at unload).
 void UnregisterResources(HINSTANCE module);
+
+// The dialogs registered under a module (as registered, by id).
+std::vector<std::pair<UINT, const DialogTemplate*>> ModuleDialogs(HINSTANCE module);
 
 // Look-ups in the search order above; null when missing.
 const DialogTemplate* FindDialog(UINT id);

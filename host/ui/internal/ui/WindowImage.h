@@ -8,7 +8,9 @@
 // drew.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "win/WinBitmap.h"
 #include "win/WinWindow.h"
@@ -19,5 +21,14 @@ namespace ui {
 win::Dib WindowImage(HWND window);
 // Writes the window's picture as PNG; false with the reason in `why`.
 bool SaveWindowPng(HWND window, std::wstring_view path, std::wstring* why = nullptr);
+
+struct DialogTemplate;
+// The labels of a dialog template's controls that its picture would cut
+// off: each as "<id> "<text>": <width> px in <room>", measured in the
+// picture's font at the place the picture gives it (push button captions
+// line by line as wrapped, check box and radio button labels beside their
+// box, group box titles, static texts of one line). Hidden and owner-drawn
+// controls and static texts of several lines (which wrap) are left out.
+std::vector<std::wstring> ClippedLabels(const DialogTemplate& dialog);
 
 } // namespace ui

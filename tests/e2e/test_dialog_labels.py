@@ -1,0 +1,45 @@
+"""The labels of the menu editor show whole in its window picture: the
+resource compiler measures each control's text in the pictures' font at the
+place the picture gives it (cvrc --labels) and lists those it would cut
+off."""
+
+import os
+import subprocess
+
+import harness
+
+SOURCE = os.environ.get("CORVANE_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
+
+
+class DialogLabels(harness.E2ETest):
+    prefix = "cv-e2e-dialog-labels-"
+
+    def labels(self, paths):
+        return subprocess.run([harness.program("cvrc"), "--labels"] + paths, capture_output=True, text=True,
+                              timeout=harness.TIMEOUT)
+
+    def test_every_label_of_the_menu_editor_fits_its_control(self):
+        r = self.labels([os.path.join(SOURCE, "Q9Z4ui", "Q9Z4ui.rc")])
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "", ""))
+
+    def test_a_label_wider_than_its_control_is_named(self):
+        script = self.write("narrow.rc", "\n".join([
+            "100 DIALOGEX 0, 0, 200, 100",
+            'FONT 9, "Arial"',
+            "BEGIN",
+            '    RADIOBUTTON     "Betriebssystem-Kommando",1005,20,155,70,10',
+            '    AUTOCHECKBOX    "Kurz",1006,20,170,70,10',
+            '    PUSHBUTTON      "Grafik bearbeiten",1013,90,25,40,29,BS_MULTILINE',
+            '    PUSHBUTTON      "Grafik\\nbearbeiten",1012,140,25,44,29,BS_MULTILINE',
+            '    GROUPBOX        "Beschreibung mit einem langen Titel",1042,5,5,60,30',
+            "END",
+        ]))
+        r = self.labels([script])
+        self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+        named = [line.split("control ")[1].split(":")[0] for line in r.stdout.splitlines()]
+        self.assertEqual(named, ['1005 "Betriebssystem-Kommando"', '1013 "bearbeiten"',
+                                 '1042 "Beschreibung mit einem langen Titel"'], r.stdout)
+
+
+if __name__ == "__main__":
+    harness.main()
