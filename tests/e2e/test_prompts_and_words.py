@@ -72,18 +72,18 @@ class PromptsAndWords(harness.E2ETest):
                 self.assertEqual(out.split("Drehrichtung: ", 1)[1].count("Zielpunkt: "), 1, out)
                 self.assertEqual(harness.line_segments(doc.modelspace()), [expected], out)
 
-    def test_the_group_editor_copy_takes_enter_and_a_cancel_leaves_no_step(self):
+    def test_the_group_editor_copy_takes_enter_and_a_cancel_changes_nothing(self):
         # A screw placed as a group, copied from the group editor's menu:
-        # Enter at the rotation makes the copy; a copy cancelled there leaves
-        # no step of its own for U.
+        # Enter at the rotation makes the copy; a copy cancelled there is the
+        # menu item's step, which U takes back changing nothing.
         editor = ["UIACTION", "Corvane 2024  Gruppeneditor"]
         place = PART + editor + ["show"] + editor + ["rclick 200 0/0", "choose 32779", "200,50"]
         out, doc = self.run_script(place + ["", "^C"])
         self.assertNotIn("Kein Punkt gefunden", out)
         self.assertEqual(len(doc.rootdict["CV_ROOTGROUP_DICT"].keys()), 2, out)
         out, doc = self.run_script(place + ["^C", "U"])
-        self.assertIn("Command: U\n", out)
-        self.assertNotIn("Command: U\nCV\n", out)
+        self.assertIn("Command: U\nGROUP\n", out)
+        self.assertEqual(len(doc.rootdict["CV_ROOTGROUP_DICT"].keys()), 1, out)
 
     def test_a_standard_part_group_says_what_and_which_size(self):
         out, doc = self.run_script(PART + ["(C:fKelmonda)", "select libralist 0", "select varialist 0",
@@ -163,9 +163,13 @@ class PromptsAndWords(harness.E2ETest):
         after = r.stdout.split("File name: ", 1)[1]
         self.assertIn("*Cancel*", after.split("Command:", 1)[0], r.stdout)
 
-    def test_a_cancelled_chart_leaves_no_step(self):
+    def test_a_cancelled_chart_is_a_step_of_its_own(self):
+        # U takes back the cancelled request, naming it, and leaves the circle to the next U.
         out, doc = self.run_script(["_circle", "0,0", "5", "cv 1000 1 x", "0,0", "^C", "U"])
-        self.assertIn("Command: U\nCIRCLE\n", out)
+        self.assertIn("Command: U\nCV\n", out)
+        self.assertEqual(len(doc.modelspace().query("CIRCLE")), 1)
+        out, doc = self.run_script(["_circle", "0,0", "5", "cv 1000 1 x", "0,0", "^C", "U", "U"])
+        self.assertIn("Command: U\nCV\nCommand: U\nCIRCLE\n", out)
         self.assertEqual(len(doc.modelspace().query("CIRCLE")), 0)
 
     def test_a_pick_on_a_host_line_keeps_the_drawing_scale(self):

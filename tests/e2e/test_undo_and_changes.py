@@ -260,10 +260,11 @@ class UndoAndChanges(harness.E2ETest):
 
         self.assertEqual(groups(read_dxf(renamed)), ["$CV$AAAAAntrieb"], out)
         self.assertEqual(groups(read_dxf(undone)), ["$CV$AAAAMotor"], out)
-        # Each U names what it takes back, the rename first.
+        # Each U names what it takes back, the rename first; the request that
+        # changed nothing (cv 1002 7) is a step too.
         taken = [out[i + len("Command: _u\n"):].split("\n", 1)[0] for i in range(len(out))
                  if out.startswith("Command: _u\n", i)]
-        self.assertEqual(taken, ["CVGED_RENAME", "CV", "LINE", "CIRCLE", "Everything has been undone"], out)
+        self.assertEqual(taken, ["CVGED_RENAME", "CV", "CV", "LINE", "CIRCLE"], out)
         self.assertEqual(len(doc.modelspace()), 0, out)
 
     def states(self, lines, names):
