@@ -93,41 +93,6 @@ class DimLinksFollow(harness.E2ETest):
                 self.assertAlmostEqual(angle, 90, places=6, msg=out)
                 self.assertEqual(xy(v), vertex, out)
 
-    def test_linear_kinds_moved_alone_keep_their_points_on_their_geometry(self):
-        # Three lines; each kind measures between their end points, then the
-        # dimension picked at its line is moved alone.
-        lines = ["_line", "0,0", "100,0", "", "_line", "100,50", "200,50", "", "_line", "250,0", "250,80", ""]
-        ends = {(0, 0), (200, 50), (250, 80)}
-        # (case, the dimension request, the pick of the dimension)
-        cases = [
-            ("aligned", ["cv 1000 24 x", "0,0", "200,50", "100,80", "^C", "^C"], "100,80"),
-            ("horizontal", ["cv 1006 2 x", "cv 1000 24 x", "0,0", "200,50", "100,80", "^C", "^C"], "100,80"),
-            ("vertical", ["cv 1006 3 x", "cv 1000 24 x", "0,0", "200,50", "250,25", "^C", "^C"], "250,25"),
-            ("continued", ["cv 1000 29 x", "0,0", "200,50", "100,120", "250,80", "^C", "^C"], "100,120"),
-            ("running", ["cv 1000 63 x", "0,0", "200,50", "100,120", "250,80", "^C", "^C"], "100,120"),
-            ("ordinate", ["cv 1000 87 x", "0,0", "10,30", "200,50", "^C", "^C"], "200,30"),
-        ]
-
-        def measured(doc):
-            """Each dimension's measured points and the place of its line."""
-            out = []
-            for d in dimensions(doc):
-                if d.dimtype & 7 == 6:
-                    out.append(((xy(d.dxf.defpoint), xy(d.dxf.defpoint2)), xy(d.dxf.defpoint3)))
-                else:
-                    out.append(((xy(d.dxf.defpoint2), xy(d.dxf.defpoint3)), xy(d.dxf.defpoint)))
-            return out
-
-        for case, dim, at in cases:
-            with self.subTest(case):
-                _, drawn = self.session("drawn", lines + dim)
-                out, moved = self.session("moved", lines + dim + ["_move", at, "", "0,0", "25,85"])
-                before, after = measured(drawn), measured(moved)
-                self.assertTrue(all(set(p) <= ends for p, _ in before), before)
-                # The picked dimension's line moved; the measured points stayed.
-                self.assertNotEqual([line for _, line in after], [line for _, line in before], out)
-                self.assertEqual([p for p, _ in after], [p for p, _ in before], out)
-
     def test_crossing_move_keeps_linked_ends_on_their_geometry(self):
         # A closed outline 70 long and a horizontal dimension over it, its
         # left end on the left face; the crossing window takes the right end

@@ -84,19 +84,20 @@ AcGePoint3d NearOrigin(const AcGePoint3d& point, const AcGePoint3d& foot, double
     return foot + u * ((r + exo) / r);
 }
 
-// The relative place of text and dimension line, recorded before the origins move.
-struct TextPlace {
-    double f = 1.0, hT = 0.0, hD = 0.0;
+// Where a point lies beside a measured line p1 -> p1 + v: its share of the
+// way along (inside the line as a fraction, beyond its ends as a distance)
+// and its distance to the side.
+struct Along {
+    double f = 1.0, h = 0.0;
 };
 
-TextPlace RecordPlace(const AcGePoint3d& p1, const AcGeVector3d& v, const AcGePoint3d& text,
-                      const AcGePoint3d& dimLine, const AcGeVector3d& normal) {
-    TextPlace place;
-    const AcGeVector3d t = text - p1, w = dimLine - p1;
+Along PlaceOf(const AcGePoint3d& p1, const AcGeVector3d& v, const AcGePoint3d& point,
+              const AcGeVector3d& normal) {
+    Along place;
+    const AcGeVector3d t = point - p1;
     const double len = v.length();
     if (len == 0.0) {
-        place.hT = t.length();
-        place.hD = w.length();
+        place.h = t.length();
         return place;
     }
     double f = t.dotProduct(v) / (len * len);
@@ -105,17 +106,13 @@ TextPlace RecordPlace(const AcGePoint3d& p1, const AcGeVector3d& v, const AcGePo
     else if (f > 1.0)
         f = (f - 1.0) * len + 1.0;
     place.f = f;
-    place.hT = SideDistance(v, t, normal);
-    place.hD = SideDistance(v, w, normal);
+    place.h = SideDistance(v, t, normal);
     return place;
 }
 
-// Puts text and dimension line back at their recorded place along the new
-// measured line. Text and dimension line keep their side of it.
-void RestorePlace(AcDbDimension* dim, const TextPlace& place, const AcGePoint3d& p1, const AcGeVector3d& v,
-                  const AcGeVector3d& normal, void (*setDimLine)(AcDbDimension*, const AcGePoint3d&)) {
+AcGePoint3d PointAt(const Along& place, const AcGePoint3d& p1, const AcGeVector3d& v,
+                    const AcGeVector3d& normal) {
     const double len = v.length();
-    if (len == 0.0) return;
     AcGePoint3d base;
     if (place.f > 1.0)
         base = p1 + v * ((place.f - 1.0) / len + 1.0);
@@ -123,9 +120,28 @@ void RestorePlace(AcDbDimension* dim, const TextPlace& place, const AcGePoint3d&
         base = p1 + v * (place.f / len);
     else
         base = p1 + v * place.f;
-    const AcGeVector3d n = Unit(normal.crossProduct(v));
-    if (!dim->isUsingDefaultTextPosition()) dim->setTextPosition(base + n * place.hT);
-    setDimLine(dim, base + n * place.hD);
+    return base + Unit(normal.crossProduct(v)) * place.h;
+}
+
+// The relative place of text and dimension line, recorded before the origins
+// move; each keeps its own place along the line, so that a dimension whose
+// geometry did not change stays exactly as it was.
+struct TextPlace {
+    Along text, line;
+};
+
+TextPlace RecordPlace(const AcGePoint3d& p1, const AcGeVector3d& v, const AcGePoint3d& text,
+                      const AcGePoint3d& dimLine, const AcGeVector3d& normal) {
+    return {PlaceOf(p1, v, text, normal), PlaceOf(p1, v, dimLine, normal)};
+}
+
+// Puts text and dimension line back at their recorded place along the new
+// measured line. Text and dimension line keep their side of it.
+void RestorePlace(AcDbDimension* dim, const TextPlace& place, const AcGePoint3d& p1, const AcGeVector3d& v,
+                  const AcGeVector3d& normal, void (*setDimLine)(AcDbDimension*, const AcGePoint3d&)) {
+    if (v.length() == 0.0) return;
+    if (!dim->isUsingDefaultTextPosition()) dim->setTextPosition(PointAt(place.text, p1, v, normal));
+    setDimLine(dim, PointAt(place.line, p1, v, normal));
 }
 
 // The points that the changed entity gives through its own implementation.
