@@ -112,42 +112,68 @@ class LayerStates(harness.E2ETest):
         self.assertEqual(harness.line_segments(doc.modelspace()), [((10, 0), (20, 0)), ((10, 50), (20, 50))], out)
 
     def test_locked_entities_are_selected_but_left_alone(self):
+        dragged = "Elemente liegen auf gesperrten Layern und werden nicht gezogen."
+        # (command, its answers, what it says): each takes something on the
+        # locked layer 0 and leaves it where it is.
+        cases = [
+            ("MOVE", ["_move", "_W", "-10,-30", "110,20", ""], "3 were on a locked layer."),
+            ("ERASE", ["_erase", "87,10", ""], "1 was on a locked layer."),
+            ("CHPROP", ["_chprop", "50,0", ""], "1 was on a locked layer."),
+            ("EXPLODE", ["_explode", "50,-20", ""], "1 was on a locked layer."),
+            ("suite erase", ["cv 1000 12 x", "50,0", "^C"], "1 was on a locked layer."),
+            ("suite trim", ["cv 1000 42 x", "99,0", "^C"], "1 " + dragged),
+            ("suite stretch", ["cv 1000 18 x", "95,-2", "105,2", "0,0", "10,0", "^C"], "2 " + dragged),
+            ("suite move", ["cv 1004 0 x", "50,0", "0,0", "0,7", "@10,0", "^C"], "1 " + dragged),
+        ]
         dwg = self.path("locked.dwg")
         self.session("lock", DRAW + ["-LAYER", "LO", "0", ""], save=dwg)
-        out, doc = self.session("move", [
-            "_move", "_W", "-10,-30", "110,20", "",
-            "_erase", "87,10", "",
-            "-LAYER", "U", "0", "",
-            "_erase", "87,10", "",
-        ], open_dwg=dwg)
-        self.assertIn("3 found", out)
-        self.assertIn("3 were on a locked layer.", out)
-        self.assertIn("1 was on a locked layer.", out)
-        msp = doc.modelspace()
-        line = msp.query("LINE")[0]
-        self.assertEqual((line.dxf.start.x, line.dxf.end.x), (0, 100), out)
+        for case, lines, said in cases:
+            with self.subTest(case):
+                out, doc = self.session("edit", lines, open_dwg=dwg)
+                self.assertIn(said, out)
+                msp = doc.modelspace()
+                self.assertEqual(harness.line_segments(msp), [((0, 0), (100, 0))], out)
+                self.assertEqual([c.dxf.center.y for c in msp.query("CIRCLE")], [5], out)
+                dim = msp.query("DIMENSION")[0]
+                self.assertEqual((dim.dxf.defpoint2.x, dim.dxf.defpoint3.x), (0, 100), out)
         # Unlocked, the circle is erased.
-        self.assertEqual(len(msp.query("CIRCLE")), 0, out)
+        out, doc = self.session("unlocked", ["-LAYER", "U", "0", "", "_erase", "87,10", ""], open_dwg=dwg)
+        self.assertEqual(len(doc.modelspace().query("CIRCLE")), 0, out)
 
-    def test_a_dimension_on_a_locked_layer_follows_its_line(self):
-        # The line on layer 0, its dimension on the locked layer "Mass".
-        dwg = self.path("dims-locked.dwg")
-        self.session("draw", [
-            "_line", "0,0", "100,0", "",
-            "-LAYER", "M", "Mass", "",
-            "cv 1000 24 x", "0,0", "100,0", "50,-20", "^C", "^C",
-            "-LAYER", "S", "0", "LO", "Mass", "",
-        ], save=dwg)
-        out, doc = self.session("move", ["_move", "50,0", "", "0,0", "0,-5"], open_dwg=dwg, save=dwg)
-        dim = doc.modelspace().query("DIMENSION")[0]
-        self.assertEqual(dim.dxf.layer, "Mass")
-        self.assertEqual((dim.dxf.defpoint2.y, dim.dxf.defpoint3.y), (-5, -5), out)
-        # The layer stays locked, and the dimension keeps its value when it is unlocked.
-        self.assertTrue(doc.layers.get("Mass").is_locked(), out)
-        out, doc = self.session("unlocked", ["-LAYER", "U", "Mass", ""], open_dwg=dwg)
-        dim = doc.modelspace().query("DIMENSION")[0]
-        self.assertEqual((dim.dxf.defpoint2.y, dim.dxf.defpoint3.y), (-5, -5), out)
-
+    def test_dimensions_follow_what_moves_on_locked_layers(self):
+        # A line on "Geo" and its linked dimension on "Mass"; one of the two
+        # layers locked. What moves takes its dimension along, a dimension on
+        # a locked layer included; what stays keeps it where it is.
+        dragged = "1 Elemente liegen auf gesperrten Layern und werden nicht gezogen."
+        stretch = ["cv 1000 18 x", "95,-2", "105,2", "0,0", "10,0", "^C"]
+        # (case, locked layer, edit, what it says, the line's ends and the
+        #  dimension's measured points after it)
+        cases = [
+            ("dimension locked, line moved", "Mass", ["_move", "50,0", "", "0,0", "0,-5"], "",
+             ((0, -5), (100, -5))),
+            ("dimension locked, line stretched", "Mass", stretch, dragged, ((0, 0), (110, 0))),
+            ("line locked, stretched", "Geo", stretch, dragged, ((0, 0), (100, 0))),
+            ("line locked, all moved", "Geo", ["_move", "_W", "-10,-30", "110,20", "", "0,0", "0,7"],
+             "1 was on a locked layer.", ((0, 0), (100, 0))),
+        ]
+        for case, locked, edit, said, ends in cases:
+            with self.subTest(case):
+                dwg = self.path("dims.dwg")
+                self.session("draw", [
+                    "-LAYER", "M", "Geo", "", "_line", "0,0", "100,0", "",
+                    "-LAYER", "M", "Mass", "",
+                    "cv 1000 24 x", "0,0", "100,0", "50,-20", "^C", "^C",
+                    "-LAYER", "S", "0", "LO", locked, "",
+                ], save=dwg)
+                out, doc = self.session("edit", edit, open_dwg=dwg, save=dwg)
+                self.assertIn(said, out)
+                self.assertTrue(doc.layers.get(locked).is_locked(), out)
+                self.assertEqual(harness.line_segments(doc.modelspace()), [ends], out)
+                # Saved, reopened and unlocked: the dimension reads the same.
+                out, doc = self.session("unlocked", ["-LAYER", "U", locked, ""], open_dwg=dwg)
+                dim = doc.modelspace().query("DIMENSION")[0]
+                self.assertEqual((dim.dxf.layer, tuple(dim.dxf.defpoint2)[:2], tuple(dim.dxf.defpoint3)[:2]),
+                                 ("Mass",) + ends, out)
 
 if __name__ == "__main__":
     harness.main()

@@ -203,9 +203,13 @@ def pick_points(doc):
     for e in doc.modelspace().query("INSERT"):
         if e.dxf.name.upper().startswith("CV_GRPATTBLK"):
             parts |= groups_of(e)
+    # What lies on a frozen or off layer is not shown and cannot be picked.
+    hidden = {layer.dxf.name.upper() for layer in doc.layers if layer.is_frozen() or layer.is_off()}
     for e in doc.modelspace():
         t = e.dxftype()
         p = None
+        if e.dxf.layer.upper() in hidden:
+            continue
         try:
             p = point_on(e)
             if p is None and t == "INSERT":

@@ -406,6 +406,15 @@ def layer(rng, w):
     return Step(f"LAYER {how[1:]}", lines)
 
 
+def layer_state(rng, w):
+    """A layer frozen, thawed, locked or unlocked (the current layer set to 0
+    first: the current layer cannot be frozen). What lies on a frozen layer
+    is not picked; what lies on a locked one is picked and left alone."""
+    name = rng.choice(["L1", "L2"])
+    how = rng.choice(["_f", "_t", "_lo", "_u"])
+    return Step(f"LAYER {how[1:]}", ["_-layer", "_m", name, "_s", "0", how, name, ""])
+
+
 def insert_drawing(rng, w):
     """WBLOCK of the whole drawing, then INSERT of that file (of a drawing
     that holds something)."""
@@ -469,7 +478,7 @@ TABLE = [
     (running_dim, 2), (ordinate_dim, 2), (dim_line_moved, 2), (dim_text_moved, 1), (dim_text_home, 1),
     (suite_move, 3), (suite_copy, 2), (suite_rotate, 2), (mirror, 1), (break_at, 1), (divide, 1),
     (erase_part, 1), (trim, 1), (worklist_add, 2), (group_worklist, 1), (group_rename, 1),
-    (screw, 2), (part_edit, 2), (scale, 1), (layer, 1), (part_list, 1), (tarvix_import, 1),
+    (screw, 2), (part_edit, 2), (scale, 1), (layer, 1), (layer_state, 1), (part_list, 1), (tarvix_import, 1),
     (undo, 3), (undo_n, 1), (redo, 2), (reopen, 1),
     (ucs_z, 2), (ucs_origin, 1), (ucs_x, 1), (ucs_world, 2), (ucs_named, 1),
 ]

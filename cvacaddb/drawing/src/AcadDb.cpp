@@ -417,10 +417,40 @@ bool AcadDb::IsDummyLine(const AcDbObject* obj) const {
 }
 
 void AcadDb::EraseDummyLine() {
-    AcDbEntity* line = nullptr;
-    if (!m_dummyLineId.isNull() && acdbOpenObject(line, m_dummyLineId, AcDb::kForWrite) == Acad::eOk) {
-        line->erase();
-        line->close();
+    // Also on a locked layer: the helper line is no entity of the user's.
+    if (!m_dummyLineId.isNull()) {
+        EntityOpenedPastLock line(m_dummyLineId);
+        if (line.get()) line.get()->erase();
     }
     m_dummyLineId.setNull();
+}
+
+namespace {
+
+bool SetLayerLocked(AcDbObjectId layer, bool locked) {
+    AcDbLayerTableRecord* rec = nullptr;
+    if (acdbOpenObject(rec, layer, AcDb::kForWrite) != Acad::eOk) return false;
+    rec->setIsLocked(locked);
+    rec->close();
+    return true;
+}
+
+} // namespace
+
+EntityOpenedPastLock::EntityOpenedPastLock(AcDbObjectId id) {
+    const Acad::ErrorStatus es = acdbOpenObject(m_entity, id, AcDb::kForWrite);
+    if (es != Acad::eOk) m_entity = nullptr;
+    if (es != Acad::eOnLockedLayer) return;
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return;
+    const AcDbObjectId layer = ent->layerId();
+    ent->close();
+    if (!SetLayerLocked(layer, false)) return;
+    m_layer = layer;
+    if (acdbOpenObject(m_entity, id, AcDb::kForWrite) != Acad::eOk) m_entity = nullptr;
+}
+
+EntityOpenedPastLock::~EntityOpenedPastLock() {
+    if (m_entity) m_entity->close();
+    if (!m_layer.isNull()) SetLayerLocked(m_layer, true);
 }

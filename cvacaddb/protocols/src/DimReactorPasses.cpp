@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/DimReactorInternal.h"
@@ -14,7 +15,6 @@
 #include "cvacaddb/DocumentData.h"
 #include "db/AcDbDimension.h"
 #include "db/AcDbEntity.h"
-#include "db/AcDbSymbolTable.h"
 
 namespace {
 
@@ -50,42 +50,16 @@ AcDbObjectIdArray CleanChain(const AcDbObjectIdArray& ids) {
     return clean;
 }
 
-bool SetLayerLocked(AcDbObjectId layer, bool locked) {
-    AcDbLayerTableRecord* rec = nullptr;
-    if (acdbOpenObject(rec, layer, AcDb::kForWrite) != Acad::eOk) return false;
-    rec->setIsLocked(locked);
-    rec->close();
-    return true;
-}
-
-// A dimension open for write to follow its linked geometry, also on a locked
-// layer: a dimension that follows is no edit by the user, and one left at
-// its old value would stay wrong for good. The layer is unlocked for the
-// open and locked again when the dimension closes.
+// A dimension follows its linked geometry also on a locked layer: following
+// is no edit by the user, and one left at its old value would stay wrong for
+// good.
 class DimOpenToFollow {
 public:
-    explicit DimOpenToFollow(AcDbObjectId id) {
-        if (acdbOpenObject(m_dim, id, AcDb::kForWrite) != Acad::eOnLockedLayer) return;
-        m_dim = nullptr;
-        AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return;
-        const AcDbObjectId layer = ent->layerId();
-        ent->close();
-        if (!SetLayerLocked(layer, false)) return;
-        m_layer = layer;
-        if (acdbOpenObject(m_dim, id, AcDb::kForWrite) != Acad::eOk) m_dim = nullptr;
-    }
-    ~DimOpenToFollow() {
-        if (m_dim) m_dim->close();
-        if (!m_layer.isNull()) SetLayerLocked(m_layer, true);
-    }
-    DimOpenToFollow(const DimOpenToFollow&) = delete;
-    DimOpenToFollow& operator=(const DimOpenToFollow&) = delete;
-    AcDbDimension* get() const { return m_dim; }
+    explicit DimOpenToFollow(AcDbObjectId id) : m_open(id) {}
+    AcDbDimension* get() const { return AcDbDimension::cast(m_open.get()); }
 
 private:
-    AcDbDimension* m_dim = nullptr;
-    AcDbObjectId m_layer;
+    EntityOpenedPastLock m_open;
 };
 
 void FollowCurve(AcDbObjectId id) {

@@ -1,6 +1,7 @@
 #include "engine/core/EngineCatalog.h"
 
 #include "common/MessageCatalog.h"
+#include "ed/aced.h"
 
 namespace {
 
@@ -20,4 +21,8 @@ void SetDrafterCatalog(MessageCatalog* catalog) {
 
 const std::wstring& DrafterText(int number) {
     return gCatalog ? gCatalog->GetMessageText(number) : MessageCatalog::MissingText(number);
+}
+
+void ReportLockedLayerEntities(int count) {
+    if (count > 0) acutPrintf(L"%d %s.\n", count, DrafterText(321).c_str());
 }

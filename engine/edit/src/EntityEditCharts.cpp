@@ -39,10 +39,12 @@ int ActionEraseEnt::Perform(InputData* input) {
         const AcDbObjectId picked0 = input->m_ids->first();
         AcDbObjectIdArray members;
         if (GroupManager* groups = TheGroupMgr()) groups->GetGroupEntities(picked0, members);
+        int locked = 0;
+        auto count = [&locked](Acad::ErrorStatus es) { locked += es == Acad::eOnLockedLayer ? 1 : 0; };
         if (members.length() == 0) {
-            adb->EraseEntity(picked0, true);
+            count(adb->EraseEntity(picked0, true));
         } else if (members.length() == 1) {
-            adb->EraseEntity(members.first(), true);
+            count(adb->EraseEntity(members.first(), true));
         } else {
             // The group is registered once with its members, so that one
             // recovery brings the whole group back.
@@ -50,8 +52,11 @@ int ActionEraseEnt::Perform(InputData* input) {
             adb->RegisterErasedEntity(group);
             adb->AddToErasedGroupArray(group, members);
             for (const AcDbObjectId& id : members)
-                adb->EraseEntity(id, false);
+                count(adb->EraseEntity(id, false));
         }
+        // What lies on a locked layer stays, and the user is told as the
+        // host's ERASE tells it.
+        if (locked > 0) acutPrintf(L"%d %s on a locked layer.\n", locked, locked == 1 ? L"was" : L"were");
     }
     return Done(input, picked);
 }

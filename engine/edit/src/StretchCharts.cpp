@@ -40,6 +40,7 @@ void ActionStretchBox::StretchEntities(AcDbObjectIdArray& ids, const AcGeVector3
     // The list grows while it is walked: what it holds is kept in a set, so
     // that the test stays cheap however long the list gets.
     std::unordered_set<AcDbObjectId> listed(ids.begin(), ids.end());
+    int locked = 0;
     for (int i = 0; i < ids.length(); ++i) {
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, ids[i], AcDb::kForRead) != Acad::eOk) continue;
@@ -55,7 +56,9 @@ void ActionStretchBox::StretchEntities(AcDbObjectIdArray& ids, const AcGeVector3
         for (int k = 0; k < points.length(); ++k)
             if (db->IsInside(polygon, points[k])) inside.append(k);
         ent->unhighlight();
-        if (!inside.isEmpty() && ent->upgradeOpen() == Acad::eOk) {
+        const Acad::ErrorStatus writable = inside.isEmpty() ? Acad::eNotApplicable : ent->upgradeOpen();
+        if (writable == Acad::eOnLockedLayer) ++locked;
+        if (writable == Acad::eOk) {
             if (byProtocol) {
                 if (proto) proto->StretchDefiningPoints(ent, inside, offset);
             } else {
@@ -78,6 +81,7 @@ void ActionStretchBox::StretchEntities(AcDbObjectIdArray& ids, const AcGeVector3
         }
         ent->close();
     }
+    ReportLockedLayerEntities(locked);
     acedCommandS(RTSTR, L"_redraw", RTNONE);
 }
 

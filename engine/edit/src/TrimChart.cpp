@@ -7,11 +7,13 @@
 
 #include "EditSteps.h"
 #include "cvacaddb/CorvaneEntityProtocols.h"
+#include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/InputData.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbCurve.h"
+#include "db/AcDbSymbolTable.h"
 #include "ge/AcGeTol.h"
 
 namespace {
@@ -43,6 +45,18 @@ AcDbCurve* CloseArc(AcDbArc* arc) {
 
 ActionSelTrimEntity::ActionSelTrimEntity() : ActionSelEntity(L"LINE,ARC,ELLIPSE", 0, 0, 0, 0) {}
 
+namespace {
+
+bool OnLockedLayer(const AcDbEntity* ent) {
+    AcDbLayerTableRecord* layer = nullptr;
+    if (acdbOpenObject(layer, ent->layerId(), AcDb::kForRead) != Acad::eOk) return false;
+    const bool locked = layer->isLocked();
+    layer->close();
+    return locked;
+}
+
+} // namespace
+
 int ActionSelTrimEntity::Perform(InputData* input) {
     // The pick point stays for the jig: it tells which end follows.
     m_keepPickPoint = 1;
@@ -51,7 +65,14 @@ int ActionSelTrimEntity::Perform(InputData* input) {
         AcDbCurve* curve = nullptr;
         if (acdbOpenObject(curve, input->m_ids->first(), AcDb::kForRead) != Acad::eOk) return kNextState;
         const bool closed = curve->isClosed();
+        const bool locked = OnLockedLayer(curve);
         curve->close();
+        if (locked) {
+            // Left alone, and the user is told; the next pick is asked.
+            ReportLockedLayerEntities(1);
+            input->ResetAll();
+            return kStayState;
+        }
         if (!closed) return kNextState;
         // A full ellipse has no end to trim.
         input->ResetAll();

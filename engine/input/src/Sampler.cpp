@@ -195,7 +195,7 @@ int Sampler::Drag() {
             if (acedSSAdd(name, ss, ss) != RTNORM) return finish(RTERROR);
             ++added;
         }
-        if (skipped > 0) acutPrintf(L"%d %s.\n", skipped, DrafterText(321).c_str());
+        ReportLockedLayerEntities(skipped);
     }
     if (added == 0) {
         // Nothing of the record to show: the invisible dummy line carries the drag.
@@ -531,7 +531,9 @@ int SamplerTrim::Drag() {
     record->m_points->append(picked);
 
     AcDbCurve* curve = nullptr;
-    if (acdbOpenObject(curve, (*record->m_ids)[0], AcDb::kForWrite) != Acad::eOk || !curve) return RTERROR;
+    const Acad::ErrorStatus opened = acdbOpenObject(curve, (*record->m_ids)[0], AcDb::kForWrite);
+    if (opened == Acad::eOnLockedLayer) ReportLockedLayerEntities(1);
+    if (opened != Acad::eOk || !curve) return RTERROR;
     AcGePoint3d start, end;
     if (curve->getStartPoint(start) != Acad::eOk || curve->getEndPoint(end) != Acad::eOk) {
         curve->close();

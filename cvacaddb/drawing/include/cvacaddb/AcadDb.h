@@ -394,3 +394,20 @@ private:
     Acad::ErrorStatus ShowActualGroup(bool hide, const AcDbObjectIdArray& groupEntities);
     mutable ListIndex* m_listIndex = nullptr;
 };
+
+// An entity opened for write for work that is no edit of the user's (a
+// dimension following its linked geometry, the drag's helper line): on a
+// locked layer the layer is unlocked for the open and locked again when the
+// entity is closed with this object. get() is null when it does not open.
+class EntityOpenedPastLock {
+public:
+    explicit EntityOpenedPastLock(AcDbObjectId id);
+    ~EntityOpenedPastLock();
+    EntityOpenedPastLock(const EntityOpenedPastLock&) = delete;
+    EntityOpenedPastLock& operator=(const EntityOpenedPastLock&) = delete;
+    AcDbEntity* get() const { return m_entity; }
+
+private:
+    AcDbEntity* m_entity = nullptr;
+    AcDbObjectId m_layer;
+};

@@ -141,12 +141,14 @@ class ExplodeCommand : public CommandBase {
 public:
     Step start() override {
         if (!takePickfirst(m_sel)) return Step::More;
+        leaveLocked(m_sel);
         explodeAll(m_sel.ids());
         return Step::Done;
     }
     std::wstring prompt() const override { return m_sel.prompt(); }
     Step feed(const Token& t) override {
         if (Step s; !selectionDone(m_sel, t, s)) return s;
+        leaveLocked(m_sel);
         explodeAll(m_sel.ids());
         return Step::Done;
     }

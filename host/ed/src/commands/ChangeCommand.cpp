@@ -25,7 +25,11 @@ class ChangeCommand : public CommandBase {
 public:
     explicit ChangeCommand(bool propertiesOnly) : m_propsOnly(propertiesOnly) {}
     Step start() override {
-        if (takePickfirst(m_sel)) m_stage = m_propsOnly ? Stage::Property : Stage::Point;
+        if (takePickfirst(m_sel)) {
+            leaveLocked(m_sel);
+            if (m_sel.ids().empty()) return Step::Done;
+            m_stage = m_propsOnly ? Stage::Property : Stage::Point;
+        }
         return Step::More;
     }
     bool blanksAllowed() const override {
@@ -54,6 +58,7 @@ public:
         switch (m_stage) {
         case Stage::Select:
             if (Step s; !selectionDone(m_sel, t, s)) return s;
+            leaveLocked(m_sel);
             if (m_sel.ids().empty()) return Step::Done;
             previousSelection() = m_sel.ids();
             m_stage = m_propsOnly ? Stage::Property : Stage::Point;

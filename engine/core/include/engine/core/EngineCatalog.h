@@ -12,3 +12,6 @@ MessageCatalog* DrafterCatalog();
 void SetDrafterCatalog(MessageCatalog* catalog);
 // Text n; never fails: without a catalogue it is the missing-number text.
 const std::wstring& DrafterText(int number);
+// Says how many entities a drag or stretch left alone because their layer is
+// locked ("n" and text 321); nothing when there are none.
+void ReportLockedLayerEntities(int count);
