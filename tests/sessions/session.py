@@ -336,7 +336,9 @@ class Session:
 
     def reopen(self, i, current):
         """Saved, closed, and opened in a new process: the same drawing; so is
-        the whole drawing written with WBLOCK * and opened."""
+        the whole drawing written with WBLOCK * and opened. (The host reads
+        no DXF: OPEN takes drawings only and there is no DXFIN; what DXFOUT
+        writes is read back by the checks, with ezdxf, after every step.)"""
         self.reopens += 1
         whole = self.written()
         # A save leaves out the dimension reactors whose watched entity or

@@ -310,6 +310,30 @@ pasteclip = picked("PASTECLIP", None, lambda r, w, p: ["_copyclip", p, "", "_pas
                    prompts=PICKED + [COMMAND, "insertion point"])
 
 
+def host_array(rng, w):
+    """A picked entity arrayed: rectangular (rows and columns at typed
+    distances) or polar (about a typed centre, turned with it or not)."""
+    p = pick(rng, w)
+    if not p:
+        return None
+    at = w.typed(p[2])
+    if rng.random() < 0.5:
+        rows, columns = rng.choice([(1, 2), (2, 1), (2, 3), (3, 2)])
+        lines = ["_array", at, "", "_r", str(rows), str(columns)]
+        prompts = PICKED + ["type of array", "number of rows", "number of columns"]
+        if rows > 1:
+            lines.append(fmt(rng.choice([-40, -25, 20, 35])))
+            prompts.append("distance between rows")
+        if columns > 1:
+            lines.append(fmt(rng.choice([-30, 15, 30, 50])))
+            prompts.append("distance between columns")
+        return Step("ARRAY rectangular", lines, prompts=prompts)
+    return Step("ARRAY polar", ["_array", at, "", "_p", offset_of(rng, at), str(rng.choice([2, 3, 4, 6])),
+                                rng.choice(["", "90", "180", "-120"]), rng.choice(["_y", "_n"])],
+                prompts=PICKED + ["type of array", "center point", "number of items", "angle to fill",
+                                  "Rotate arrayed"])
+
+
 def near(rng, w, typed):
     x, y = (float(v) for v in typed.split(",")[:2])
     return w.to_world((x + rng.randrange(-6, 7) * 5, y + rng.randrange(-6, 7) * 5))
@@ -473,7 +497,7 @@ TABLE = [
     (suite_rectangle, 2), (suite_chain, 2), (suite_arc, 2), (suite_arc3, 2), (suite_polygon, 1),
     (suite_text, 1), (hatch, 1),
     (host_move, 4), (host_copy, 3), (host_erase, 2), (host_offset, 1), (host_fillet, 1), (host_chamfer, 1),
-    (host_explode, 1), (pasteclip, 1), (insert_drawing, 1),
+    (host_explode, 1), (pasteclip, 1), (insert_drawing, 1), (host_array, 1),
     (two_point_dim, 8), (entity_dim, 3), (angle_dim, 2), (three_point_angle, 1), (continued_dim, 2),
     (running_dim, 2), (ordinate_dim, 2), (dim_line_moved, 2), (dim_text_moved, 1), (dim_text_home, 1),
     (suite_move, 3), (suite_copy, 2), (suite_rotate, 2), (mirror, 1), (break_at, 1), (divide, 1),
