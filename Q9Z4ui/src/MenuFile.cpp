@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "q9z4ui/ButtonComp.h"
 #include "cvacaddb/CvAcadDbConfig.h"
@@ -548,58 +550,31 @@ std::wstring UnescapeMenuArgs(const std::wstring& field) {
     return out;
 }
 
-int CV_Application::LoadMenuFile(MenuPanel* panel, const wchar_t* fileName) {
-    const std::wstring resolved = UIConfiguration::Instance().ResolveMenuFile(fileName);
-    std::vector<std::uint8_t> bytes;
-    FILE* file = resolved.empty() ? nullptr : _wfopen(resolved.c_str(), L"rb");
-    if (!file) {
-        // A name that resolved to nothing is shown as it was given. A missing
-        // file is no fault of the menu: the panel stays empty, said plainly.
-        ReportWarning(L"%ls: %ls\n", UIMessage(23).c_str(),
-                      (resolved.empty() ? std::wstring(fileName ? fileName : L"") : resolved).c_str());
-        return 0;
-    }
-    // The header first: of a file that is no menu nothing more is read. Of
-    // a menu file reading stops at the first line that is none of its
-    // format's lines (which LoadMenuBytes then names).
-    std::uint8_t chunk[8192];
-    std::size_t got = std::fread(chunk, 1, kHeaderBytes, file);
-    bytes.insert(bytes.end(), chunk, chunk + got);
-    if (got == kHeaderBytes && MayBeMenu(chunk, got)) {
-        const bool own = std::memcmp(chunk, kMenuHeaders[1], std::strlen(kMenuHeaders[1])) == 0;
-        const std::size_t longest = own ? kMaxOwnLineBytes : kMaxTvxLineBytes;
-        std::size_t lineStart = 0; // of the first line not looked at
-        std::size_t searched = 0;  // no line end before this
-        int number = 1;
-        long long wordsLeft = 0;
-        bool foreign = false;
-        auto look = [&] {
-            const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-            std::size_t end;
-            while (!foreign &&
-                   (end = all.find('\n', std::max(lineStart, searched))) != std::string_view::npos) {
-                std::string_view line = all.substr(lineStart, end - lineStart);
-                if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-                foreign = own ? !OwnLineFits(number, line) : !TvxLineFits(number, line, wordsLeft);
-                ++number;
-                lineStart = end + 1;
-            }
-            searched = all.size();
-            foreign = foreign || all.size() - lineStart > longest;
-        };
-        look();
-        while (!foreign && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0 &&
-               bytes.size() < kMaxMenuFileBytes) {
-            bytes.insert(bytes.end(), chunk, chunk + got);
-            look();
+namespace {
+
+// Blank lines after a menu's head are blanks to its readers: they are not
+// kept. What was left out is noted by where it was (the number of the next
+// kept line and how many lines were left out before it), so that a line is
+// still named by its number in the file.
+struct DroppedLines {
+    std::vector<std::pair<int, int>> runs; // kept line number, lines left out before it
+
+    int FileLine(int kept) const {
+        int before = 0;
+        for (const auto& [at, count] : runs) {
+            if (at > kept) break;
+            before = count;
         }
+        return kept + before;
     }
-    std::fclose(file);
-    return LoadMenuBytes(panel, resolved.c_str(), bytes.data(), bytes.size());
+};
+
+bool IsBlankLine(std::string_view line) {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-int CV_Application::LoadMenuBytes(MenuPanel* panel, const wchar_t* resolvedName, const std::uint8_t* data,
-                                  std::size_t size) {
+int LoadKeptBytes(MenuPanel* panel, const wchar_t* resolvedName, const std::uint8_t* data, std::size_t size,
+                  const DroppedLines& dropped) {
     std::wstring wide(size, L'\0');
     if (size > 0)
         MultiByteToWideChar(1252, 0, reinterpret_cast<const char*>(data), static_cast<int>(size), wide.data(),
@@ -623,13 +598,13 @@ int CV_Application::LoadMenuBytes(MenuPanel* panel, const wchar_t* resolvedName,
                     std::string_view(reinterpret_cast<const char*>(data), size), refused,
                     [&](int n, std::string_view line) { return TvxLineFits(n, line, wordsLeft); });
                 if (number != 0) {
-                    ReportWarning(L"Fatal: Zeile %d ist keine Zeile eines Tarvix Menues: %ls\n", number,
-                                  Shown(Widened(refused)).c_str());
+                    ReportWarning(L"Fatal: Zeile %d ist keine Zeile eines Tarvix Menues: %ls\n",
+                                  dropped.FileLine(number), Shown(Widened(refused)).c_str());
                     return 0;
                 }
                 panel->ClearButtons();
                 panel->SetMenuFile(resolvedName);
-                return ReadTvxMenu(panel, resolvedName, text);
+                return CV_Application::ReadTvxMenu(panel, resolvedName, text);
             }
         }
         ReportWarning(L"Fatal: %ls: %ls\n", UIMessage(22).c_str(), Shown(version).c_str());
@@ -647,8 +622,8 @@ int CV_Application::LoadMenuBytes(MenuPanel* panel, const wchar_t* resolvedName,
             return 0;
         }
         if (number != 0) {
-            ReportWarning(L"Fatal: Zeile %d ist keine Zeile eines Corvane Q9Z4 Menues: %ls\n", number,
-                          Shown(Widened(refused)).c_str());
+            ReportWarning(L"Fatal: Zeile %d ist keine Zeile eines Corvane Q9Z4 Menues: %ls\n",
+                          dropped.FileLine(number), Shown(Widened(refused)).c_str());
             return 0;
         }
         // The version line names the product version that wrote the file:
@@ -665,10 +640,93 @@ int CV_Application::LoadMenuBytes(MenuPanel* panel, const wchar_t* resolvedName,
                 Shown(written).c_str(), product.c_str());
         panel->ClearButtons();
         panel->SetMenuFile(resolvedName);
-        return ReadMenu(panel, resolvedName, text);
+        return CV_Application::ReadMenu(panel, resolvedName, text);
     }
     ReportWarning(L"Fatal: Dies ist kein Tarvix und kein Corvane Q9Z4 Menue: %ls\n", Shown(first).c_str());
     return 0;
+}
+
+} // namespace
+
+int CV_Application::LoadMenuFile(MenuPanel* panel, const wchar_t* fileName) {
+    const std::wstring resolved = UIConfiguration::Instance().ResolveMenuFile(fileName);
+    FILE* file = resolved.empty() ? nullptr : _wfopen(resolved.c_str(), L"rb");
+    if (!file) {
+        // A name that resolved to nothing is shown as it was given. A missing
+        // file is no fault of the menu: the panel stays empty, said plainly.
+        ReportWarning(L"%ls: %ls\n", UIMessage(23).c_str(),
+                      (resolved.empty() ? std::wstring(fileName ? fileName : L"") : resolved).c_str());
+        return 0;
+    }
+    // The header first: of a file that is no menu nothing more is read. Of
+    // a menu file each line is looked at as it comes: reading stops at the
+    // first line that is none of its format's lines (which is kept, for
+    // LoadKeptBytes to name), and blank lines after the head are not kept.
+    std::string kept;
+    DroppedLines dropped;
+    std::uint8_t chunk[8192];
+    std::size_t got = std::fread(chunk, 1, kHeaderBytes, file);
+    std::size_t read = got;
+    if (!MayBeMenu(chunk, got)) {
+        kept.assign(reinterpret_cast<const char*>(chunk), got);
+    } else {
+        const bool own = got >= std::strlen(kMenuHeaders[1]) &&
+                         std::memcmp(chunk, kMenuHeaders[1], std::strlen(kMenuHeaders[1])) == 0;
+        const std::size_t longest = own ? kMaxOwnLineBytes : kMaxTvxLineBytes;
+        const int headLines = own ? 6 : 5;
+        std::string pending;      // the start of a line whose end has not been read
+        std::size_t searched = 0; // no line end in pending before this
+        int number = 1;           // of the next line in the file
+        int keptLines = 0;
+        int left = 0; // lines left out so far
+        long long wordsLeft = 0;
+        bool foreign = false;
+        auto keep = [&](std::string_view line, bool lineEnd) {
+            ++keptLines;
+            if (left > 0 && (dropped.runs.empty() || dropped.runs.back().second != left))
+                dropped.runs.emplace_back(keptLines, left);
+            kept.append(line);
+            if (lineEnd) kept += '\n';
+        };
+        for (;;) {
+            pending.append(reinterpret_cast<const char*>(chunk), got);
+            std::size_t start = 0, end;
+            while (!foreign && (end = pending.find('\n', std::max(start, searched))) != std::string::npos) {
+                std::string_view line(pending.data() + start, end - start);
+                const std::string_view bare =
+                    !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
+                foreign = own ? !OwnLineFits(number, bare) : !TvxLineFits(number, bare, wordsLeft);
+                if (!foreign && number > headLines && IsBlankLine(bare))
+                    ++left;
+                else
+                    keep(line, true);
+                ++number;
+                start = end + 1;
+            }
+            pending.erase(0, start);
+            searched = pending.size();
+            if (!foreign && pending.size() > longest) {
+                foreign = true;
+                keep(pending, false);
+            }
+            if (foreign || read >= kMaxMenuFileBytes || (got = std::fread(chunk, 1, sizeof chunk, file)) == 0)
+                break;
+            read += got;
+        }
+        // The last line, without a line end.
+        if (!foreign && !pending.empty() && !(number > headLines && IsBlankLine(pending)))
+            keep(pending, false);
+        pending.clear();
+        pending.shrink_to_fit();
+    }
+    std::fclose(file);
+    return LoadKeptBytes(panel, resolved.c_str(), reinterpret_cast<const std::uint8_t*>(kept.data()),
+                         kept.size(), dropped);
+}
+
+int CV_Application::LoadMenuBytes(MenuPanel* panel, const wchar_t* resolvedName, const std::uint8_t* data,
+                                  std::size_t size) {
+    return LoadKeptBytes(panel, resolvedName, data, size, DroppedLines{});
 }
 
 int CV_Application::ReadMenu(MenuPanel* panel, const wchar_t* resolvedName, MenuText& text) {

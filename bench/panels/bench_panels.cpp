@@ -6,11 +6,16 @@
 //                         lines, then of std.cvm again (which clears the n
 //                         buttons). Time to grow with n, not its square;
 //                         counter peak_MB: cvhost's highest resident set
+//   BM_MenuButtons/<n>    cvmenu on std.cvm followed by n button lines
 //   BM_BlankLines/<prog>  std.cvm followed by 64 MB of blank lines, read by
 //                         cvmenu (0) and by CRVNLOADMAINMENU (1): blank lines
 //                         cost nothing kept
 // The times are wall times of the whole process (its start and the loading
-// of the modules included: see BM_LoadMainMenu/0).
+// of the modules included: see BM_LoadMainMenu/0); counter cpu_s its CPU
+// seconds (user and system), which a loaded machine disturbs less.
+// With CORVANE_BENCH_OLD_BIN set to the bin folder of another build (with
+// its corvane-modules.txt beside it) each case runs that build's programs
+// (second argument 1) just before this one's (0), for figures side by side.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -35,8 +40,10 @@ namespace fs = std::filesystem;
 
 struct Machine {
     fs::path bin;
+    fs::path oldBin;
     fs::path root;
     std::vector<std::string> modules;
+    std::vector<std::string> oldModules;
     std::string header;  // std.cvm's first six lines
     std::string buttons; // its button lines
     std::string button;  // one of them
@@ -47,11 +54,16 @@ struct Machine {
     }
 };
 
-// Runs a program of the build; its wall seconds and its peak resident bytes,
-// or a negative time when it failed.
-double Run(const Machine& m, std::vector<std::string> args, double& peakBytes) {
+struct Usage {
+    double peakBytes = 0;
+    double cpuSeconds = 0;
+};
+
+// Runs a program of the build (of the old one with `old`); its wall seconds,
+// peak resident bytes and CPU seconds, or a negative time when it failed.
+double Run(const Machine& m, std::vector<std::string> args, Usage& use, bool old = false) {
     std::vector<char*> argv;
-    const std::string program = (m.bin / args[0]).string();
+    const std::string program = ((old ? m.oldBin : m.bin) / args[0]).string();
     args[0] = program;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -70,7 +82,9 @@ double Run(const Machine& m, std::vector<std::string> args, double& peakBytes) {
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
+    use.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
+    use.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
@@ -86,12 +100,20 @@ Machine& TheMachine() {
         m.modules.push_back("--load");
         m.modules.push_back(name);
     }
+    if (const char* old = std::getenv("CORVANE_BENCH_OLD_BIN"); old && *old) {
+        m.oldBin = old;
+        std::ifstream oldList(m.oldBin.parent_path() / "corvane-modules.txt");
+        for (std::string name; oldList >> name;) {
+            m.oldModules.push_back("--load");
+            m.oldModules.push_back(name);
+        }
+    }
     char pattern[] = "/tmp/corvane-benchpanels-XXXXXX";
     if (!::mkdtemp(pattern)) return m;
     m.root = fs::path(pattern) / "root";
-    double peak = 0;
+    Usage use;
     // The first start lays the machine out (the suite's installation included).
-    if (Run(m, {"cvhost", "--root", m.root.string()}, peak) < 0) return m;
+    if (Run(m, {"cvhost", "--root", m.root.string()}, use) < 0) return m;
     std::ifstream in(m.root / "drives" / "c" / "Program Files" / "Wexmoor" / "Corvane 2024" / "lib" / "Q9Z4" /
                          "menu" / "std.cvm",
                      std::ios::binary);
@@ -114,14 +136,15 @@ void Write(const fs::path& file, const std::string& head, const std::string& rep
         out << repeated;
 }
 
-double LoadMainMenu(const Machine& m, const fs::path& menu, double& peak) {
+double LoadMainMenu(const Machine& m, const fs::path& menu, Usage& use, bool old) {
     const fs::path script = m.root.parent_path() / "load.scr";
     std::ofstream(script) << "CRVNLOADMAINMENU\n" << menu.string() << "\nCRVNLOADMAINMENU\nstd.cvm\n";
     std::vector<std::string> args{"cvhost", "--root", m.root.string()};
-    args.insert(args.end(), m.modules.begin(), m.modules.end());
+    const std::vector<std::string>& modules = old ? m.oldModules : m.modules;
+    args.insert(args.end(), modules.begin(), modules.end());
     args.push_back("--script");
     args.push_back(script.string());
-    return Run(m, args, peak);
+    return Run(m, args, use, old);
 }
 
 void BM_LoadMainMenu(benchmark::State& state) {
@@ -132,22 +155,66 @@ void BM_LoadMainMenu(benchmark::State& state) {
     }
     const fs::path menu = m.root.parent_path() / "many.cvm";
     Write(menu, m.header + m.buttons, m.button, static_cast<std::size_t>(state.range(0)));
-    double peak = 0;
+    const bool old = state.range(1) != 0;
+    if (old && m.oldBin.empty()) {
+        state.SkipWithError("no CORVANE_BENCH_OLD_BIN");
+        return;
+    }
+    Usage use;
     for (auto _ : state) {
-        const double seconds = LoadMainMenu(m, menu, peak);
+        const double seconds = LoadMainMenu(m, menu, use, old);
         if (seconds < 0) {
             state.SkipWithError("cvhost failed");
             break;
         }
         state.SetIterationTime(seconds);
     }
-    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["peak_MB"] = use.peakBytes / 1e6;
+    state.counters["cpu_s"] = use.cpuSeconds;
 }
+
+// Each case of `sizes`, with the old build's run first when there is one.
+void Cases(benchmark::internal::Benchmark* b, std::initializer_list<std::int64_t> sizes) {
+    const char* old = std::getenv("CORVANE_BENCH_OLD_BIN");
+    for (const std::int64_t n : sizes) {
+        if (old && *old) b->Args({n, 1});
+        b->Args({n, 0});
+    }
+}
+
 BENCHMARK(BM_LoadMainMenu)
-    ->Arg(0)
-    ->Arg(3000)
-    ->Arg(12000)
-    ->Arg(25000)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        Cases(b, {0, 3000, 12000, 25000});
+    })
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// cvmenu on std.cvm followed by n copies of one button line: each picture
+// file is looked at once, not once per button.
+void BM_MenuButtons(benchmark::State& state) {
+    const Machine& m = TheMachine();
+    const bool old = state.range(1) != 0;
+    if (!m.ready || (old && m.oldBin.empty())) {
+        state.SkipWithError("no stand-in machine or no CORVANE_BENCH_OLD_BIN");
+        return;
+    }
+    const fs::path menu = m.root.parent_path() / "buttons.cvm";
+    Write(menu, m.header + m.buttons, m.button, static_cast<std::size_t>(state.range(0)));
+    Usage use;
+    for (auto _ : state) {
+        const double seconds = Run(m, {"cvmenu", "--root", m.root.string(), menu.string()}, use, old);
+        if (seconds < 0) {
+            state.SkipWithError("the menu was not read");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.counters["peak_MB"] = use.peakBytes / 1e6;
+    state.counters["cpu_s"] = use.cpuSeconds;
+}
+BENCHMARK(BM_MenuButtons)
+    ->Apply([](benchmark::internal::Benchmark* b) { Cases(b, {100000}); })
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -160,19 +227,31 @@ void BM_BlankLines(benchmark::State& state) {
     }
     const fs::path menu = m.root.parent_path() / "blank.cvm";
     Write(menu, m.header + m.buttons, std::string(1 << 20, '\n'), 64);
-    double peak = 0;
+    const bool old = state.range(1) != 0;
+    if (old && m.oldBin.empty()) {
+        state.SkipWithError("no CORVANE_BENCH_OLD_BIN");
+        return;
+    }
+    Usage use;
     for (auto _ : state) {
         const double seconds = state.range(0) == 0
-                                   ? Run(m, {"cvmenu", "--root", m.root.string(), menu.string()}, peak)
-                                   : LoadMainMenu(m, menu, peak);
+                                   ? Run(m, {"cvmenu", "--root", m.root.string(), menu.string()}, use, old)
+                                   : LoadMainMenu(m, menu, use, old);
         if (seconds < 0) {
             state.SkipWithError("the menu was not read");
             break;
         }
         state.SetIterationTime(seconds);
     }
-    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["peak_MB"] = use.peakBytes / 1e6;
+    state.counters["cpu_s"] = use.cpuSeconds;
 }
-BENCHMARK(BM_BlankLines)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlankLines)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        Cases(b, {0, 1});
+    })
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -125,9 +125,17 @@ class ReaderInputs(harness.E2ETest):
             (header[:1] + [b"\x1b[31m5.30.0"] + header[2:] + buttons, "nicht unterstuetzt: \\x1B[31m5.30.0"),
             (header[:1] + [b"7.x"] + header[2:] + buttons, "nicht unterstuetzt: 7.x"),
             (header + buttons + [b"T\t1\t2\t\"arg\" \"Linie\"\t1\t0\t0"], "Zeile 9 ist keine Zeile"),
+            # Blank lines, which are not kept, still count: lines are named
+            # by their number in the file, a blank line too long as well.
+            (header + buttons[:1] + [b""] * 3000 + [b" \t "] * 10 + buttons[1:] + [b""] * 5 + [b"x"],
+             "Zeile 3024 ist keine Zeile eines Corvane Q9Z4 Menues: x"),
+            (header + [b""] * 7 + [b" " * 5000] + buttons, "Zeile 14 ist keine Zeile"),
         ]
         self.assertMenusRefused(self.path("m.cvm"), b"\r\n", cases)
         self.assertMenuRead(self.path("m.cvm"), b"\r\n".join(header + buttons + [b"", b""]), "menu own 2 ")
+        self.assertMenuRead(self.path("m.cvm"),
+                            b"\r\n".join(header + [b""] * 100 + buttons[:1] + [b" "] * 100 + buttons[1:] + [b""]),
+                            "menu own 2 ")
 
     def test_a_menu_of_another_version_is_read_and_named(self):
         with open(os.path.join(FILES, "lib", "Q9Z4", "menu", "std.cvm"), "rb") as f:
@@ -174,9 +182,13 @@ class ReaderInputs(harness.E2ETest):
             (header + buttons + [b" ".join([b"ffff"] * 16)] * (1 << 18), "Zeile 9 ist keine Zeile"),
             (header + buttons[:1] + [b"T 1 2 Linie\targ"], "Zeile 7 ist keine Zeile"),
             (header[:1] + [b"9.9 A"] + header[2:] + buttons, "9.9 A"),
+            (header + buttons[:2] + [b""] * 500 + buttons[2:] + [b"", b"T 1 2 Linie\targ"], "Zeile 510 ist keine Zeile"),
         ]
         self.assertMenusRefused(self.path("t.mnu"), b"\n", cases)
         self.assertMenuRead(self.path("t.mnu"), b"\n".join(header + buttons + [b"", b""]), "menu tarvix 2 ")
+        # Blank lines between a picture's words and between buttons are read past.
+        self.assertMenuRead(self.path("t.mnu"), b"\n".join(header + buttons[:2] + [b"", b"\t"] + buttons[2:] + [b""] * 50),
+                            "menu tarvix 2 ")
 
     def test_cut_tarvix_drawing_says_it_was_read_up_to_its_end(self):
         with open(os.path.join(FILES, "samples", "welle.tvx"), "rb") as f:

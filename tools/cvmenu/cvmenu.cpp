@@ -71,6 +71,20 @@ bool ReadsAsPicture(const std::wstring& path) {
     return true;
 }
 
+// Whether each picture file reads, each looked at once however many buttons
+// show it.
+class Pictures {
+public:
+    bool Reads(const std::wstring& folder, const std::wstring& name) {
+        const auto [at, added] = m_reads.try_emplace(folder + name, false);
+        if (added) at->second = ReadsAsPicture(at->first);
+        return at->second;
+    }
+
+private:
+    std::map<std::wstring, bool> m_reads;
+};
+
 const char* const kUsage =
     "usage: cvmenu [--root DIR] [--start FILE]... [--cmdactive N] [--press N]... MENU\n"
     "       cvmenu [--root DIR] --profile [NAME]\n";
@@ -203,6 +217,7 @@ int main(int argc, char** argv) {
                 Utf8(panel.MenuFile()).c_str());
 
     std::map<const ButtonComp*, int> numbers;
+    Pictures pictures;
     int n = 0;
     for (const auto& button : panel.Buttons()) {
         ++n;
@@ -218,13 +233,13 @@ int main(int argc, char** argv) {
                 shape = "R";
                 shape += std::to_string(static_cast<RadioButtonComp*>(comp)->GetFamilyId());
             }
-            const std::wstring folder = MenuBitmapFolder(button->menuFile) + L"\\";
             std::wstring off = L"defbutof.bmp";
             std::wstring on = L"defbuton.bmp";
             if (button->bitmapNumber != 0) {
-                if (ReadsAsPicture(folder + ButtonBitmapName(button->bitmapNumber, false)))
+                const std::wstring folder = MenuBitmapFolder(button->menuFile) + L"\\";
+                if (pictures.Reads(folder, ButtonBitmapName(button->bitmapNumber, false)))
                     off = ButtonBitmapName(button->bitmapNumber, false);
-                if (ReadsAsPicture(folder + ButtonBitmapName(button->bitmapNumber, true)))
+                if (pictures.Reads(folder, ButtonBitmapName(button->bitmapNumber, true)))
                     on = ButtonBitmapName(button->bitmapNumber, true);
             }
             std::printf("button %d %s %d %d \"%s\" \"%s\" %d %d %d %s %s comp %d\n", n, shape.c_str(),
