@@ -180,7 +180,9 @@ TEST_F(JigMoveDimsTest, OrdinateLeaderSnapsWithOrthomode) {
 // The text follows the cursor, user-set, moved with a leader (DIMTMOVE 1)
 // or freely (2) after DimTextLeader; Cancel restores position, mode,
 // movement and DIMTAD. In a running chain the extension line follows
-// instead and the text keeps its place; Cancel gives its DIMEXE back.
+// instead: the text is not placed by the drag but stands beyond the
+// stretched line's end, so it moves along that line; Cancel gives its
+// DIMEXE back.
 TEST_F(JigMoveDimsTest, MoveDimTextStartUpdateCancel) {
     // A style with the text centred on the line, so that the DIMTAD which
     // the text movement brings differs from the style's.
@@ -235,7 +237,8 @@ TEST_F(JigMoveDimsTest, MoveDimTextStartUpdateCancel) {
     ASSERT_EQ(jig.Start(&record), 1);
     jig.UpdatePreview(AcGePoint3d(10, 25, 0));
     const State dragged = StateOf(member);
-    ExpectPoint(dragged.text, before.text, "chain text");
+    // Text over its extension line (+y here), beyond the line's new end.
+    ExpectPoint(dragged.text, before.text + AcGeVector3d(0, 15.0 - exe, 0), "chain text");
     EXPECT_EQ(dragged.userText, before.userText);
     AcDbDimension* read = nullptr;
     ASSERT_EQ(acdbOpenObject(read, member, AcDb::kForRead), Acad::eOk);
@@ -250,6 +253,7 @@ TEST_F(JigMoveDimsTest, MoveDimTextStartUpdateCancel) {
     EXPECT_EQ(override != nullptr, hadOverride);
     if (override) acutRelRb(override);
     read->close();
+    ExpectPoint(StateOf(member).text, before.text, "chain text cancelled");
 }
 
 } // namespace

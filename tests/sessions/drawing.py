@@ -227,28 +227,33 @@ def pick_points(doc):
 
 def point_on(e):
     """A point a pick takes `e` at, a third along its first segment (None
-    where it has none that is sure to be hit)."""
+    where it has none that is sure to be hit), in the world: with its height
+    where it has one, so that an entity drawn in another plane (a tilted
+    UCS) is no pick in the plane of the current one."""
     t = e.dxftype()
     p = None
     if t == "LINE":
         s, n = e.dxf.start, e.dxf.end
-        p = (s.x + (n.x - s.x) / 3, s.y + (n.y - s.y) / 3)
+        p = (s.x + (n.x - s.x) / 3, s.y + (n.y - s.y) / 3, s.z + (n.z - s.z) / 3)
     elif t == "CIRCLE":
         c, r = e.dxf.center, e.dxf.radius
-        p = (c.x + r * math.cos(1.0), c.y + r * math.sin(1.0))
+        p = e.ocs().to_wcs((c.x + r * math.cos(1.0), c.y + r * math.sin(1.0), c.z))
     elif t == "ARC":
         c, r = e.dxf.center, e.dxf.radius
         a0, a1 = e.dxf.start_angle, e.dxf.end_angle
         if a1 < a0:
             a1 += 360
         a = math.radians(a0 + (a1 - a0) / 3)
-        p = (c.x + r * math.cos(a), c.y + r * math.sin(a))
+        p = e.ocs().to_wcs((c.x + r * math.cos(a), c.y + r * math.sin(a), c.z))
     elif t == "LWPOLYLINE":
         pts = list(e.get_points("xy"))
         if len(pts) >= 2:
-            p = (pts[0][0] + (pts[1][0] - pts[0][0]) / 3, pts[0][1] + (pts[1][1] - pts[0][1]) / 3)
+            p = e.ocs().to_wcs((pts[0][0] + (pts[1][0] - pts[0][0]) / 3, pts[0][1] + (pts[1][1] - pts[0][1]) / 3,
+                                e.dxf.elevation))
     elif t == "DIMENSION":
         p = tuple(e.dxf.text_midpoint)[:2]
+    if p is not None and len(p) == 3:
+        p = (p[0], p[1]) if abs(p[2]) < 1e-9 else (p[0], p[1], p[2])
     return p
 
 
