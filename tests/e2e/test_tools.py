@@ -119,6 +119,20 @@ class Tools(harness.E2ETest):
                     self.assertIn(f"{name}: unknown option {option}\n", r.stderr)
                     self.assertIn(f"usage: {name}".lower(), r.stderr.lower())
 
+    def test_the_fuzz_script_answers_help_and_refuses_a_wrong_time_without_building(self):
+        top = os.environ.get("CORVANE_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
+        build = self.path("fuzz-build")
+        env = dict(os.environ, CORVANE_FUZZ_BUILD=build)
+        for args, code, stream, text in [(["-h"], 0, "stdout", "scripts/fuzz [SECONDS] [TARGET...]"),
+                                         (["--help"], 0, "stdout", "scripts/fuzz [SECONDS] [TARGET...]"),
+                                         (["ten"], 2, "stderr", "a whole number (not 'ten')")]:
+            with self.subTest(args=args):
+                r = subprocess.run([os.path.join(top, "scripts", "fuzz")] + args, stdin=subprocess.DEVNULL,
+                                   capture_output=True, text=True, timeout=60, env=env)
+                self.assertEqual(r.returncode, code, r.stdout + r.stderr)
+                self.assertIn(text, getattr(r, stream))
+                self.assertFalse(os.path.exists(build), "nothing is built")
+
     def test_an_option_without_its_value_is_named(self):
         env = {"CORVANE_ROOT": self.root}
         # (program, the options before the last one, the option left without its value)
