@@ -40,6 +40,16 @@ KNOWN = [
     Known("Tarvix import's zoom not undone", "undo", ("Tarvix import",), r"VPORT",
           "one U after converting a Tarvix drawing into the drawing takes back what it made but not its zoom to the "
           "sheet (the view centre stays)"),
+    Known("dimension line dragged off its points, undo keeps the new picture", "undo", ("cv dim line",),
+          r"more: LINE",
+          "U after dragging the line of a dimension drawn through its own measured points (so that its extension "
+          "lines appear) leaves the picture made anew: the drag rebuilds the dimension's block outside the undo "
+          "history when its pieces change in number", avoidable=False),
+    Known("hatch request resumes a cancelled dimension chart", "health", ("cv dim ordinate", "cv hatch"),
+          r"no answer within|Kein Punkt gefunden",
+          "after an ordinate dimension request ended with ^C, the hatch request with an empty work list "
+          "(cv 1007 1) asks the dimension's \"Maßpunkt:\" again instead of starting the host's boundary hatch",
+          avoidable=False),
     Known("flat rectangle has zero-length sides", "health", ("cv rectangle",), r"zero length",
           "a rectangle (cv 1000 2) whose corners share an x or a y is drawn with two sides of zero length",
           when=flat_rectangle),
