@@ -94,16 +94,7 @@ class Host:
                 if echo >= 0:
                     text = text[:text.rfind("\n", 0, echo) + 1]
                 return text
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise Hang(self.buffer[-2000:])
-            try:
-                chunk = self.out.get(timeout=left)
-            except queue.Empty:
-                continue
-            if chunk is None:
-                raise Hang("the host ended: " + self.buffer[-2000:])
-            self.buffer += chunk
+            self._more(deadline)
 
     def _more(self, deadline):
         """Reads what the host printed next into the buffer; Hang at the
