@@ -1,13 +1,15 @@
 """The labels of the menu editor show whole in its window picture: the
 resource compiler measures each control's text in the pictures' font at the
-place the picture gives it (cvrc --labels) and lists those it would cut
-off."""
+place the picture gives it (cvrc --labels) and lists those it would cut off,
+too wide or, where the label wraps, too high."""
 
 import os
 import subprocess
 
 import harness
 
+LOAD_TEXT = ("Die Corvane 2024 Programmerweiterungsdatei (cvacaddb.arx) wird nicht automatisch, sondern nur "
+             "beim Starten von Corvane 2024 geladen.")
 SOURCE = os.environ.get("CORVANE_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 
 
@@ -32,13 +34,25 @@ class DialogLabels(harness.E2ETest):
             '    PUSHBUTTON      "Grafik bearbeiten",1013,90,25,40,29,BS_MULTILINE',
             '    PUSHBUTTON      "Grafik\\nbearbeiten",1012,140,25,44,29,BS_MULTILINE',
             '    GROUPBOX        "Beschreibung mit einem langen Titel",1042,5,5,60,30',
+            # A placeholder is measured without the mark that never shows.
+            '    AUTOCHECKBOX    "!Layer",1010,15,40,35,10',
+            # A multiline label wraps beside its box: two lines fit a control
+            # two lines high, not one a line high.
+            '    AUTOCHECKBOX    "Nur Ordner anzeigen, die Tarvix- oder DWG-Dateien beinhalten",1007,12,62,220,20,'
+            'BS_MULTILINE',
+            '    AUTOCHECKBOX    "Erkennung von Tarvix-Dateien durch Endung",1008,12,86,150,10,BS_MULTILINE',
+            # A static text two lines high or more wraps; its lines must fit its height.
+            '    LTEXT           "' + LOAD_TEXT + '",1020,25,95,245,30',
+            '    LTEXT           "' + LOAD_TEXT + '",1021,25,130,245,20',
             "END",
         ]))
         r = self.labels([script])
         self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
         named = [line.split("control ")[1].split(":")[0] for line in r.stdout.splitlines()]
         self.assertEqual(named, ['1005 "Betriebssystem-Kommando"', '1013 "bearbeiten"',
-                                 '1042 "Beschreibung mit einem langen Titel"'], r.stdout)
+                                 '1042 "Beschreibung mit einem langen Titel"',
+                                 '1008 "Erkennung von Tarvix-Dateien durch Endung"', '1021 "' + LOAD_TEXT + '"'],
+                         r.stdout)
 
 
 if __name__ == "__main__":
