@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "UiInternal.h"
+#include "ui/CommCtrl.h"
 #include "ui/ControlState.h"
 #include "ui/Controls.h"
 #include "ui/ResourceTable.h"
@@ -37,6 +38,18 @@ void Fill(win::Dib& d, const RECT& r, COLORREF c) {
     }
 }
 
+// A drop-down combo box shows its face only: its window's height is that
+// of the list it drops.
+constexpr LONG kComboFace = 21;
+
+LONG ShownHeight(HWND h, LONG height) {
+    const ControlState* s = StateOf(h);
+    if (s && s->kind == ControlKind::ComboBox &&
+        (static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE)) & 0x3) != CBS_SIMPLE)
+        return std::min(height, kComboFace);
+    return height;
+}
+
 // The control drawn on its own surface.
 void DrawControl(HWND h) {
     ControlState* s = StateOf(h);
@@ -44,7 +57,7 @@ void DrawControl(HWND h) {
     if (!s || !surface) {
         return;
     }
-    const RECT all{0, 0, surface->width(), surface->height()};
+    const RECT all{0, 0, surface->width(), ShownHeight(h, surface->height())};
     const DWORD style = static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE));
     if ((style & BS_TYPEMASK) == BS_OWNERDRAW &&
         (s->kind == ControlKind::Button || s->kind == ControlKind::BitmapButton)) {
@@ -342,7 +355,7 @@ void Compose(HWND h, win::Dib& canvas, POINT at, int depth) {
         DrawControl(h);
     }
     if (const win::Dib* surface = win::WindowSurface(h)) {
-        for (int y = 0; y < surface->height(); ++y) {
+        for (int y = 0; y < ShownHeight(h, surface->height()); ++y) {
             for (int x = 0; x < surface->width(); ++x) {
                 canvas.setPixel(at.x + x, at.y + y, surface->pixel(x, y));
             }
