@@ -124,8 +124,8 @@ TEST_F(CvdbOptionsTab, TemplatesLiveUnderTheModulesInstance) {
         std::size_t controls;
     };
     for (const Expected& e : {Expected{2003, 401, 232, true, 24}, Expected{2004, 177, 111, false, 8},
-                              Expected{2009, 287, 166, false, 8}, Expected{2010, 227, 141, false, 27},
-                              Expected{2011, 177, 135, false, 11}}) {
+                              Expected{2009, 287, 183, false, 8}, Expected{2010, 240, 141, false, 27},
+                              Expected{2011, 212, 135, false, 11}}) {
         const ui::DialogTemplate* t = ui::FindDialog(e.id);
         ASSERT_NE(t, nullptr) << e.id;
         EXPECT_EQ(t->cx, e.cx) << e.id;
@@ -143,7 +143,7 @@ TEST_F(CvdbOptionsTab, TemplatesLiveUnderTheModulesInstance) {
         }
         if (c.id == 1037) {
             EXPECT_EQ(c.kind, ui::ControlKind::Edit);
-            EXPECT_EQ(std::vector<int>({c.x, c.y, c.cx, c.cy}), std::vector<int>({15, 132, 180, 14}));
+            EXPECT_EQ(std::vector<int>({c.x, c.y, c.cx, c.cy}), std::vector<int>({15, 132, 170, 14}));
         }
     }
 }

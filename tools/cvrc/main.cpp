@@ -125,7 +125,9 @@ int main(int argc, char** argv) {
         "       cvrc --labels SCRIPT.rc...\n"
         "Checks a module's resource script and writes the source that registers it.\n"
         "With --labels, lists the labels of the scripts' dialogs that their window pictures\n"
-        "cut off (wider than the room their control gives them); exit 1 when there is any.\n";
+        "cut off (wider than the room their control gives them, or where they wrap, higher);\n"
+        "a placeholder (\"!\" and words, replaced from a catalogue when the dialog opens) is\n"
+        "measured without its mark; exit 1 when there is any.\n";
     if (tools::AnswerHelp(argc, argv, kUsage)) return 0;
     if (argc >= 2 && std::string_view(argv[1]) == "--labels") return CheckLabels(argc - 2, argv + 2);
     for (int i = 1; i < argc; ++i)

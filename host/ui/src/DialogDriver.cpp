@@ -10,6 +10,7 @@
 #include "ui/AdUi.h"
 #include "ui/Menu.h"
 #include "ui/PropertySheet.h"
+#include "ui/WindowImage.h"
 #include "win/CodePage.h"
 #include "win/GdiSurface.h"
 #include "win/WindowRecords.h"
@@ -412,6 +413,33 @@ bool SysMenuVerb(VerbCall& c, std::wstring& error) {
 // close
 bool CloseVerb(VerbCall& c, std::wstring&) {
     SendMessageW(c.window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return true;
+}
+
+// labels: the labels of the window's controls that its picture cuts off,
+// with the texts they show now.
+bool LabelsVerb(VerbCall& c, std::wstring&) {
+    const std::vector<std::wstring> clipped = ClippedLabels(c.window);
+    std::wstring out = L"Labels cut off:";
+    if (clipped.empty()) out += L" none";
+    for (const std::wstring& label : clipped)
+        out += L"\n  " + label;
+    ShowText(out + L"\n");
+    return true;
+}
+
+// picture <file>: the window's picture as PNG.
+bool PictureVerb(VerbCall& c, std::wstring& error) {
+    const std::wstring file = Unquote(c.a.target + (c.a.arg.empty() ? L"" : L" " + c.a.arg));
+    std::wstring why;
+    if (file.empty()) {
+        error = L"The action picture needs a file";
+        return false;
+    }
+    if (!SaveWindowPng(c.window, file, &why)) {
+        error = L"Cannot write " + file + L": " + why;
+        return false;
+    }
     return true;
 }
 
@@ -957,7 +985,7 @@ constexpr Verb kVerbs[] = {
     {L"dblclick", true, RowVerb},  {L"rclick", true, RowVerb},       {L"key", true, KeyVerb},
     {L"expand", true, ExpandVerb}, {L"collapse", true, ExpandVerb},  {L"rename", true, RenameVerb},
     {L"drag", true, DragVerb},     {L"sysmenu", false, SysMenuVerb}, {L"focus", true, FocusVerb},
-    {L"caret", true, CaretVerb},
+    {L"caret", true, CaretVerb},   {L"labels", false, LabelsVerb},   {L"picture", false, PictureVerb},
 };
 
 const Verb* FindVerb(const std::wstring& name) {
@@ -1162,8 +1190,9 @@ void RunModalLoop(ModalTarget& target) {
                 // The controls, then what can be done with them.
                 ShowText(target.Form());
                 ShowText(L"Actions: press <ctl>, ok, cancel, apply, help, set <ctl> <text>, check <ctl>, "
-                         L"uncheck <ctl>, select <ctl> <row>, tab <n>, show; <ctl> is a control id, a DCL "
-                         L"key or a \"quoted label\"; Enter presses the default button.\n");
+                         L"uncheck <ctl>, select <ctl> <row>, tab <n>, show, labels, picture <file>; "
+                         L"<ctl> is a control id, a DCL key or a \"quoted label\"; Enter presses the "
+                         L"default button.\n");
                 break;
             }
             std::wstring error;
@@ -1220,7 +1249,8 @@ bool DialogTarget::Perform(const std::wstring& line, std::wstring& error) {
     }
     // The tabs and the controls of a sheet inside the dialog.
     if (CPropertySheet* sheet = SheetInside(h);
-        sheet && (a.verb == L"tab" || (a.target != L"." && !FindControl(h, a.target)))) {
+        sheet && a.verb != L"labels" && a.verb != L"picture" &&
+        (a.verb == L"tab" || (a.target != L"." && !FindControl(h, a.target)))) {
         return sheet->PerformAction(line, error);
     }
     return PerformControlAction(h, a, error);

@@ -1,6 +1,7 @@
 #include "ui/PropertySheet.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "UiInternal.h"
 #include "ui/DialogDriver.h"
@@ -219,15 +220,35 @@ bool CPropertySheet::Build(CWnd* parent, bool modal, DWORD style, DWORD exStyle)
     }
     CreateWindowRecord(ui::ControlKind::Custom, L"#32770", m_caption.c_str(), style & ~WS_VISIBLE, exStyle, r,
                        parent ? parent->m_hWnd : nullptr, 0);
+    // The default size, grown to hold the largest page below the tab strip
+    // and the row of buttons below that.
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    LONG wide = client.right, high = client.bottom;
+    for (const CPropertyPage* page : m_pages) {
+        if (const ui::DialogTemplate* t = page->ResolveTemplate()) {
+            const RECT size = ui::DialogUnitsToPixels(0, 0, t->cx, t->cy);
+            wide = std::max(wide, size.right + 8);
+            high = std::max(high, 24 + size.bottom + 4 + (modal ? 36 : 0));
+        }
+    }
+    if (wide > client.right || high > client.bottom) {
+        r.right += wide - client.right;
+        r.bottom += high - client.bottom;
+        ::MoveWindow(m_hWnd, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+        ::GetClientRect(m_hWnd, &client);
+    }
     ui::ControlTemplate tab;
     tab.id = AFX_IDC_TAB_CONTROL;
     tab.kind = ui::ControlKind::Tab;
-    m_tabs.Attach(ui::CreateControl(m_hWnd, tab, RECT{0, 0, 420, 24}));
+    m_tabs.Attach(ui::CreateControl(m_hWnd, tab, RECT{0, 0, client.right, 24}));
     if (modal) {
         struct Btn {
             int id;
             const wchar_t* text;
         };
+        // In a row at the bottom, right-aligned.
+        std::vector<ui::ControlTemplate> row;
         for (const Btn& b : {Btn{IDOK, L"OK"}, Btn{IDCANCEL, L"Cancel"}, Btn{ID_APPLY_NOW, L"&Apply"},
                              Btn{IDHELP, L"Help"}}) {
             if (b.id == ID_APPLY_NOW && (m_psh.dwFlags & PSH_NOAPPLYNOW)) {
@@ -242,7 +263,12 @@ bool CPropertySheet::Build(CWnd* parent, bool modal, DWORD style, DWORD exStyle)
             t.text = b.text;
             t.style = b.id == IDOK ? BS_DEFPUSHBUTTON : 0;
             t.disabled = b.id == ID_APPLY_NOW;
-            ui::CreateControl(m_hWnd, t, RECT{0, 290, 80, 310});
+            row.push_back(t);
+        }
+        LONG left = client.right - 6 - static_cast<LONG>(row.size()) * 81;
+        for (const ui::ControlTemplate& t : row) {
+            ui::CreateControl(m_hWnd, t, RECT{left + 6, client.bottom - 30, left + 81, client.bottom - 7});
+            left += 81;
         }
     }
     for (int i = 0; i < GetPageCount(); ++i) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "UiInternal.h"
+#include "ui/CommCtrl.h"
 #include "ui/ControlState.h"
 #include "ui/Controls.h"
 #include "ui/ResourceTable.h"
@@ -37,6 +38,18 @@ void Fill(win::Dib& d, const RECT& r, COLORREF c) {
     }
 }
 
+// A drop-down combo box shows its face only: its window's height is that
+// of the list it drops.
+constexpr LONG kComboFace = 21;
+
+LONG ShownHeight(HWND h, LONG height) {
+    const ControlState* s = StateOf(h);
+    if (s && s->kind == ControlKind::ComboBox &&
+        (static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE)) & 0x3) != CBS_SIMPLE)
+        return std::min(height, kComboFace);
+    return height;
+}
+
 // The control drawn on its own surface.
 void DrawControl(HWND h) {
     ControlState* s = StateOf(h);
@@ -44,7 +57,7 @@ void DrawControl(HWND h) {
     if (!s || !surface) {
         return;
     }
-    const RECT all{0, 0, surface->width(), surface->height()};
+    const RECT all{0, 0, surface->width(), ShownHeight(h, surface->height())};
     const DWORD style = static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE));
     if ((style & BS_TYPEMASK) == BS_OWNERDRAW &&
         (s->kind == ControlKind::Button || s->kind == ControlKind::BitmapButton)) {
@@ -104,6 +117,39 @@ void DrawControl(HWND h) {
 // lines in view, tab headers, and what the program drew on it.
 constexpr double kFontSize = 11;
 constexpr int kLine = 16; // list and tree lines, as their item rectangles
+
+// A static text this high or higher (16 dialog units) has room for more
+// than one line: it wraps between words, as on the platform.
+constexpr LONG kWrappingStatic = 26;
+
+// A label's lines as shown in `width`: its own lines, each wrapped between
+// words (a word wider than that keeps a line of its own).
+std::vector<std::wstring> WrappedLines(const std::wstring& text, LONG width) {
+    std::vector<std::wstring> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(L'\n', start), text.size());
+        std::wstring line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        std::wstring current;
+        std::size_t at = 0;
+        while (at < line.size()) {
+            const std::size_t blank = std::min(line.find(L' ', at), line.size());
+            const std::wstring word = line.substr(at, blank - at);
+            const std::wstring longer = current.empty() ? word : current + L" " + word;
+            if (!current.empty() && win::MeasureText(longer, kFontSize).advance > width) {
+                lines.push_back(current);
+                current = word;
+            } else {
+                current = longer;
+            }
+            at = blank + 1;
+        }
+        lines.push_back(current);
+        start = end + 1;
+    }
+    return lines;
+}
 
 void AddLines(std::vector<win::TextRun>& runs, const std::wstring& text, RECT box, COLORREF colour) {
     std::size_t start = 0;
@@ -168,15 +214,34 @@ void LabelRuns(ControlKind kind, DWORD style, const std::wstring& text, RECT all
         // control, also where the control is lower than that.
         const LONG side = std::min<LONG>(13, all.bottom - all.top);
         const LONG middle = (all.top + all.bottom) / 2;
-        run(WithoutMnemonic(text), all.left + side + 4, std::min(all.top, middle - kLine / 2), all.right,
-            std::max(all.bottom, middle + kLine / 2));
+        const LONG left = all.left + side + 4;
+        if ((style & BS_MULTILINE) == 0) {
+            run(WithoutMnemonic(text), left, std::min(all.top, middle - kLine / 2), all.right,
+                std::max(all.bottom, middle + kLine / 2));
+            break;
+        }
+        // A multiline label wraps between words beside the box, its lines
+        // centred on the control as a block.
+        const std::vector<std::wstring> lines = WrappedLines(WithoutMnemonic(text), all.right - left);
+        LONG top = middle - static_cast<LONG>(lines.size()) * kLine / 2;
+        for (const std::wstring& line : lines) {
+            run(line, left, top, all.right, top + kLine);
+            top += kLine;
+        }
         break;
     }
     case ControlKind::GroupBox:
         run(WithoutMnemonic(text), all.left + 8, all.top, all.right - 8, all.top + 13);
         break;
     case ControlKind::Static:
-        AddLines(runs, WithoutMnemonic(text), all, ink);
+        if (all.bottom - all.top >= kWrappingStatic) {
+            std::wstring wrapped;
+            for (const std::wstring& line : WrappedLines(WithoutMnemonic(text), all.right - all.left))
+                wrapped += (wrapped.empty() ? L"" : L"\n") + line;
+            AddLines(runs, wrapped, all, ink);
+        } else {
+            AddLines(runs, WithoutMnemonic(text), all, ink);
+        }
         break;
     default:
         break;
@@ -290,7 +355,7 @@ void Compose(HWND h, win::Dib& canvas, POINT at, int depth) {
         DrawControl(h);
     }
     if (const win::Dib* surface = win::WindowSurface(h)) {
-        for (int y = 0; y < surface->height(); ++y) {
+        for (int y = 0; y < ShownHeight(h, surface->height()); ++y) {
             for (int x = 0; x < surface->width(); ++x) {
                 canvas.setPixel(at.x + x, at.y + y, surface->pixel(x, y));
             }
@@ -332,28 +397,92 @@ bool SaveWindowPng(HWND window, std::wstring_view path, std::wstring* why) {
     return win::WritePngFile(path, img, why);
 }
 
+namespace {
+
+// The runs of a control's label that its box cuts off, each as
+// "<id> "<text>": <width> px in <room>".
+void ClippedRuns(int id, ControlKind kind, DWORD style, const std::wstring& text, const RECT& box,
+                 std::vector<std::wstring>& clipped) {
+    if (text.empty()) return;
+    // An owner-drawn button draws its own face (its text is a name).
+    if ((style & BS_TYPEMASK) == BS_OWNERDRAW &&
+        (kind == ControlKind::Button || kind == ControlKind::BitmapButton))
+        return;
+    // A static text of more than one line wraps: its lines must fit the
+    // control's height too.
+    if (kind == ControlKind::Static && box.bottom - box.top >= kWrappingStatic) {
+        const std::vector<std::wstring> lines = WrappedLines(WithoutMnemonic(text), box.right - box.left);
+        for (const std::wstring& line : lines) {
+            const double wide = win::MeasureText(line, kFontSize).advance;
+            if (wide > box.right - box.left)
+                clipped.push_back(std::to_wstring(id) + L" \"" + line + L"\": " +
+                                  std::to_wstring(static_cast<int>(std::ceil(wide))) + L" px in " +
+                                  std::to_wstring(box.right - box.left));
+        }
+        const LONG high = static_cast<LONG>(lines.size()) * kLine;
+        if (high > box.bottom - box.top) {
+            std::wstring whole = WithoutMnemonic(text);
+            std::replace(whole.begin(), whole.end(), L'\n', L' ');
+            clipped.push_back(std::to_wstring(id) + L" \"" + whole + L"\": " + std::to_wstring(high) +
+                              L" px high in " + std::to_wstring(box.bottom - box.top));
+        }
+        return;
+    }
+    std::vector<win::TextRun> runs;
+    LabelRuns(kind, style, text, box, 0, runs);
+    for (const win::TextRun& r : runs) {
+        const double wide = win::MeasureText(r.text, r.size).advance;
+        if (wide > r.right - r.left)
+            clipped.push_back(std::to_wstring(id) + L" \"" + r.text + L"\": " +
+                              std::to_wstring(static_cast<int>(std::ceil(wide))) + L" px in " +
+                              std::to_wstring(r.right - r.left));
+    }
+    // Lines of a wrapped caption or label beyond the control's height.
+    if (runs.size() > 1 &&
+        (kind == ControlKind::Button || kind == ControlKind::CheckBox || kind == ControlKind::RadioButton)) {
+        const LONG room = std::max<LONG>(box.bottom - box.top, kind == ControlKind::Button ? 0 : kLine);
+        const LONG high = static_cast<LONG>(runs.size()) * kLine;
+        if (high > room) {
+            std::wstring whole = WithoutMnemonic(text);
+            std::replace(whole.begin(), whole.end(), L'\n', L' ');
+            clipped.push_back(std::to_wstring(id) + L" \"" + whole + L"\": " + std::to_wstring(high) +
+                              L" px high in " + std::to_wstring(room));
+        }
+    }
+}
+
+void ClippedChildLabels(HWND parent, int depth, std::vector<std::wstring>& clipped) {
+    if (depth > 32) return;
+    for (HWND child : win::ChildWindows(parent)) {
+        if (!IsWindowVisible(child)) continue;
+        if (const ControlState* s = StateOf(child)) {
+            RECT client{};
+            GetClientRect(child, &client);
+            ClippedRuns(GetDlgCtrlID(child), s->kind, static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)),
+                        win::WindowText(child), client, clipped);
+        }
+        ClippedChildLabels(child, depth + 1, clipped);
+    }
+}
+
+} // namespace
+
 std::vector<std::wstring> ClippedLabels(const DialogTemplate& dialog) {
     std::vector<std::wstring> clipped;
     for (const ControlTemplate& c : dialog.controls) {
-        if (c.hidden || c.text.empty()) continue;
-        // An owner-drawn button draws its own face (its text is a name).
-        if ((c.style & BS_TYPEMASK) == BS_OWNERDRAW &&
-            (c.kind == ControlKind::Button || c.kind == ControlKind::BitmapButton))
-            continue;
-        // A static text of more than one line wraps between words on the
-        // platform; one of a single line shows what fits.
-        if (c.kind == ControlKind::Static && c.cy >= 16) continue;
-        const RECT box = DialogUnitsToPixels(c.x, c.y, c.cx, c.cy);
-        std::vector<win::TextRun> runs;
-        LabelRuns(c.kind, c.style, c.text, box, 0, runs);
-        for (const win::TextRun& r : runs) {
-            const double wide = win::MeasureText(r.text, r.size).advance;
-            if (wide > r.right - r.left)
-                clipped.push_back(std::to_wstring(c.id) + L" \"" + r.text + L"\": " +
-                                  std::to_wstring(static_cast<int>(std::ceil(wide))) + L" px in " +
-                                  std::to_wstring(r.right - r.left));
-        }
+        if (c.hidden) continue;
+        // A placeholder ("!" and the words) is replaced by a catalogue text
+        // when the dialog opens: the mark never shows.
+        const std::wstring text = c.text.size() > 1 && c.text[0] == L'!' ? c.text.substr(1) : c.text;
+        ClippedRuns(c.id, c.kind, c.style, text, DialogUnitsToPixels(c.x, c.y, c.cx, c.cy), clipped);
     }
+    win::ResetTextFonts();
+    return clipped;
+}
+
+std::vector<std::wstring> ClippedLabels(HWND window) {
+    std::vector<std::wstring> clipped;
+    if (IsWindow(window)) ClippedChildLabels(window, 0, clipped);
     win::ResetTextFonts();
     return clipped;
 }

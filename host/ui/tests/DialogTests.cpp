@@ -634,6 +634,44 @@ TEST_F(UiDialogTest, WindowPictureBreaksMultilineCaptionsAndKeepsLowLabelsWhole)
     EXPECT_EQ(bands(2103, 20, -8).second, bands(2104, 20, -8).second);
 }
 
+// A static text higher than a line wraps between words; a drop-down combo
+// box shows its face only, not the height of the list it drops, so that it
+// covers nothing below it.
+TEST_F(UiDialogTest, WindowPictureWrapsHighTextsAndShowsACombosFaceOnly) {
+    using K = ui::ControlKind;
+    ui::DialogTemplate t;
+    t.caption = L"Wrapped";
+    t.style = WS_VISIBLE;
+    t.cx = 200;
+    t.cy = 150;
+    AddControl(t, 2201, K::Static, L"Unter der Auswahl", 30, 120, 8);
+    AddControl(t, 2202, K::ComboBox, L"", 5, 120, 100, CBS_DROPDOWNLIST);
+    AddControl(t, 2203, K::Static, L"Die Datei wird automatisch nachgeladen, wenn eine Zeichnung es braucht.",
+               110, 100, 30);
+    ui::RegisterDialog(ui::HostInstance(), kTemplate + 4, t);
+    CDialog panel;
+    ASSERT_TRUE(panel.Create(kTemplate + 4));
+    const win::Dib img = ui::WindowImage(panel.m_hWnd);
+    // The rows of the control's box with dark pixels.
+    auto darkRows = [&](int id) {
+        RECT r{};
+        ::GetWindowRect(::GetDlgItem(panel.m_hWnd, id), &r);
+        panel.ScreenToClient(&r);
+        int rows = 0;
+        for (LONG y = r.top; y < std::min<LONG>(img.height(), r.bottom); ++y) {
+            bool dark = false;
+            for (LONG x = r.left; x < r.right; ++x) {
+                const COLORREF c = img.pixel(static_cast<int>(x), static_cast<int>(y));
+                dark = dark || GetRValue(c) + GetGValue(c) + GetBValue(c) < 200;
+            }
+            rows += dark;
+        }
+        return rows;
+    };
+    EXPECT_GT(darkRows(2201), 5);  // not covered by the combo box
+    EXPECT_GT(darkRows(2203), 16); // more than one line of letters
+}
+
 // A template in the platform's binary layout: caption, font, controls by
 // class atom, ids, styles and skipped creation data.
 TEST_F(UiDialogTest, BinaryTemplate) {

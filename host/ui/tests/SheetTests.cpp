@@ -84,6 +84,54 @@ TEST_F(UiTest, PropertySheetWithTwoPagesAndApply) {
     EXPECT_EQ(inputErrors(), 1); // "tab 1" refused once
 }
 
+// A sheet is as large as its largest page, and its buttons sit side by
+// side below the page.
+TEST_F(UiTest, PropertySheetHoldsItsLargestPageWithItsButtonsBelow) {
+    ui::DialogTemplate big = PageTemplate(L"Gross", 1301);
+    big.cx = 320;
+    big.cy = 200;
+    ui::RegisterDialog(ui::HostInstance(), 7103, big);
+    struct Page : CPropertyPage {
+        using CPropertyPage::CPropertyPage;
+        std::vector<RECT> seen; // the sheet's client area, the page, OK, Cancel, Apply
+        BOOL OnSetActive() override {
+            const HWND sheet = Sheet()->m_hWnd;
+            auto in = [&](HWND h) {
+                RECT r{};
+                ::GetWindowRect(h, &r);
+                POINT a{r.left, r.top}, b{r.right, r.bottom};
+                ::ScreenToClient(sheet, &a);
+                ::ScreenToClient(sheet, &b);
+                return RECT{a.x, a.y, b.x, b.y};
+            };
+            RECT client{};
+            ::GetClientRect(sheet, &client);
+            seen = {client, in(m_hWnd)};
+            for (int id : {IDOK, IDCANCEL, ID_APPLY_NOW})
+                seen.push_back(in(::GetDlgItem(sheet, id)));
+            return CPropertyPage::OnSetActive();
+        }
+    };
+    Page page(7103);
+    CPropertySheet sheet(L"Big");
+    sheet.AddPage(&page);
+    m_input.push(L"cancel");
+    sheet.DoModal();
+    ASSERT_EQ(page.seen.size(), 5u);
+    const RECT client = page.seen[0], shown = page.seen[1];
+    EXPECT_LE(shown.right, client.right);
+    EXPECT_LE(shown.bottom, client.bottom);
+    for (std::size_t i = 2; i < 5; ++i) {
+        const RECT& b = page.seen[i];
+        EXPECT_GE(b.top, shown.bottom) << i;
+        EXPECT_LE(b.bottom, client.bottom) << i;
+        EXPECT_LE(b.right, client.right) << i;
+        if (i > 2) {
+            EXPECT_LE(page.seen[i - 1].right, b.left) << i;
+        }
+    }
+}
+
 TEST_F(UiTest, PagesAndSheetMayGoInEitherOrder) {
     // Pages as members of a derived sheet go before the sheet's own destructor runs.
     struct MemberSheet : CPropertySheet {

@@ -31,6 +31,9 @@
 //   mouse <ctl|.> <down|up|dblclk|rdown|rup|mdown|mup|move> <x> <y> [ctrl] [shift]
 //   close                  the window's close box
 //   show                   print the text form
+//   labels                 print the labels the window's picture cuts off ("Labels cut
+//                          off: none" when every label shows whole)
+//   picture <file>         write the window's picture (a PNG file)
 // Typing into a field, clicking a button and choosing from a list move the
 // focus there first; edit fields and combo boxes tell their parent
 // (EN_SETFOCUS / EN_KILLFOCUS, CBN_SETFOCUS / CBN_KILLFOCUS).

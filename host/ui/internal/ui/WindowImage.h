@@ -3,9 +3,9 @@
 // buttons draw themselves, other controls are drawn as plain frames (push
 // buttons raised or pushed, edits white, check boxes and radio buttons as a
 // box with their state). Over them go the texts that `show` lists, in the
-// font of the drawing pictures: captions, labels, edit texts, the rows of
-// lists, the tree's lines in view, tab headers and the texts the program
-// drew.
+// font of the drawing pictures: captions, labels (a static text higher than
+// a line wrapped between words), edit texts, the rows of lists, the tree's
+// lines in view, tab headers and the texts the program drew.
 #pragma once
 
 #include <string>
@@ -27,8 +27,14 @@ struct DialogTemplate;
 // off: each as "<id> "<text>": <width> px in <room>", measured in the
 // picture's font at the place the picture gives it (push button captions
 // line by line as wrapped, check box and radio button labels beside their
-// box, group box titles, static texts of one line). Hidden and owner-drawn
-// controls and static texts of several lines (which wrap) are left out.
+// box, group box titles, static texts; a label that wraps (a multiline
+// button or check box, a static text two lines high or more) also when its
+// lines are higher than the control). Hidden and owner-drawn controls are
+// left out. A placeholder text ("!" and words, which the dialog replaces from a
+// catalogue when it opens) is measured without its mark.
 std::vector<std::wstring> ClippedLabels(const DialogTemplate& dialog);
+// The same of a window's visible controls (and theirs) with the texts they
+// show now: a dialog's labels as the user sees them.
+std::vector<std::wstring> ClippedLabels(HWND window);
 
 } // namespace ui
