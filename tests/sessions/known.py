@@ -39,11 +39,6 @@ KNOWN = [
           "U after dragging the line of a dimension drawn through its own measured points (so that its extension "
           "lines appear) leaves the picture made anew: the drag rebuilds the dimension's block outside the undo "
           "history when its pieces change in number", avoidable=False),
-    Known("hatch request resumes a cancelled dimension chart", "health", ("cv dim ordinate", "cv hatch"),
-          r"no answer within|Kein Punkt gefunden",
-          "after an ordinate dimension request ended with ^C, the hatch request with an empty work list "
-          "(cv 1007 1) asks the dimension's \"Maßpunkt:\" again instead of starting the host's boundary hatch",
-          avoidable=False),
 ]
 
 
