@@ -150,7 +150,7 @@ TEST_F(Construct, RectangleAndPolygonWithoutTheirFirstLineUseTheUcsPlane) {
         SetShort(L"POLYSIDES", 4);
         InputData record;
         record.m_points->append(P(0, 0));
-        record.m_points->append(P(10, 0, 7));
+        record.m_points->append(P(10, 5, 7));
         record.m_ids->append(AcDbObjectId());
         for (int i = 1; i < 4; ++i)
             record.m_ids->append(Line(P(0, 0), P(0, 0)));

@@ -7,12 +7,6 @@ import re
 from dataclasses import dataclass
 
 
-def flat_rectangle(step):
-    """A rectangle whose corners share an x or a y."""
-    a, b = (p.split(",") for p in step.lines[1:3])
-    return a[0] == b[0] or a[1] == b[1]
-
-
 @dataclass
 class Known:
     name: str
@@ -45,14 +39,6 @@ KNOWN = [
           "U after dragging the line of a dimension drawn through its own measured points (so that its extension "
           "lines appear) leaves the picture made anew: the drag rebuilds the dimension's block outside the undo "
           "history when its pieces change in number", avoidable=False),
-    Known("hatch request resumes a cancelled dimension chart", "health", ("cv dim ordinate", "cv hatch"),
-          r"no answer within|Kein Punkt gefunden",
-          "after an ordinate dimension request ended with ^C, the hatch request with an empty work list "
-          "(cv 1007 1) asks the dimension's \"Maßpunkt:\" again instead of starting the host's boundary hatch",
-          avoidable=False),
-    Known("flat rectangle has zero-length sides", "health", ("cv rectangle",), r"zero length",
-          "a rectangle (cv 1000 2) whose corners share an x or a y is drawn with two sides of zero length",
-          when=flat_rectangle),
 ]
 
 

@@ -269,10 +269,16 @@ def suite_text(rng, w):
 
 
 def hatch(rng, w):
+    """The host's boundary hatch at a point inside an outline (cv 1007 1
+    with an empty work list). The work list may still hold what an earlier
+    step added; the hatch request would hatch that instead and then resume
+    the remembered chart, as every request that is not cancelled does. So
+    the work list is emptied first (cv 1002 0, which resumes that chart too:
+    ^C ends it again, and is nothing at the command prompt)."""
     inside = [p for p in w.inside if w.in_plane(p)]
     if not inside:
         return None
-    return Step("cv hatch", ["cv 1007 1 x", w.typed(rng.choice(inside)), ""])
+    return Step("cv hatch", ["cv 1002 0 x", "^C", "cv 1007 1 x", w.typed(rng.choice(inside)), ""], undos=2)
 
 
 def picked(name, kinds, make, grouped=False, prompts=()):

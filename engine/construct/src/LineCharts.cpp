@@ -63,13 +63,28 @@ int ActionRect::Perform(InputData* input) {
         const AcGePoint3d p1 = p0 + x * (x.dotProduct(d) / x.dotProduct(x));
         const AcGePoint3d p3 = p0 + y * (y.dotProduct(d) / y.dotProduct(y));
         const AcGePoint3d corners[4] = {p0, p1, p2, p3};
+        // Corners on one UCS line make a flat rectangle: it is drawn as the
+        // one line between them, without the sides of length 0 and the side
+        // that would lie on it again. Coincident corners draw nothing.
+        const bool flat = p1.isEqualTo(p0, AcGeContext::gTol) || p3.isEqualTo(p0, AcGeContext::gTol);
+        const bool point = p2.isEqualTo(p0, AcGeContext::gTol);
+        bool drawn = false;
         for (int i = 0; i < 4; ++i) {
             AcDbLine* line = nullptr;
             if (acdbOpenObject(line, (*input->m_ids)[i], AcDb::kForWrite) != Acad::eOk) continue;
-            line->setStartPoint(corners[i]);
-            line->setEndPoint(corners[(i + 1) % 4]);
+            const AcGePoint3d& from = corners[i];
+            const AcGePoint3d& to = corners[(i + 1) % 4];
+            if (flat && (drawn || from.isEqualTo(to, AcGeContext::gTol))) {
+                line->erase();
+                line->close();
+                continue;
+            }
+            line->setStartPoint(from);
+            line->setEndPoint(to);
             construct::FinishJigEntity(line);
+            drawn = true;
         }
+        if (point) construct::Alert(10);
     }
     input->ResetAll();
     return kNextState;

@@ -24,6 +24,7 @@
 #include "db/AcDbSymbolTable.h"
 #include "db/resbuf.h"
 #include "ed/aced.h"
+#include "ge/AcGeTol.h"
 
 namespace {
 
@@ -45,6 +46,16 @@ std::wstring FormatCode(const wchar_t* code, double value) {
     return code + std::wstring(text.begin(), text.end());
 }
 
+// Erases the lines the polygon's preview appended.
+void EraseRecordIds(InputData* input) {
+    for (int i = 0; i < input->m_ids->length(); ++i) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, (*input->m_ids)[i], AcDb::kForWrite) != Acad::eOk) continue;
+        ent->erase();
+        ent->close();
+    }
+}
+
 } // namespace
 
 int ActionPolygon::Perform(InputData* input) {
@@ -56,6 +67,14 @@ int ActionPolygon::Perform(InputData* input) {
         const AcGeVector3d normal = construct::LineNormal(input->m_ids->first());
         const AcGePoint3d p = construct::Project((*input->m_points)[1], c, normal);
         AcGeVector3d v = p - c;
+        if (p.isEqualTo(c, AcGeContext::gTol)) {
+            // A corner on the centre gives sides of length 0: nothing is
+            // drawn, as for a line of two equal points.
+            construct::Alert(10);
+            EraseRecordIds(input);
+            input->ResetAll();
+            return kNextState;
+        }
         if (TheCorvaneVars(AcDb::kForRead)->GetPolygonType(true)) {
             v.rotateBy(M_PI / n, normal);
             v /= std::cos(M_PI / n);
@@ -73,12 +92,7 @@ int ActionPolygon::Perform(InputData* input) {
     } else {
         // The side count changed under the chart: nothing is drawn, and the
         // preview's lines go with the record.
-        for (int i = 0; i < input->m_ids->length(); ++i) {
-            AcDbEntity* ent = nullptr;
-            if (acdbOpenObject(ent, (*input->m_ids)[i], AcDb::kForWrite) != Acad::eOk) continue;
-            ent->erase();
-            ent->close();
-        }
+        EraseRecordIds(input);
     }
     input->ResetAll();
     return kNextState;
