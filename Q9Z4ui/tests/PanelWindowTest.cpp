@@ -12,6 +12,7 @@
 #include "q9z4ui/UIConfiguration.h"
 #include "ui/DialogDriver.h"
 #include "ui/MessageBoxLog.h"
+#include "ui/WindowImage.h"
 #include "win/Dib.h"
 #include "win/FileBytes.h"
 #include "win/WinFile.h"
@@ -380,6 +381,51 @@ TEST_F(WindowTest, UnreadableDefaultPicturesGiveABlankOne) {
     EXPECT_EQ(std::vector<int>({b->GetImageWidth(), b->GetImageHeight()}), std::vector<int>({24, 24}));
     const RECT r = ClientRectOf(b);
     EXPECT_EQ(r.right - r.left, 26);
+}
+
+// Buttons that show the same picture file share one framed image: a look or
+// an edited picture of one of them leaves the others as they were, and a
+// picture file changed between two loads is read anew.
+TEST_F(WindowTest, ButtonsShowingOnePictureShareItAndStayApart) {
+    constexpr COLORREF kGreen = RGB(0, 255, 0);
+    WriteFile(L"C:\\m\\s.cvm_bitmaps\\0005_off.bmp", Bmp24(24, 24, kRed));
+    WriteFile(L"C:\\m\\s.cvm_bitmaps\\0005_on.bmp", Bmp24(24, 24, kBlue));
+    WriteFile(L"C:\\m\\green_off.bmp", Bmp24(24, 24, kGreen));
+    WriteFile(L"C:\\m\\green_on.bmp", Bmp24(24, 24, kGreen));
+    const std::string menu = OwnMenuFile("T\t3\t0\t\"x\"\t\"\"\t5\t0\t0\n"
+                                         "G\t20\t2\t\"arg\"\t\"\"\t5\t26\t0\n"
+                                         "T\t3\t0\t\"y\"\t\"\"\t5\t52\t0\n");
+    MFCButtonPanelView* panel = Load(L"C:\\m\\s.cvm", menu);
+    ASSERT_NE(panel, nullptr);
+    std::vector<MFCButtonView*> b = panel->Buttons();
+    ASSERT_EQ(b.size(), 3u);
+    EXPECT_EQ(b[0]->m_bitmap.GetSafeHandle(), b[2]->m_bitmap.GetSafeHandle()) << "one image for one file";
+    // The colour each button shows in the panel's picture.
+    auto shown = [&] {
+        panel->MoveWindow(0, 0, 120, 60, FALSE);
+        const win::Dib image = ui::WindowImage(panel->m_hWnd);
+        std::vector<COLORREF> colours;
+        for (MFCButtonView* button : panel->Buttons()) {
+            const RECT r = ClientRectOf(button);
+            colours.push_back(image.pixel(r.left + 5, r.top + 5));
+        }
+        return colours;
+    };
+    b[1]->Comp()->SetState(0);
+    b[1]->Comp()->NotifyViews();
+    EXPECT_EQ(shown(), std::vector<COLORREF>({kRed, kBlue, kRed})) << "the toggle down, the others up";
+    b[2]->ReloadImages(L"C:\\m\\green");
+    EXPECT_EQ(shown(), std::vector<COLORREF>({kRed, kBlue, kGreen})) << "only the edited button changed";
+    EXPECT_EQ(PixelOf(b[0]->m_bitmap, 5, 5), kRed);
+
+    // Loaded again after its picture file changed, the menu shows the new picture.
+    WriteFile(L"C:\\m\\s.cvm_bitmaps\\0005_off.bmp", Bmp24(24, 24, kGreen));
+    panel = Load(L"C:\\m\\s.cvm", menu);
+    ASSERT_NE(panel, nullptr);
+    const std::vector<COLORREF> reloaded = shown();
+    ASSERT_EQ(reloaded.size(), 3u);
+    EXPECT_EQ(reloaded[0], kGreen);
+    EXPECT_EQ(reloaded[2], kGreen);
 }
 
 TEST(FileDeleteListTest, AddRemoveAndDelete) {

@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "q9z4ui/ButtonComp.h"
+#include "q9z4ui/MFCButtonView.h"
 #include "q9z4ui/MenuPanel.h"
 #include "ui/Dialog.h"
-
-class MFCButtonView;
 
 // The host's keep-focus query to a floating window.
 inline constexpr UINT WM_ACAD_KEEPFOCUS = 0x7101;
@@ -105,6 +104,9 @@ private:
     POINT m_clickPoint{0, 0};
     UINT m_nextId = 1001;
     bool m_deleting = false;
+    // The framed pictures of this menu's buttons, shared by the buttons that
+    // show the same file.
+    ButtonImageStore m_images;
 };
 
 // What the menu editor does with the panels; empty until an editor exists.

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "q9z4ui/ButtonComp.h"
@@ -22,6 +24,25 @@ inline constexpr int kGridPitch = 26;
 
 // The timer of the tooltip's show delay on a button.
 inline constexpr UINT_PTR kTooltipDelayTimer = 144;
+
+// Framed button images by the picture file they show, shared by the buttons
+// of a panel: each file is read once per menu load and framed once however
+// many buttons show it. The panel empties its store when it loads a menu, so
+// a file changed between two loads is read anew.
+class ButtonImageStore {
+public:
+    struct Image {
+        std::shared_ptr<CBitmap> bitmap; // null until the file is read
+        int width = 0;                   // of the picture, without the frame
+        int height = 0;
+    };
+    // The image kept under the key; a new, empty one the first time.
+    Image& Find(const std::wstring& key) { return m_images[key]; }
+    void Clear() { m_images.clear(); }
+
+private:
+    std::unordered_map<std::wstring, Image> m_images;
+};
 
 class MFCButtonView : public CBitmapButton, public ButtonView {
 public:
@@ -47,6 +68,10 @@ public:
 
     // Pictures of the bitmap folder of menuFile; the default pictures where these fail.
     void LoadImages(const wchar_t* menuFile, CDib& off, CDib& on);
+    // Shows the framed pictures of the bitmap folder of menuFile (the default
+    // pictures where these fail) that the store keeps for the buttons showing
+    // the same files, reading and framing the files it does not have yet.
+    void LoadSharedImages(const wchar_t* menuFile, ButtonImageStore& store);
     void LoadImagesFromBase(const wchar_t* base, CDib& off, CDib& on);
     void BuildFramedImages(CDib& off, CDib& on, CWnd* window = nullptr);
     // Both framed images of a Tarvix button: W x H one-bit rows of 16-bit
@@ -101,6 +126,9 @@ public:
 
 private:
     void InvalidateLook();
+    // Lets go of the framed images shared with other buttons before this
+    // button replaces them; with copy, it keeps copies of its own to draw on.
+    void OwnFramedImages(bool copy);
 
     int m_imageWidth = 0;
     int m_imageHeight = 0;
@@ -110,6 +138,9 @@ private:
     std::wstring m_offName;
     std::wstring m_onName;
     int m_held = 0;
+    // The shared images that m_bitmap and m_bitmapSel show (their handles
+    // borrowed), or null for images of the button's own.
+    std::shared_ptr<CBitmap> m_shared[2];
 };
 
 // Buttons whose window went while they were being pressed: deleted at the next press.

@@ -153,6 +153,7 @@ void MFCButtonPanelView::ClearButtons() {
             delete button;
     }
     m_nextId = 1001;
+    m_images.Clear(); // the next menu reads its pictures anew
 }
 
 int MFCButtonPanelView::ContainsButton(MFCButtonView* button) const {
@@ -197,18 +198,14 @@ void MFCButtonPanelView::FlushPendingDeletions() {
 ButtonView* MFCButtonPanelView::AddOwnButton(ButtonComp* comp, const wchar_t* menuFile, int x, int y,
                                              int bitmapNumber) {
     auto* button = new MFCButtonView(bitmapNumber);
-    CDib off, on;
-    button->LoadImages(menuFile, off, on);
-    SIZE size = off.GetSize();
-    if (size.cy < 0) size.cy = -size.cy;
+    button->LoadSharedImages(menuFile, m_images);
     // Positions from the file are kept within the window coordinate range.
     x = std::clamp(x, -32768, 32767);
     y = std::clamp(y, -32768, 32767);
-    const RECT r{x, y, x + size.cx + 2, y + size.cy + 2};
+    const RECT r{x, y, x + button->GetImageWidth() + 2, y + button->GetImageHeight() + 2};
     wchar_t text[48];
     std::swprintf(text, 48, L"%d_%d", comp ? comp->GetExeId() : 0, comp ? comp->GetSubId() : 0);
     button->CreateButton(text, r, this, NextButtonId());
-    button->BuildFramedImages(off, on, this);
     AddButtonView(button);
     m_format = OwnMenu;
     return button;
@@ -224,9 +221,7 @@ ButtonView* MFCButtonPanelView::AddTarvixButton(ButtonComp* /*comp*/, const wcha
     auto* button = new MFCButtonView(0);
     button->CreateButton(text, r, this, NextButtonId());
     if (image.empty()) {
-        CDib off, on;
-        button->LoadImages(L"", off, on); // the default pictures
-        button->BuildFramedImages(off, on, this);
+        button->LoadSharedImages(L"", m_images); // the default pictures
     } else {
         button->PaintOneBitImage(rect, image, type.colours);
     }

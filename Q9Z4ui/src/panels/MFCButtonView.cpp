@@ -92,6 +92,43 @@ bool FileExists(const std::wstring& path) {
     return _waccess(path.c_str(), 0) == 0;
 }
 
+// A copy of a bitmap in a new one of the same size (nothing for an empty one).
+void CopyBitmap(const CBitmap& from, CBitmap& to) {
+    BITMAP bm{};
+    if (!from.GetSafeHandle() || !from.GetBitmap(&bm)) return;
+    CClientDC screen(nullptr);
+    to.CreateCompatibleBitmap(&screen, bm.bmWidth, bm.bmHeight);
+    CDC src, dst;
+    src.CreateCompatibleDC(&screen);
+    dst.CreateCompatibleDC(&screen);
+    CBitmap* oldSrc = src.SelectObject(const_cast<CBitmap*>(&from));
+    CBitmap* oldDst = dst.SelectObject(&to);
+    dst.BitBlt(0, 0, bm.bmWidth, bm.bmHeight, &src, 0, 0, SRCCOPY);
+    src.SelectObject(oldSrc);
+    dst.SelectObject(oldDst);
+}
+
+// A framed image: the push-button frame (pushed for the on image) with the
+// picture inside it, width x height of the picture; null when it has no size.
+HBITMAP FramedImage(CDC& dc, CDib& picture, int width, int height, bool pushed) {
+    CBitmap framed;
+    if (!framed.CreateCompatibleBitmap(&dc, width + 2, height + 2)) return nullptr;
+    CDC target, source;
+    target.CreateCompatibleDC(&dc);
+    source.CreateCompatibleDC(&dc);
+    CBitmap* oldTarget = target.SelectObject(&framed);
+    RECT r{0, 0, width + 2, height + 2};
+    target.DrawFrameControl(&r, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+    if (HBITMAP device = picture.ToDeviceBitmap(dc)) {
+        HGDIOBJ oldSource = source.SelectObject(device);
+        target.BitBlt(kButtonFrame, kButtonFrame, width, height, &source, 0, 0, SRCCOPY);
+        source.SelectObject(oldSource);
+        ::DeleteObject(device);
+    }
+    target.SelectObject(oldTarget);
+    return static_cast<HBITMAP>(framed.Detach());
+}
+
 // The type text of a button without comment, by its ExeId and SubId.
 int TypeMessage(int exeId, int subId) {
     struct Pair {
@@ -127,25 +164,12 @@ MFCButtonView::MFCButtonView(int bitmapNumber) : m_bitmapNumber(bitmapNumber) {}
 
 MFCButtonView::MFCButtonView(const MFCButtonView& other)
     : CBitmapButton(), ButtonView(), m_imageWidth(other.m_imageWidth), m_imageHeight(other.m_imageHeight) {
-    CClientDC screen(nullptr);
-    auto copy = [&](const CBitmap& from, CBitmap& to) {
-        BITMAP bm{};
-        if (!from.GetSafeHandle() || !from.GetBitmap(&bm)) return;
-        to.CreateCompatibleBitmap(&screen, bm.bmWidth, bm.bmHeight);
-        CDC src, dst;
-        src.CreateCompatibleDC(&screen);
-        dst.CreateCompatibleDC(&screen);
-        CBitmap* oldSrc = src.SelectObject(const_cast<CBitmap*>(&from));
-        CBitmap* oldDst = dst.SelectObject(&to);
-        dst.BitBlt(0, 0, bm.bmWidth, bm.bmHeight, &src, 0, 0, SRCCOPY);
-        src.SelectObject(oldSrc);
-        dst.SelectObject(oldDst);
-    };
-    copy(other.m_bitmap, m_bitmap);
-    copy(other.m_bitmapSel, m_bitmapSel);
+    CopyBitmap(other.m_bitmap, m_bitmap);
+    CopyBitmap(other.m_bitmapSel, m_bitmapSel);
 }
 
 MFCButtonView::~MFCButtonView() {
+    OwnFramedImages(false); // the shared images stay with the store and the other buttons
     HideTooltip();
     if (LastTooltipButton() == this) LastTooltipButton() = nullptr;
     if (CVToolTip* tip = TheTooltip()) tip->ForgetOwner(this);
@@ -235,29 +259,64 @@ void MFCButtonView::LoadImagesFromBase(const wchar_t* base, CDib& off, CDib& on)
     LoadOrDefault(b.empty() ? b : b + L"_on.bmp", L"defbuton.bmp", on);
 }
 
+void MFCButtonView::LoadSharedImages(const wchar_t* menuFile, ButtonImageStore& store) {
+    const std::wstring folder = MenuBitmapFolder(menuFile ? menuFile : L"") + L"\\";
+    const wchar_t* names[2] = {GetOffName(), GetOnName()};
+    const wchar_t* defaults[2] = {L"defbutof.bmp", L"defbuton.bmp"};
+    CClientDC screen(nullptr);
+    ButtonImageStore::Image* images[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const std::wstring path = names[i] ? folder + names[i] : std::wstring();
+        // Both images take the off picture's size, which is part of the on image's key.
+        std::wstring key = (i == 0 ? L"off\n" : L"on\n") + path;
+        if (i == 1)
+            key += L"\n" + std::to_wstring(images[0]->width) + L"x" + std::to_wstring(images[0]->height);
+        ButtonImageStore::Image& image = store.Find(key);
+        if (!image.bitmap) {
+            CDib picture;
+            LoadOrDefault(path, defaults[i], picture);
+            const SIZE size = i == 0 ? PictureSize(picture) : SIZE{images[0]->width, images[0]->height};
+            image.width = size.cx;
+            image.height = size.cy;
+            image.bitmap = std::make_shared<CBitmap>();
+            image.bitmap->Attach(FramedImage(screen, picture, size.cx, size.cy, i == 1));
+        }
+        images[i] = &image;
+    }
+    OwnFramedImages(false);
+    CBitmap* framed[2] = {&m_bitmap, &m_bitmapSel};
+    for (int i = 0; i < 2; ++i) {
+        framed[i]->DeleteObject();
+        m_shared[i] = images[i]->bitmap;
+        framed[i]->Attach(m_shared[i]->GetSafeHandle());
+    }
+    m_imageWidth = images[0]->width;
+    m_imageHeight = images[0]->height;
+    m_normalImage = &m_bitmap;
+    m_heldImage = &m_bitmapSel;
+}
+
+void MFCButtonView::OwnFramedImages(bool copy) {
+    CBitmap* framed[2] = {&m_bitmap, &m_bitmapSel};
+    for (int i = 0; i < 2; ++i) {
+        if (!m_shared[i]) continue;
+        framed[i]->Detach();
+        if (copy) CopyBitmap(*m_shared[i], *framed[i]);
+        m_shared[i].reset();
+    }
+}
+
 void MFCButtonView::BuildFramedImages(CDib& off, CDib& on, CWnd* window) {
+    OwnFramedImages(false);
     CClientDC dc(window ? window : (GetSafeHwnd() ? this : nullptr));
     const SIZE size = PictureSize(off);
     m_imageWidth = size.cx;
     m_imageHeight = size.cy;
-    HBITMAP pictures[2] = {off.ToDeviceBitmap(dc), on.ToDeviceBitmap(dc)};
+    CDib* pictures[2] = {&off, &on};
     CBitmap* framed[2] = {&m_bitmap, &m_bitmapSel};
     for (int i = 0; i < 2; ++i) {
         framed[i]->DeleteObject();
-        framed[i]->CreateCompatibleBitmap(&dc, m_imageWidth + 2, m_imageHeight + 2);
-        CDC target, source;
-        target.CreateCompatibleDC(&dc);
-        source.CreateCompatibleDC(&dc);
-        CBitmap* oldTarget = target.SelectObject(framed[i]);
-        RECT r{0, 0, m_imageWidth + 2, m_imageHeight + 2};
-        target.DrawFrameControl(&r, DFC_BUTTON, DFCS_BUTTONPUSH | (i == 1 ? DFCS_PUSHED : 0));
-        if (pictures[i]) {
-            HGDIOBJ oldSource = source.SelectObject(pictures[i]);
-            target.BitBlt(kButtonFrame, kButtonFrame, m_imageWidth, m_imageHeight, &source, 0, 0, SRCCOPY);
-            source.SelectObject(oldSource);
-            ::DeleteObject(pictures[i]);
-        }
-        target.SelectObject(oldTarget);
+        framed[i]->Attach(FramedImage(dc, *pictures[i], m_imageWidth, m_imageHeight, i == 1));
     }
     m_normalImage = &m_bitmap;
     m_heldImage = &m_bitmapSel;
@@ -265,6 +324,7 @@ void MFCButtonView::BuildFramedImages(CDib& off, CDib& on, CWnd* window) {
 
 void MFCButtonView::PaintOneBitImage(const RECT& geometry, const std::vector<unsigned short>& bits,
                                      const int colours[4]) {
+    OwnFramedImages(false);
     const int width = geometry.right - geometry.left;
     const int height = geometry.bottom - geometry.top;
     RECT window{0, 0, width + 2, height + 2};
@@ -303,6 +363,7 @@ void MFCButtonView::PaintOneBitImage(const RECT& geometry, const std::vector<uns
 }
 
 void MFCButtonView::ReloadImages(const wchar_t* base) {
+    OwnFramedImages(true); // drawn on below: the other buttons keep theirs
     CDib off, on;
     if (base) {
         LoadImagesFromBase(base, off, on);

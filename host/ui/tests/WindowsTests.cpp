@@ -158,6 +158,27 @@ TEST_F(UiTest, DrawingBlitsStretchesFramesAndPng) {
     ReleaseDC(nullptr, screen);
 }
 
+// A memory DC gives back the bitmap it had for the first one selected into
+// it; selecting that back lets the selected bitmap go, and the DC draws on
+// the one selected next.
+TEST_F(UiTest, SelectingTheOldBitmapBackReleasesTheSelectedOne) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP first = CreateCompatibleBitmap(dc, 4, 4);
+    HBITMAP second = CreateCompatibleBitmap(dc, 4, 4);
+    HGDIOBJ old = SelectObject(dc, first);
+    ASSERT_NE(old, nullptr);
+    SetPixel(dc, 1, 1, RGB(255, 0, 0));
+    EXPECT_EQ(SelectObject(dc, old), first);
+    EXPECT_TRUE(DeleteObject(first));
+    EXPECT_TRUE(DeleteObject(old)); // a stock object: nothing is deleted
+    EXPECT_EQ(SelectObject(dc, second), old);
+    SetPixel(dc, 2, 2, RGB(0, 0, 255));
+    EXPECT_EQ(win::BitmapOf(second)->pixel(2, 2), RGB(0, 0, 255));
+    SelectObject(dc, old);
+    EXPECT_TRUE(DeleteObject(second));
+    DeleteDC(dc);
+}
+
 namespace {
 
 class Receiver : public CWnd {

@@ -40,7 +40,7 @@ struct Dc {
     int bkMode = OPAQUE;
     int stretch = COLORONCOLOR;
     POINT pos{0, 0};
-    Dib memoryDefault{1, 1, 32, true}; // a memory DC starts with a 1x1 bitmap
+    Dib memoryDefault{1, 1, 32, true}; // what a memory DC draws on while its default bitmap is selected
 };
 
 // A text drawn on a surface, the rectangle it was drawn into, its colour
@@ -62,6 +62,7 @@ struct Gdi {
     std::set<Dc*> dcs;
     std::map<HWND, Surface> surfaces;
     std::map<int, std::unique_ptr<GdiObj>> stock; // owned: they live as long as the process
+    GdiObj* defaultBitmap = nullptr;              // among the stock objects
 };
 
 // Lives as long as the process: drawing objects of static objects may be
@@ -168,9 +169,28 @@ Dib& EnsureSurface(HWND hwnd) {
     return s.dib;
 }
 
+// The 1x1 monochrome bitmap that a new memory DC has selected, as on the
+// platform: the first bitmap selected into the DC gives it back, and
+// selecting it back lets that bitmap go (a bitmap still selected cannot be
+// deleted). Drawing while it is selected goes to the DC's own 1x1 surface.
+HGDIOBJ DefaultBitmap() {
+    Gdi& g = G();
+    if (!g.defaultBitmap) {
+        auto o = std::make_unique<GdiObj>();
+        o->kind = ObjKind::Bitmap;
+        o->dib = Dib(1, 1, 1, true);
+        o->stock = true;
+        g.defaultBitmap = o.get();
+        g.objects.insert(o.get());
+        g.stock[-1] = std::move(o);
+    }
+    return reinterpret_cast<HGDIOBJ>(g.defaultBitmap);
+}
+
 HDC NewDc(Dib* target, HWND window) {
     auto* d = new Dc;
     d->target = target ? target : &d->memoryDefault;
+    d->bitmap = target ? nullptr : DefaultBitmap();
     d->window = window;
     d->brush = Stock(WHITE_BRUSH);
     d->pen = Stock(BLACK_PEN);
@@ -663,7 +683,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
     case ObjKind::Bitmap:
         old = d->bitmap;
         d->bitmap = h;
-        d->target = &o->dib;
+        d->target = o == G().defaultBitmap ? &d->memoryDefault : &o->dib;
         break;
     case ObjKind::Brush:
         old = d->brush;
