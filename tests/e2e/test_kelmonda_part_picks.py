@@ -53,6 +53,30 @@ class KelmondaPartPicks(GroupsTest):
 
         self.assertEqual(kinds(after), kinds(exploded), out[-3000:])
 
+    def test_a_pick_in_a_turned_ucs_takes_what_lies_at_the_point(self):
+        # An M12x30 at 370,95: its head's right face runs from 370,104 to
+        # 370,86. A long line from 210,45 to 395,225 passes far from 370,98,
+        # but its extents hold the point. Under a UCS moved to 65,50 and
+        # turned by 45 degrees, 370,98 is typed as 249.608694,-181.726443:
+        # the pick takes the face, not the line.
+        placed = screw(30, "370,95")
+        placed[3] = "select valuelist 3"
+        turned = ["_line", "210,45", "395,225", "", "_ucs", "_o", "65,50", "_ucs", "_z", "45"]
+        at = "249.608694,-181.726443"
+        cases = [
+            ("the part edit", ["cv 1000 101 x", at, "select valuelist 2", "ok", "set edb1 40", "ok", "^C"],
+             ["M10x40"], 1),
+            ("the erase of the whole part", ["cv 1006 39 1", "cv 1000 12 x", at, "^C"], [], 1),
+        ]
+        for name, command, expected, lines in cases:
+            with self.subTest(name):
+                out, after = self.drawing(placed + turned + command, "after")
+                self.assertNotIn("unzulässiges Element!", out)
+                self.assertEqual(sizes(after), expected, out[-3000:])
+                kept = [l for l in after.modelspace().query("LINE") if l.dxf.start.isclose((210, 45, 0))]
+                self.assertEqual(len(kept), lines, out[-3000:])
+
+
 
 if __name__ == "__main__":
     harness.main()

@@ -98,6 +98,30 @@ class PartDimensionLinks(harness.E2ETest):
         out, moved = self.run_drawing("move", ["cv 1004 0 x", "120,46", "0,0", "0,100", "@10,0", "^C"],
                                       open_file=dwg)
         self.assertEqual(measured(moved), [((100.0, 154.0), (140.0, 154.0))], out[-3000:])
+    def test_a_piece_erased_from_a_part_keeps_its_place_for_the_edit(self):
+        # An M6x40 at 230,90: its head's left edge runs from 226,85 to 226,95,
+        # its right face from 230,95 to 230,85. The lower half of the left edge
+        # is erased (cv 1000 13); a chain dimension measures the rest's middle,
+        # another the right face; then the part becomes an M12x60 (picked in a
+        # moved UCS), whose head runs from x 222.5 to 230, y 81 to 99. The rest
+        # of the edge stands for the whole edge, and the face after it in the
+        # part stays the face.
+        dwg = self.path("e.dwg")
+        out, doc = self.run_drawing("edit", part("230,90", 40, 0) + [
+            "cv 1000 13 x", "226,88.333333", "^C",
+            "cv 1000 29 x", "230,85", "248.6,32", "200,75", "226,92.5", "^C",
+            *dimension("230,85", "230,95", "245,90"),
+            "_ucs", "_o", "80,-50",
+            "cv 1000 101 x", "150,140", "select valuelist 3", "ok", "set edb1 60", "ok", "^C",
+        ], save=dwg)
+        expected = [((230.0, 81.0), (248.6, 32.0)), ((248.6, 32.0), (222.5, 90.0)), ((230.0, 81.0), (230.0, 99.0))]
+        self.assertEqual(measured(doc), expected, out[-3000:])
+        # In a second session the dimensions follow the part.
+        out, moved = self.run_drawing("move", ["_ucs", "_w", "cv 1004 0 x", "260,84", "0,0", "0,100", "@10,0", "^C"],
+                                      open_file=dwg)
+        shifted = [tuple((x, y + 100.0) if (x, y) != (248.6, 32.0) else (x, y) for x, y in d) for d in expected]
+        self.assertEqual(measured(moved), shifted, out[-3000:])
+
 
 if __name__ == "__main__":
     harness.main()

@@ -3,6 +3,7 @@ erased and the erase undone, then picked by "cv 1000 12" (erase whole) where
 they are now and where one was before; the DXF holds what is left."""
 
 import harness
+from test_undo_and_changes import suite_modules
 
 MODULES = ["--load", "cvacaddb24", "--load", "drafter24"]
 
@@ -24,6 +25,16 @@ class PickAfterEdits(harness.E2ETest):
             "cv 1000 12 x", "5,40", "^C",              # the last line: erased
         ])
         self.assertEqual(harness.line_segments(doc.modelspace()), [((0, 0), (10, 0))], out)
+
+    def test_a_pick_beside_a_long_slanted_line_takes_nothing(self):
+        # 150,20 lies inside the extents of the line from 0,0 to 200,200 but
+        # 92 units from it: no pick takes it there, in the world or in a
+        # turned UCS (150,20 typed there as 120.208153,-91.923882).
+        self.modules = suite_modules()
+        for name, ucs, at in (("world", [], "150,20"), ("UCS Z 45", ["_ucs", "_z", "45"], "120.208153,-91.923882")):
+            with self.subTest(name):
+                out, doc = self.run_script(["_line", "0,0", "200,200", ""] + ucs + ["cv 1000 12 x", at, "^C"])
+                self.assertEqual(harness.line_segments(doc.modelspace()), [((0, 0), (200, 200))], out[-2000:])
 
 
 if __name__ == "__main__":

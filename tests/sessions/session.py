@@ -34,12 +34,27 @@ class Failure:
 
     def signature(self):
         """What a shrunk session must still show to count as the same fault:
-        the invariant and the kinds of object (or the message) it names."""
+        the invariant and the finding itself. A comparison of drawings keeps
+        what it compared and the kinds of object that differ; any other
+        finding keeps its whole message (a health finding the message the
+        host printed), with what differs from run to run made alike."""
         if self.invariant in ("undo", "files", "ucs"):
             kinds = sorted(set(re.findall(r"(?:changed|missing|more): (?:header )?(\$?[A-Z_]+)", self.what)))
-            return (self.invariant, self.what.split(":")[0], tuple(kinds))
-        # Numbers and handles differ from run to run; the words stay.
-        return (self.invariant, re.sub(r"\S*\d\S*|\b[0-9A-F]{1,8}\b", "#", self.what.split(":")[0]))
+            return (self.invariant, normalised(self.what.split(":")[0]), tuple(kinds))
+        return (self.invariant, normalised(self.what))
+
+
+def normalised(text):
+    """A finding's text with numbers, handles, points and quoted names made
+    alike, so that one fault met in runs of different steps reads the same:
+    the words stay."""
+    # Of a report or of the host's output that a finding quotes (its lines
+    # joined by " | "), the first line: what follows differs from run to run.
+    text = text.splitlines()[0] if text.strip() else ""
+    text = text.split(" | ")[0]
+    text = re.sub(r"\"[^\"]*\"|'[^']*'", "'*'", text)
+    text = re.sub(r"\S*\d\S*|\b[0-9A-F]{1,8}\b", "#", text)
+    return re.sub(r"\s+", " ", text).strip()
 
 
 class Session:

@@ -171,6 +171,22 @@ class Shrinker(Base):
         self.assertLessEqual(len(kept), 2, [k.name for k in kept])
         self.assertIn("planted", [k.name for k in kept])
 
+    def test_a_shrunk_session_keeps_the_finding_not_only_its_invariant(self):
+        # The last step moves the circle to a point that is none: the host
+        # says so ("Invalid point."). Without the circle the MOVE selects
+        # nothing and its answers run as commands: a health finding too, but
+        # another one, which the shrinker must not take for it.
+        steps = [Step("LINE", ["_line", f"{10 * k},0", f"{10 * k},50", ""]) for k in range(6)]
+        steps.insert(3, Step("CIRCLE", ["_circle", "200,200", "10"]))
+        steps.append(Step("planted", ["_move", "210,200", "", "0,0", "frob", "^C"]))
+        s = self.session(steps)
+        failure = next(f for f in s.failures if f.invariant == "health")
+        self.assertIn("Invalid point", failure.what)
+        fails = main.still_fails(BIN, self.base, failure, None, s.failures)
+        self.assertFalse(fails(steps[-1:]), "the MOVE alone fails health another way")
+        kept = main.shrink(s.done, fails, 900)
+        self.assertEqual([k.name for k in kept], ["CIRCLE", "planted"])
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -342,7 +342,7 @@ Acad::ErrorStatus GroupManager::AddNewEntitiesToActualGroup(bool keepList) {
     return es;
 }
 
-Acad::ErrorStatus GroupManager::AddNewEntitiesToGroup(AcDbObjectId record) {
+Acad::ErrorStatus GroupManager::AddNewEntitiesToGroup(AcDbObjectId record, AcDbObjectId replaced) {
     ApplyNewEntityRemovals();
     if (!m_newEntities || m_newEntities->isEmpty()) return Acad::eOk;
     Acad::ErrorStatus es = Acad::eOk;
@@ -350,8 +350,14 @@ Acad::ErrorStatus GroupManager::AddNewEntitiesToGroup(AcDbObjectId record) {
         CvGroup* rec = nullptr;
         es = acdbOpenObject(rec, record, AcDb::kForWrite);
         if (es == Acad::eOk) {
+            unsigned place = 0;
+            const bool inPlace = !replaced.isNull() && rec->IndexOfMember(replaced, place) == Acad::eOk;
+            AcDbObjectId first;
             for (const AcDbObjectId& id : *m_newEntities)
-                rec->AddMember(id);
+                if (rec->AddMember(id) == Acad::eOk && first.isNull()) first = id;
+            unsigned at = 0;
+            if (inPlace && !first.isNull() && rec->IndexOfMember(first, at) == Acad::eOk)
+                rec->MoveMembers(at, place, 1);
             rec->close();
         }
     }

@@ -1,6 +1,7 @@
 #include "cvacaddb/SelectionSet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cwctype>
 #include <limits>
 #include <string>
@@ -25,6 +26,7 @@
 #include "db/AcDbPoint.h"
 #include "ed/aced.h"
 #include "ge/AcGePlane.h"
+#include "ge/AcGeTol.h"
 
 namespace {
 
@@ -226,24 +228,71 @@ int SelectionSet::SelectByUser(int multiple, const wchar_t* prompt) {
 int SelectionSet::SelectByPoint(const AcGePoint3d& point, int minCount) {
     resbuf view{};
     const double viewSize = acedGetVar(L"VIEWSIZE", &view) == RTNORM ? view.resval.rreal : 0.0;
-    const AcGePoint3d ucs = WcsToUcs(point);
-    double h = viewSize * m_pickFactor;
-    ads_point c1 = {ucs.x - h, ucs.y - h, 0.0};
-    ads_point c2 = {ucs.x + h, ucs.y + h, 0.0};
-    auto count = [this](int rc) {
+    // The pick box is square on the screen: its corners are taken in the
+    // view's coordinates around the point and given to the selection in the
+    // UCS. (Corners taken in a UCS turned against the view make a box of
+    // another shape there, no wider than a line under 45 degrees.)
+    resbuf world{}, display{}, user{};
+    world.restype = display.restype = user.restype = RTSHORT;
+    world.resval.rint = 0;
+    user.resval.rint = 1;
+    display.resval.rint = 2;
+    ads_point wcs = {point.x, point.y, point.z};
+    ads_point centre = {0.0, 0.0, 0.0};
+    const bool inView = acedTrans(wcs, &world, &display, 0, centre) == RTNORM;
+    if (!inView) ToAds(WcsToUcs(point), centre);
+    ads_point c1, c2;
+    auto box = [&](double half) {
+        ads_point d1 = {centre[X] - half, centre[Y] - half, centre[Z]};
+        ads_point d2 = {centre[X] + half, centre[Y] + half, centre[Z]};
+        if (!inView || acedTrans(d1, &display, &user, 0, c1) != RTNORM ||
+            acedTrans(d2, &display, &user, 0, c2) != RTNORM) {
+            std::copy(d1, d1 + 3, c1);
+            std::copy(d2, d2 + 3, c2);
+        }
+    };
+    double half = viewSize * m_pickFactor;
+    box(half);
+    // The direction the view looks along: distances to the pick point are
+    // taken across it.
+    ads_point toward = {0.0, 0.0, 1.0};
+    AcGeVector3d look = AcGeVector3d::kZAxis;
+    if (inView && acedTrans(toward, &display, &world, 1, toward) == RTNORM)
+        look = AcGeVector3d(toward[X], toward[Y], toward[Z]);
+    if (look.isZeroLength()) look = AcGeVector3d::kZAxis;
+    look.normalize();
+    // A curve the selection caught by its extents alone (a long slanted
+    // line whose extents hold the box) but that passes farther from the
+    // point than the box reaches is not under the pick box: it leaves.
+    auto count = [&](int rc) {
         Adesk::Int32 n = 0;
         if (rc != RTNORM || acedSSLength(m_hostSet, &n) != RTNORM) return 0;
-        return static_cast<int>(n);
+        const double reach = half * std::sqrt(2.0) * (1.0 + 1e-9) + AcGeContext::gTol.equalPoint();
+        for (Adesk::Int32 i = n - 1; i >= 0; --i) {
+            ads_name ent;
+            AcDbObjectId id;
+            if (acedSSName(m_hostSet, i, ent) != RTNORM || acdbGetObjectId(id, ent) != Acad::eOk) continue;
+            AcDbEntity* opened = nullptr;
+            if (acdbOpenObject(opened, id, AcDb::kForRead) != Acad::eOk) continue;
+            // Curves only: of other entities (texts, blocks) the closest
+            // point the protocols give may be a point of reference.
+            AcGePoint3d closest;
+            const bool curve = AcDbCurve::cast(opened) && !AcDb2dPolyline::cast(opened);
+            const bool found = curve && ClosestPointOf(opened, point, look, closest);
+            opened->close();
+            if (!found) continue;
+            AcGeVector3d across = closest - point;
+            across -= look * across.dotProduct(look);
+            if (across.length() > reach) acedSSDel(ent, m_hostSet);
+        }
+        return acedSSLength(m_hostSet, &n) == RTNORM ? static_cast<int>(n) : 0;
     };
     // Whatever the selection type: a pick box catches what it touches.
     int rc = SelectInMode(L"_C", c1, c2);
     int found = count(rc);
     for (int widen = 0; minCount != 0 && widen < 4 && found < minCount; ++widen) {
-        c1[X] -= h;
-        c1[Y] -= h;
-        c2[X] += h;
-        c2[Y] += h;
-        h *= 2.0;
+        half *= 2.0;
+        box(half);
         FreeHostSet();
         rc = SelectInMode(L"_C", c1, c2);
         found = count(rc);

@@ -113,7 +113,7 @@ Acad::ErrorStatus CircleCvProto::TrimAtPoint(AcDbEntity* ent, const AcGePoint3d&
             if (arcProto) arcProto->AdjustLinetypeScale(rest);
             cvcurve::AppendPiece(rest, nullptr, made);
         }
-        cvcurve::FinishTrim(piece, group);
+        cvcurve::FinishTrim(piece, group, circle->objectId());
     }
     return cvcurve::EraseTrimmed(circle, piece == nullptr, made);
 }

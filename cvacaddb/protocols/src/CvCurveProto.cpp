@@ -152,13 +152,13 @@ void OntoDiameter(const AcGePoint3d& centre, double radius, AcGePoint3d& first, 
     second = b;
 }
 
-void FinishTrim(AcDbEntity* piece, AcDbObjectId group) {
+void FinishTrim(AcDbEntity* piece, AcDbObjectId group, AcDbObjectId trimmed) {
     AcDbObjectId pieceId;
     const bool appended = AppendNew(piece, &pieceId);
     // The new entities (the rest of the curve) join the trimmed entity's group.
     // A curve without a group leaves the list empty as well: its pieces must
     // not join the next group that takes the new entities.
-    if (DoesAcadDbExist(nullptr)) TheGroupMgr(nullptr)->AddNewEntitiesToGroup(group);
+    if (DoesAcadDbExist(nullptr)) TheGroupMgr(nullptr)->AddNewEntitiesToGroup(group, trimmed);
     if (appended) TheAcadDb(nullptr)->EraseEntity(pieceId, true);
 }
 

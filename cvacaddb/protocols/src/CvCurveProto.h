@@ -61,9 +61,10 @@ bool AppendNew(AcDbEntity* ent, AcDbObjectId* id = nullptr);
 void AppendPiece(AcDbEntity* piece, const AcDbEntity* from, AcDbObjectIdArray& made);
 
 // The finish of every trim: the cut-out piece goes into the drawing too, the
-// new entities join the trimmed entity's group, and the piece is erased
-// again, registered as erased, so that it can be restored.
-void FinishTrim(AcDbEntity* piece, AcDbObjectId group);
+// new entities join the trimmed entity's group (the first of them at the
+// trimmed entity's place in it), and the piece is erased again, registered
+// as erased, so that it can be restored.
+void FinishTrim(AcDbEntity* piece, AcDbObjectId group, AcDbObjectId trimmed);
 
 // Points sorted by a key with the neighbour swap of the suite: only a
 // strictly smaller key moves forward, so equal keys keep their order.

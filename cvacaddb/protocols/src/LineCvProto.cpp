@@ -158,7 +158,7 @@ Acad::ErrorStatus LineCvProto::TrimAtPoint(AcDbEntity* ent, const AcGePoint3d& p
                 cvcurve::AppendPiece(rest, line, made);
             }
         }
-        cvcurve::FinishTrim(piece, group);
+        cvcurve::FinishTrim(piece, group, line->objectId());
     }
     return cvcurve::EraseTrimmed(line, noPieces, made);
 }

@@ -91,8 +91,10 @@ public:
     // keepList. While the root group is the actual group nothing is added.
     Acad::ErrorStatus AddNewEntitiesToActualGroup(bool keepList);
     // The new entities join the group of that member record (pieces that
-    // replace an entity of it); the list is emptied in every case.
-    Acad::ErrorStatus AddNewEntitiesToGroup(AcDbObjectId record);
+    // replace an entity of it); the list is emptied in every case. The first
+    // of them takes the place of `replaced` in the member list, when that is
+    // a member: a part's dimensions find their element by its place.
+    Acad::ErrorStatus AddNewEntitiesToGroup(AcDbObjectId record, AcDbObjectId replaced = AcDbObjectId());
     // Moves the entities into the group (null: the actual group); the root
     // gets a member record then. 250 without a transaction.
     Acad::ErrorStatus AssignEntitiesToGroup(AcDbObjectIdArray& entities, AcDbObjectId group);
