@@ -314,6 +314,24 @@ class UndoAndChanges(harness.E2ETest):
                 self.assertIn("Command: _u\nCV\n", out)
                 self.assertStepUndone(out, docs, lambda d: drawn(d) + pictures(d))
 
+    def test_undo_of_a_drag_that_changes_the_pieces_of_a_dimension_gives_back_its_picture(self):
+        # Dragged off where its extension lines have no length, a dimension's picture gains them: a linear
+        # one drawn through its own measured points, an angular one whose arc lies within its lines.
+        through = ["cv 1000 24 x", "285,165", "385,65", "325,125", "^C"]
+        corner = ["_line", "100,100", "300,100", "", "_line", "100,100", "100,300", "", "cv 1000 27 x", "200,100",
+                  "100,200", "150,150", "^C"]
+        cases = {
+            "linear line": (through, ["cv 1000 26 x", "336.325825,116.325825", "336.325825,121.325825", "^C"]),
+            "angular line": (corner, ["cv 1000 26 x", "150,150", "300,300", "^C"]),
+        }
+        for name, (setup, drag) in cases.items():
+            with self.subTest(name):
+                out, docs = self.states(setup + ["@before"] + drag + ["@after", "_u", "@undone", "_redo", "@redone"],
+                                        ("before", "after", "undone", "redone"))
+                self.assertGreater(len(pictures(docs["after"])), len(pictures(docs["before"])), out)
+                self.assertIn("Command: _u\nCV\n", out)
+                self.assertStepUndone(out, docs, lambda d: drawn(d) + pictures(d))
+
     def test_undo_of_an_edit_of_a_hatch_boundary_gives_back_the_hatch(self):
         # A hatch in a circle beside a copy of it, with a dimension between their centres.
         setup = ["cv 1000 14 x", "40,105", "125,85", "^C", "_copy", "87.179871,178.478295", "", "0,0", "-80,-25",

@@ -421,3 +421,29 @@ TEST_F(DbUndo, RemadeDimensionPictureComesBackExactly) {
     ASSERT_EQ(cvdb::undo(db), Acad::eOk);
     EXPECT_EQ(pictureOf(id), after);
 }
+
+// A dimension recorded before it changes with recording off (a drag's
+// preview) gets back the pieces that showed it, also when its picture was
+// remade of other pieces; redo shows the new ones again.
+TEST_F(DbUndo, QuietlyRemadeDimensionPictureComesBackWithTheDimension) {
+    const AcDbObjectId id = addEntity(
+        new AcDbAlignedDimension(AcGePoint3d(0, 0, 0), AcGePoint3d(40, 0, 0), AcGePoint3d(0, 10, 0)));
+    const auto before = pictureOf(id);
+    cvdb::clearUndo(db);
+    cvdb::beginUndoGroup(db);
+    AcDbEntity* dim = nullptr;
+    ASSERT_EQ(acdbOpenObject(dim, id, AcDb::kForWrite), Acad::eOk);
+    dim->assertWriteEnabled(true, false);
+    dim->close();
+    db->disableUndoRecording(true);
+    changeDimension(id, L" ", AcGePoint3d(0, 30, 0));
+    db->disableUndoRecording(false);
+    cvdb::endUndoGroup(db);
+    const auto after = pictureOf(id);
+    ASSERT_EQ(after.size(), before.size() - 1);
+
+    ASSERT_EQ(cvdb::undo(db), Acad::eOk);
+    EXPECT_EQ(pictureOf(id), before);
+    ASSERT_EQ(cvdb::redo(db), Acad::eOk);
+    EXPECT_EQ(pictureOf(id), after);
+}
