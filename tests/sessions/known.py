@@ -31,9 +31,6 @@ KNOWN = [
     Known("part edit leaves its dimensions", "links", ("part edit",), r"lost its link",
           "a dimension on a variant part loses its link when the part is edited with a changed size (cv 1000 101): "
           "mended for a dimension on the part alone; seed 17 still shows it after a longer session"),
-    Known("Tarvix import's zoom not undone", "undo", ("Tarvix import",), r"VPORT",
-          "one U after converting a Tarvix drawing into the drawing takes back what it made but not its zoom to the "
-          "sheet (the view centre stays)"),
 ]
 
 

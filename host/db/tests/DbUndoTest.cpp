@@ -447,3 +447,30 @@ TEST_F(DbUndo, QuietlyRemadeDimensionPictureComesBackWithTheDimension) {
     ASSERT_EQ(cvdb::redo(db), Acad::eOk);
     EXPECT_EQ(pictureOf(id), after);
 }
+
+// Each step keeps the view it began with: U gives it back also when the view
+// changed after the step (a zoom queued by it), REDO the view U found, and
+// UNDO of several steps the first one's.
+TEST_F(DbUndo, StepsGiveBackTheViewTheyBeganWith) {
+    double shown = 1;
+    cvdb::setUndoViewHooks(
+        {[&](const AcDbDatabase* d) { return d == db ? std::vector<double>{shown} : std::vector<double>(); },
+         [&](AcDbDatabase*, const std::vector<double>& v) { shown = v.at(0); }});
+    const AcDbObjectId id = addEntity(new DbTestEntity());
+    cvdb::clearUndo(db);
+    for (double x : {2.0, 3.0}) {
+        cvdb::beginUndoGroup(db, L"STEP", true);
+        setX(id, x);
+        cvdb::endUndoGroup(db);
+        shown = x; // the view changes after the step
+    }
+    ASSERT_EQ(cvdb::undo(db), Acad::eOk);
+    EXPECT_EQ(shown, 2);
+    ASSERT_EQ(cvdb::redo(db), Acad::eOk);
+    EXPECT_EQ(shown, 3);
+    ASSERT_EQ(cvdb::undo(db, 2), Acad::eOk);
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(cvdb::redo(db, 2), Acad::eOk);
+    EXPECT_EQ(shown, 3);
+    cvdb::setUndoViewHooks({});
+}
