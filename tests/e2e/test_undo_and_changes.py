@@ -62,7 +62,9 @@ def hatches(doc):
     return sorted(f"{h.dxf.associative} {[path(p) for p in h.paths]}" for h in doc.modelspace().query("HATCH"))
 
 
-class UndoAndChanges(harness.E2ETest):
+class SuiteUndoTest(harness.E2ETest):
+    """Runs scripts with every module of the suite and compares the drawing
+    before and after a step, after U and after REDO."""
     prefix = "cv-e2e-undo-"
 
     def setUp(self):
@@ -79,6 +81,24 @@ class UndoAndChanges(harness.E2ETest):
         self.assertRan(r)
         return r.stdout, read_dxf(dxf)
 
+    def states(self, lines, names):
+        """Runs the lines with a DXFOUT at each name's place ("@name" in the
+        lines); the output and each state's drawing."""
+        self.runs = getattr(self, "runs", 0) + 1
+        script = []
+        for line in lines:
+            script += ["_dxfout", self.path(f"{self.runs}-{line[1:]}.dxf")] if line.startswith("@") else [line]
+        out, _ = self.suite(script)
+        return out, {name: read_dxf(self.path(f"{self.runs}-{name}.dxf")) for name in names}
+
+    def assertStepUndone(self, out, docs, show=drawn):
+        """U gave back the drawing before, REDO the drawing after the step."""
+        self.assertNotEqual(show(docs["after"]), show(docs["before"]), out)
+        self.assertEqual(show(docs["undone"]), show(docs["before"]), out)
+        self.assertEqual(show(docs["redone"]), show(docs["after"]), out)
+
+
+class UndoAndChanges(SuiteUndoTest):
     def assertSuiteData(self, doc, out):
         self.assertTrue({"CV_OBJREACTOR_DICT", "CV_ROOTGROUP_DICT", "CV_VARS"} <= set(doc.rootdict.keys()), out)
         self.assertTrue({"corvane", "corvane$4"} <= {s.dxf.name for s in doc.dimstyles}, out)
@@ -267,22 +287,6 @@ class UndoAndChanges(harness.E2ETest):
         self.assertEqual(taken, ["CVGED_RENAME", "CV", "CV", "LINE", "CIRCLE"], out)
         self.assertEqual(len(doc.modelspace()), 0, out)
 
-    def states(self, lines, names):
-        """Runs the lines with a DXFOUT at each name's place ("@name" in the
-        lines); the output and each state's drawing."""
-        self.runs = getattr(self, "runs", 0) + 1
-        script = []
-        for line in lines:
-            script += ["_dxfout", self.path(f"{self.runs}-{line[1:]}.dxf")] if line.startswith("@") else [line]
-        out, _ = self.suite(script)
-        return out, {name: read_dxf(self.path(f"{self.runs}-{name}.dxf")) for name in names}
-
-    def assertStepUndone(self, out, docs, show=drawn):
-        """U gave back the drawing before, REDO the drawing after the step."""
-        self.assertNotEqual(show(docs["after"]), show(docs["before"]), out)
-        self.assertEqual(show(docs["undone"]), show(docs["before"]), out)
-        self.assertEqual(show(docs["redone"]), show(docs["after"]), out)
-
     def test_redo_brings_back_a_dimension_beside_an_associative_hatch(self):
         # A screw, a circle with a hatch inside it, then a dimension from the screw to the circle.
         screw = ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 2", "ok",
@@ -295,24 +299,6 @@ class UndoAndChanges(harness.E2ETest):
         self.assertNotIn("Nothing to redo", out)
         self.assertEqual(len(docs["redone"].modelspace().query("DIMENSION")), 1, out)
         self.assertStepUndone(out, docs, lambda d: drawn(d) + pictures(d) + hatches(d))
-
-    def test_undo_of_a_dragged_dimension_line_or_text_gives_back_its_picture(self):
-        # A radial dimension on an arc, a linear one on a line; each dragged at its line and at its text.
-        arc = ["cv 1000 15 x", "400,0", "0,200", "200,300", "^C", "cv 1000 25 x", "130,158.333333",
-               "140,128.333333", "^C"]
-        line = ["_line", "100,100", "200,100", "", "cv 1000 24 x", "100,100", "200,100", "150,130", "^C"]
-        cases = {
-            "radial line": (arc, ["cv 1000 26 x", "138.125,152.5", "153.125,172.5", "^C"]),
-            "radial text": (arc, ["cv 1000 30 x", "138.125,152.5", "153.125,172.5", "^C"]),
-            "linear line": (line, ["cv 1000 26 x", "150,130", "150,160", "^C"]),
-            "linear text": (line, ["cv 1000 30 x", "150,130", "170,150", "^C"]),
-        }
-        for name, (setup, drag) in cases.items():
-            with self.subTest(name):
-                out, docs = self.states(setup + ["@before"] + drag + ["@after", "_u", "@undone", "_redo", "@redone"],
-                                        ("before", "after", "undone", "redone"))
-                self.assertIn("Command: _u\nCV\n", out)
-                self.assertStepUndone(out, docs, lambda d: drawn(d) + pictures(d))
 
     def test_undo_of_an_edit_of_a_hatch_boundary_gives_back_the_hatch(self):
         # A hatch in a circle beside a copy of it, with a dimension between their centres.

@@ -28,14 +28,6 @@ class Known:
 
 
 KNOWN = [
-    Known("Tarvix import's zoom not undone", "undo", ("Tarvix import",), r"VPORT",
-          "one U after converting a Tarvix drawing into the drawing takes back what it made but not its zoom to the "
-          "sheet (the view centre stays)"),
-    Known("dimension line dragged off its points, undo keeps the new picture", "undo", ("cv dim line",),
-          r"more: LINE",
-          "U after dragging the line of a dimension drawn through its own measured points (so that its extension "
-          "lines appear) leaves the picture made anew: the drag rebuilds the dimension's block outside the undo "
-          "history when its pieces change in number", avoidable=False),
 ]
 
 

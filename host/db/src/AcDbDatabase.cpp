@@ -493,11 +493,33 @@ bool AcDbDatabase::undoRecording() const {
     return m_impl->undoDisabled == 0;
 }
 
+namespace {
+cvdb::UndoViewHooks& undoViewHooks() {
+    static cvdb::UndoViewHooks hooks;
+    return hooks;
+}
+
+// The step's view and the one shown change places.
+void swapStepView(AcDbDatabase* db, UndoStep& step) {
+    const cvdb::UndoViewHooks& hooks = undoViewHooks();
+    if (step.view.empty() || !hooks.take || !hooks.give) return;
+    std::vector<double> shown = hooks.take(db);
+    if (shown.empty()) return;
+    hooks.give(db, step.view);
+    step.view = std::move(shown);
+}
+} // namespace
+
+void cvdb::setUndoViewHooks(UndoViewHooks hooks) {
+    undoViewHooks() = std::move(hooks);
+}
+
 void cvdb::beginUndoGroup(AcDbDatabase* db, const std::wstring& name, bool command) {
     AcDbImpl& d = *AcDbImpl::of(db);
     if (d.groupDepth++ == 0) {
         d.closeOpenStep();
         d.openStep.name = name;
+        if (undoViewHooks().take) d.openStep.view = undoViewHooks().take(db);
     }
     // A command inside a group (a LISP expression's) makes the group a step too.
     if (command) d.openStep.command = true;
@@ -598,6 +620,7 @@ bool cvdb::joinStepsAboveGroupStart(AcDbDatabase* db, const std::wstring& name) 
     joined.name = name;
     for (size_t i = start + 1; i < d.undoSteps.size(); ++i) {
         joined.command = joined.command || d.undoSteps[i].command;
+        if (joined.view.empty()) joined.view = std::move(d.undoSteps[i].view);
         for (UndoRecord& r : d.undoSteps[i].records)
             joined.records.push_back(std::move(r));
     }
@@ -627,6 +650,7 @@ Acad::ErrorStatus cvdb::undo(AcDbDatabase* db, int steps) {
         d.undoSteps.pop_back();
         for (auto it = step.records.rbegin(); it != step.records.rend(); ++it)
             d.applyRecord(*it);
+        swapStepView(db, step);
         d.redoSteps.push_back(std::move(step));
     }
     d.replaying = false;
@@ -643,6 +667,7 @@ Acad::ErrorStatus cvdb::redo(AcDbDatabase* db, int steps) {
         d.redoSteps.pop_back();
         for (auto& r : step.records)
             d.applyRecord(r);
+        swapStepView(db, step);
         d.undoSteps.push_back(std::move(step));
     }
     d.replaying = false;

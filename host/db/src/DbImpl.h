@@ -136,6 +136,8 @@ struct UndoStep {
     // A command's step: kept when it changed nothing, so that U takes it back
     // (naming it) rather than the step before.
     bool command = false;
+    // The editor's view when the step began (cvdb::UndoViewHooks); empty: none.
+    std::vector<double> view;
 };
 
 namespace cvdb {

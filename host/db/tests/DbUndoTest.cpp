@@ -421,3 +421,56 @@ TEST_F(DbUndo, RemadeDimensionPictureComesBackExactly) {
     ASSERT_EQ(cvdb::undo(db), Acad::eOk);
     EXPECT_EQ(pictureOf(id), after);
 }
+
+// A dimension recorded before it changes with recording off (a drag's
+// preview) gets back the pieces that showed it, also when its picture was
+// remade of other pieces; redo shows the new ones again.
+TEST_F(DbUndo, QuietlyRemadeDimensionPictureComesBackWithTheDimension) {
+    const AcDbObjectId id = addEntity(
+        new AcDbAlignedDimension(AcGePoint3d(0, 0, 0), AcGePoint3d(40, 0, 0), AcGePoint3d(0, 10, 0)));
+    const auto before = pictureOf(id);
+    cvdb::clearUndo(db);
+    cvdb::beginUndoGroup(db);
+    AcDbEntity* dim = nullptr;
+    ASSERT_EQ(acdbOpenObject(dim, id, AcDb::kForWrite), Acad::eOk);
+    dim->assertWriteEnabled(true, false);
+    dim->close();
+    db->disableUndoRecording(true);
+    changeDimension(id, L" ", AcGePoint3d(0, 30, 0));
+    db->disableUndoRecording(false);
+    cvdb::endUndoGroup(db);
+    const auto after = pictureOf(id);
+    ASSERT_EQ(after.size(), before.size() - 1);
+
+    ASSERT_EQ(cvdb::undo(db), Acad::eOk);
+    EXPECT_EQ(pictureOf(id), before);
+    ASSERT_EQ(cvdb::redo(db), Acad::eOk);
+    EXPECT_EQ(pictureOf(id), after);
+}
+
+// Each step keeps the view it began with: U gives it back also when the view
+// changed after the step (a zoom queued by it), REDO the view U found, and
+// UNDO of several steps the first one's.
+TEST_F(DbUndo, StepsGiveBackTheViewTheyBeganWith) {
+    double shown = 1;
+    cvdb::setUndoViewHooks(
+        {[&](const AcDbDatabase* d) { return d == db ? std::vector<double>{shown} : std::vector<double>(); },
+         [&](AcDbDatabase*, const std::vector<double>& v) { shown = v.at(0); }});
+    const AcDbObjectId id = addEntity(new DbTestEntity());
+    cvdb::clearUndo(db);
+    for (double x : {2.0, 3.0}) {
+        cvdb::beginUndoGroup(db, L"STEP", true);
+        setX(id, x);
+        cvdb::endUndoGroup(db);
+        shown = x; // the view changes after the step
+    }
+    ASSERT_EQ(cvdb::undo(db), Acad::eOk);
+    EXPECT_EQ(shown, 2);
+    ASSERT_EQ(cvdb::redo(db), Acad::eOk);
+    EXPECT_EQ(shown, 3);
+    ASSERT_EQ(cvdb::undo(db, 2), Acad::eOk);
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(cvdb::redo(db, 2), Acad::eOk);
+    EXPECT_EQ(shown, 3);
+    cvdb::setUndoViewHooks({});
+}

@@ -287,6 +287,7 @@ Session& session() {
 Session::Session() : m_noDoc(std::make_unique<DocState>()) {
     registerBuiltinHostCommands();
     installSupportPathServices();
+    installUndoViewHooks();
 }
 Session::~Session() = default;
 

@@ -9,6 +9,7 @@
 #include "db/AcDbExtents.h"
 #include "db/AcDbHostApplicationServices.h"
 #include "db/AcDbSymbolTable.h"
+#include "db/DbDatabase.h"
 #include "ed/AcApDocManager.h"
 #include "ed/CoordInput.h"
 #include "ed/EdInput.h"
@@ -260,6 +261,30 @@ bool previousView() {
     sv.setPoint(L"VIEWCTR", c);
     sv.setReal(L"VIEWSIZE", h);
     return true;
+}
+
+void installUndoViewHooks() {
+    // The view of the current document's drawing: centre, height, direction.
+    auto current = [](const AcDbDatabase* db) {
+        AcApDocument* doc = acDocManager->curDocument();
+        return db && doc && doc->database() == db;
+    };
+    cvdb::UndoViewHooks hooks;
+    hooks.take = [current](const AcDbDatabase* db) {
+        if (!current(db)) return std::vector<double>();
+        SysVars& sv = SysVars::instance();
+        const AcGePoint3d c = sv.point(L"VIEWCTR");
+        const AcGePoint3d d = sv.point(L"VIEWDIR");
+        return std::vector<double>{c.x, c.y, c.z, sv.real(L"VIEWSIZE"), d.x, d.y, d.z};
+    };
+    hooks.give = [current](AcDbDatabase* db, const std::vector<double>& v) {
+        if (!current(db) || v.size() != 7) return;
+        SysVars& sv = SysVars::instance();
+        sv.setPoint(L"VIEWCTR", AcGePoint3d(v[0], v[1], v[2]));
+        sv.setReal(L"VIEWSIZE", v[3]);
+        sv.setPoint(L"VIEWDIR", AcGePoint3d(v[4], v[5], v[6]));
+    };
+    cvdb::setUndoViewHooks(std::move(hooks));
 }
 
 bool drawingExtents(AcGePoint3d& mn, AcGePoint3d& mx) {

@@ -5,6 +5,7 @@
 // editor's commands make, and the count of graphics requests.
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -73,6 +74,16 @@ std::size_t undoByteCount(const AcDbDatabase* db);
 Acad::ErrorStatus undo(AcDbDatabase* db, int steps = 1);
 Acad::ErrorStatus redo(AcDbDatabase* db, int steps = 1);
 void clearUndo(AcDbDatabase* db);
+// The editor's view of a drawing goes back with the step U takes back, as
+// the view a command changed is part of it: each step keeps what `take`
+// gives when its group begins (empty: nothing to keep), and U or REDO of the
+// step hands it to `give`, keeping the view shown then for the way back.
+// Set once by the editor; unset, the steps keep no view.
+struct UndoViewHooks {
+    std::function<std::vector<double>(const AcDbDatabase*)> take;
+    std::function<void(AcDbDatabase*, const std::vector<double>&)> give;
+};
+void setUndoViewHooks(UndoViewHooks hooks);
 
 // The filed state of an object and of the database's variables, as bytes:
 // equal bytes mean that nothing a save would write has changed.

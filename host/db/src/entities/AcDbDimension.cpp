@@ -754,6 +754,38 @@ bool refillInPlace(AcDbBlockTableRecord* rec, const std::vector<AcDbEntity*>& pa
 }
 } // namespace
 
+namespace {
+// The pieces of a dimension's block that show it now (not erased).
+std::vector<AcDbObjectId> shownPieces(const AcDbObjectId& blockId) {
+    std::vector<AcDbObjectId> shown;
+    const AcDbStub* s = blockId.stub();
+    const auto* rec = s && s->obj && !s->erased ? AcDbBlockTableRecord::cast(s->obj) : nullptr;
+    if (!rec) return shown;
+    for (const AcDbObjectId& id : rec->entityIds())
+        if (id.isValid() && !id.isErased()) shown.push_back(id);
+    return shown;
+}
+
+// Undo gives the block back the pieces that showed the dimension in the
+// state it restores: a picture made anew while undo recording was off (a
+// drag's preview whose pieces changed in number) erased and appended pieces
+// that no record names.
+void showOnly(const AcDbObjectId& blockId, const std::vector<AcDbObjectId>& shown) {
+    const AcDbStub* s = blockId.stub();
+    const auto* rec = s && s->obj ? AcDbBlockTableRecord::cast(s->obj) : nullptr;
+    if (!rec) return;
+    AcDbImpl* impl = AcDbImpl::of(rec->database());
+    for (const AcDbObjectId& id : rec->entityIds()) {
+        AcDbStub* piece = id.stub();
+        if (!piece || !piece->obj) continue;
+        const bool erased = std::find(shown.begin(), shown.end(), id) == shown.end();
+        if (piece->erased == erased) continue;
+        piece->erased = erased;
+        if (impl) impl->fireErased(piece->obj, erased);
+    }
+}
+} // namespace
+
 Acad::ErrorStatus AcDbDimension::recomputeDimBlock(bool) {
     // The text position a default placement gives, and the picture current.
     auto finishRecompute = [this] {
@@ -976,6 +1008,12 @@ Acad::ErrorStatus AcDbDimension::dwgOutFields(AcDbDwgFiler* filer) const {
     filer->writeDouble(m_horizRotation);
     filer->writeDouble(m_elevation);
     filer->writeBool(m_defaultTextPos);
+    if (filer->filerType() == AcDb::kUndoFiler) {
+        const std::vector<AcDbObjectId> shown = shownPieces(m_dimBlock);
+        filer->writeUInt32(static_cast<Adesk::UInt32>(shown.size()));
+        for (const AcDbObjectId& id : shown)
+            filer->writeSoftPointerId(id);
+    }
     return filer->filerStatus();
 }
 
@@ -993,6 +1031,17 @@ Acad::ErrorStatus AcDbDimension::dwgInFields(AcDbDwgFiler* filer) {
     filer->readDouble(&m_elevation);
     filer->readBool(&m_defaultTextPos);
     m_blockStale = m_dimBlock.isNull();
+    if (filer->filerType() == AcDb::kUndoFiler) {
+        Adesk::UInt32 n = 0;
+        filer->readUInt32(&n);
+        std::vector<AcDbObjectId> shown;
+        for (Adesk::UInt32 i = 0; i < n && filer->filerStatus() == Acad::eOk; ++i) {
+            AcDbSoftPointerId id;
+            filer->readSoftPointerId(&id);
+            shown.push_back(id);
+        }
+        if (filer->filerStatus() == Acad::eOk) showOnly(m_dimBlock, shown);
+    }
     return filer->filerStatus();
 }
 

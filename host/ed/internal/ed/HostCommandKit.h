@@ -66,6 +66,8 @@ private:
 // The view (VIEWCTR / VIEWSIZE) with a stack for ZOOM Previous.
 void setView(const AcGePoint3d& center, double height);
 bool previousView();
+// U and REDO give back the view a step began with (cvdb::setUndoViewHooks).
+void installUndoViewHooks();
 // Extents of the current space (false when empty).
 bool drawingExtents(AcGePoint3d& mn, AcGePoint3d& mx);
 
