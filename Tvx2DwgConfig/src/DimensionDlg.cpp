@@ -31,10 +31,12 @@ CString CDimensionDlg::DisplayOf(const std::string& stored) {
 
 // GCC 12 takes the assignment of a table's short text to a string for a
 // copy of more than half the address space that may overlap itself
-// (-Wstringop-overflow, -Wrestrict); it is neither.
+// (-Wstringop-overflow, -Wrestrict); it is neither. clang has neither warning.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 bool CDimensionDlg::StoredOf(const CString& display, std::string& stored) {
     for (const ArrowHead& a : kArrowHeads)
         if (display == a.display) {
@@ -44,7 +46,9 @@ bool CDimensionDlg::StoredOf(const CString& display, std::string& stored) {
     stored = ".";
     return false;
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 CDimensionDlg::CDimensionDlg() : CConfigPage(IDD_DIMENSION) {}
 

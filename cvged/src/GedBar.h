@@ -44,6 +44,9 @@ public:
     void OnSettings();
 
 private:
+    // The base's Create is not offered beside this class's own; named so
+    // that hiding it is plainly meant.
+    using CAdUiDockControlBar::Create;
     std::unique_ptr<CGedSheet> m_sheet;
     CButton m_refresh;
     CButton m_settingsButton;

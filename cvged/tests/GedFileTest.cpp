@@ -115,7 +115,8 @@ TEST(GedFileKinds, TheHeaderIsReadAsAtMostSevenBoundedLines) {
     const std::string many = "1\n2\n3\n4\n5\n6\n7\n8\n9\n";
     EXPECT_EQ(TvxHeaderLines(many.data(), many.size()).size(), 7u);
     // A line longer than the reading buffer comes in pieces, as the buffered read gives it.
-    const std::string longLine = std::string(600, 'x') + "\nB";
+    std::string longLine(600, 'x');
+    longLine += "\nB";
     const auto pieces = TvxHeaderLines(longLine.data(), longLine.size());
     ASSERT_EQ(pieces.size(), 3u);
     EXPECT_EQ(pieces[0].size(), 511u);

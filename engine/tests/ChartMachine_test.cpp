@@ -45,7 +45,9 @@ TEST_F(ChartMachine, NextStateCodesMoveTheIndex) {
         std::string performs;
         for (const std::string& call : log.calls) {
             const auto at = call.find(".perform");
-            if (at != std::string::npos) performs += (performs.empty() ? "" : " ") + call.substr(0, at);
+            if (at == std::string::npos) continue;
+            if (!performs.empty()) performs += ' ';
+            performs.append(call, 0, at);
         }
         EXPECT_EQ(performs, c.performs);
     }

@@ -79,7 +79,7 @@ inline ChartAction* MakeChart(CallLog* log, int repeat, const std::vector<std::d
                               const std::vector<std::deque<int>>& getterResults = {}) {
     ISList states;
     for (std::size_t i = 0; i < actionCodes.size(); ++i) {
-        const std::string name = "s" + std::to_string(i);
+        const std::string index = std::to_string(i), name = "s" + index;
         std::deque<int> results = i < getterResults.size() ? getterResults[i] : std::deque<int>{};
         states.Append(new ChartState{new ScriptGetter(log, name, results),
                                      new ScriptAction(log, name, actionCodes[i])});

@@ -1,8 +1,8 @@
 """scripts/run around its build, with a stand-in cmake on the PATH and a
 build tree that is already configured: the build takes as many jobs as
 CMAKE_BUILD_PARALLEL_LEVEL asks (one per processor the run may use without
-it), the "building" line shows only at the tree's first build, not at every
-run, a build's first step shows as soon as it is done, and a build with
+it), the "first build" line, with the time the build roughly takes, shows
+only at the tree's first build, before its configure step, not at every run, a build's first step shows as soon as it is done, and a build with
 nothing to do shows nothing."""
 
 import os
@@ -40,10 +40,10 @@ class RunScript(harness.E2ETest):
             f.write(text)
         os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
 
-    def stand_in_build(self):
+    def stand_in_build(self, name="build"):
         """A configured build folder without cvhost, and an empty folder for
         the stand-in cmake: (build, stub)."""
-        build, stub = self.path("build"), self.path("stub")
+        build, stub = self.path(name), self.path(name + "-stub")
         os.makedirs(os.path.join(build, "bin"))
         os.makedirs(stub)
         open(os.path.join(build, "build.ninja"), "w").close()
@@ -81,24 +81,32 @@ class RunScript(harness.E2ETest):
                 self.assertIn("cvhost --version", r.stdout)
                 with open(log, encoding="utf-8") as f:
                     self.assertIn(f"--build {build} -j {jobs}\n", f.read())
-                self.assertEqual("run: building in" in r.stderr, shown, r.stderr)
+                first = (f"run: first build in {build}: configuring, then compiling with {jobs} jobs"
+                         f" (about {(20 + int(jobs) - 1) // int(jobs)} minutes; each step shows when it is done)\n")
                 # A build's steps show as they come; nothing to build shows nothing.
                 progress = "".join(f"[{i}/{steps}] Building CXX object step{i}.o\n" for i in range(1, steps + 1))
-                self.assertEqual(r.stderr.replace("run: building in " + build +
-                                                  " (the first build takes a few minutes)\n", ""), progress)
+                self.assertEqual(r.stderr, (first if shown else "") + progress)
 
-    def test_the_first_configure_says_it_runs(self):
+    def test_the_configure_step_says_it_runs(self):
         # A tree not configured yet: the run says so before the configure
-        # step, whose own lines show only when it fails.
-        build, stub = self.stand_in_build()
-        os.remove(os.path.join(build, "build.ninja"))
-        self.executable(os.path.join(stub, "cmake"), CMAKE)
-        env = dict(os.environ, PATH=stub + os.pathsep + os.environ["PATH"], CORVANE_RUN_BUILD=build,
-                   STUB_LOG=self.path("cmake.log"), STUB_STEPS="1")
-        r = subprocess.run([os.path.join(SOURCE, "scripts", "run"), "--version"], env=env, capture_output=True,
-                           text=True, timeout=harness.TIMEOUT)
-        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        self.assertTrue(r.stderr.startswith("run: configuring the build in " + build + "\n"), r.stderr)
+        # step, whose own lines show only when it fails. At the first build
+        # that is the "first build" line with its time; a built tree whose
+        # options changed says it configures again.
+        for built, said in ((False, "run: first build in {build}: configuring, then compiling with 3 jobs"
+                                    " (about 7 minutes; each step shows when it is done)\n"),
+                            (True, "run: configuring the build in {build}\n")):
+            with self.subTest(built=built):
+                build, stub = self.stand_in_build("built" if built else "new")
+                os.remove(os.path.join(build, "build.ninja"))
+                if built:
+                    self.executable(os.path.join(build, "bin", "cvhost"), "#!/bin/sh\necho cvhost \"$@\"\n")
+                self.executable(os.path.join(stub, "cmake"), CMAKE)
+                env = dict(os.environ, PATH=stub + os.pathsep + os.environ["PATH"], CORVANE_RUN_BUILD=build,
+                           STUB_LOG=self.path("cmake.log"), STUB_STEPS="1", CMAKE_BUILD_PARALLEL_LEVEL="3")
+                r = subprocess.run([os.path.join(SOURCE, "scripts", "run"), "--version"], env=env,
+                                   capture_output=True, text=True, timeout=harness.TIMEOUT)
+                self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+                self.assertEqual(r.stderr, said.format(build=build) + "[1/1] Building CXX object step1.o\n")
 
     def test_a_step_shows_while_the_build_goes_on(self):
         # The stand-in build reports its first step, then waits for the test

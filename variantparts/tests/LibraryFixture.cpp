@@ -127,8 +127,9 @@ std::size_t FindWord(const std::vector<std::uint8_t>& bytes, int value, std::siz
 
 void SetStored(std::vector<std::uint8_t>& bytes, std::size_t at, int stored) {
     const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(stored));
-    bytes[at] = static_cast<std::uint8_t>(u & 0xFF);
-    bytes[at + 1] = static_cast<std::uint8_t>(u >> 8);
+    // at(): an offset FindWord did not find (npos) throws, which fails the test.
+    bytes.at(at) = static_cast<std::uint8_t>(u & 0xFF);
+    bytes.at(at + 1) = static_cast<std::uint8_t>(u >> 8);
 }
 
 void SetWord(std::vector<std::uint8_t>& bytes, std::size_t at, int value) {

@@ -75,6 +75,7 @@ VariantDesc SampleVariant(const std::wstring& name);
 // from `from`; npos when none.
 std::size_t FindWord(const std::vector<std::uint8_t>& bytes, int value, std::size_t nth = 0,
                      std::size_t from = 0);
+// Writes the word at a byte offset; std::out_of_range for an offset past the end (npos).
 void SetWord(std::vector<std::uint8_t>& bytes, std::size_t at, int value);
 void SetStored(std::vector<std::uint8_t>& bytes, std::size_t at, int stored);
 

@@ -124,7 +124,7 @@ TEST_F(F83Defining, Arrays) {
          {Bad{"3 1 0 ARRAY B", "Bad array element size"}, Bad{"0 8 ARRAY B", "Bad array subscript count"},
           Bad{"0 1 8 ARRAY B", "Bad array dimension"}}) {
         EXPECT_EQ(Eval(b.line), F83::kUndefinedWord) << b.line;
-        EXPECT_EQ(out, "\n" + std::string(b.message) + ".\nWalkback:\n   ARRAY\n 'B' undefined ");
+        EXPECT_EQ(out, std::string("\n") + b.message + ".\nWalkback:\n   ARRAY\n 'B' undefined ");
     }
     EXPECT_EQ(Eval("5 3 8 ARRAY B"), F83::kStackUnderflow);
     EXPECT_EQ(Eval("100000 100000 2 8 ARRAY B"), F83::kHeapOverflow);

@@ -36,6 +36,9 @@ public:
     void OnCancel() override {}
 
 private:
+    // The base's Create is not offered beside this class's own; named so
+    // that hiding it is plainly meant.
+    using CDialog::Create;
     void LayOut(CDC* dc);
 
     int m_visible = 0;

@@ -94,6 +94,9 @@ public:
     void PostNcDestroy() override;
 
 private:
+    // The base's Create is not offered beside this class's own; named so
+    // that hiding it is plainly meant.
+    using CDialog::Create;
     UINT NextButtonId();
 
     int m_keepFocus = 0;

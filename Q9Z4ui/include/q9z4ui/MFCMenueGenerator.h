@@ -60,6 +60,9 @@ public:
     void PostNcDestroy() override;
 
 private:
+    // The base's Create is not offered beside this class's own; named so
+    // that hiding it is plainly meant.
+    using CDialog::Create;
     void UpdateApplyButton();
     void UpdateBrowseButton();
     void FillFromButton();
@@ -74,7 +77,7 @@ private:
     void OnKind(int id);
     void OnBrowse();
     void OnDelete();
-    void OnMove();
+    void OnMoveButton();
     void OnSaveMenus();
     void OnLoad(int which);
     void OnHelpPage();

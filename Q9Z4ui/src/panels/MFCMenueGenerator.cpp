@@ -571,7 +571,7 @@ BOOL MFCMenueGenerator::OnCommand(WPARAM wp, LPARAM lp) {
         OnDelete();
         return TRUE;
     case 4:
-        OnMove();
+        OnMoveButton();
         return TRUE;
     case 1029:
         OnLoad(0);
@@ -661,7 +661,7 @@ void MFCMenueGenerator::DropCurrentButton() {
     UpdateBrowseButton();
 }
 
-void MFCMenueGenerator::OnMove() {
+void MFCMenueGenerator::OnMoveButton() {
     if (!m_currentButton) return;
     CV_Application* app = CV_App();
     MFCButtonPanelView* panel = app ? app->FindPanelOf(m_currentButton) : nullptr;

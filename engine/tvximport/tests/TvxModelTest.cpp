@@ -85,7 +85,9 @@ TEST(TvxModel, HeaderCheckAndHeaderLines) {
         {"short version line", [](Header& h) { h.version = "4."; }, -8, -8},
         {"short version line read as 402", [](Header& h) { h.version = "4.5"; }, 0, 0},
         {"bad first date", [](Header& h) { h.date1 = "24-12-98"; }, 0, -4},
-        {"bad second date", [](Header& h) { h.date2 = "x"; }, 0, -5},
+        // A string made first: GCC 12 at -O2 takes the literal's assignment for a
+        // copy of more than half the address space (-Wstringop-overflow, -Wrestrict).
+        {"bad second date", [](Header& h) { h.date2 = std::string("x"); }, 0, -5},
         {"bad origin", [](Header& h) { h.origin = "10"; }, 0, -6},
         {"title without count", [](Header& h) { h.title = "Tarvix Drawing"; }, 0, 0},
         {"extreme date numbers",

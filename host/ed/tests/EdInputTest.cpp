@@ -384,7 +384,8 @@ TEST(EdScriptInput, EncodingsAndRefusals) {
     const std::string lone("\xFF\xFE"
                            "a\0\x00\xD8",
                            6);
-    const std::string longLine = "_line\n" + std::string(ed::kMaxInputLine + 1, 'x') + "\n";
+    std::string longLine = "_line\n";
+    longLine.append(ed::kMaxInputLine + 1, 'x').append("\n");
     const std::pair<std::string, std::string> refused[] = {
         {lone, "not valid UTF-16 text"},
         {std::string("\xFF\xFE"

@@ -226,10 +226,14 @@ TEST(DclPrototypeLimits, ExpandedTilesAndDepthAreBounded) {
         const std::string n = std::to_string(i), prev = std::to_string(i - 1);
         doubling += "p" + n + " : row { : p" + prev + " { } : p" + prev + " { } }\n";
     }
-    for (int i = 1; i <= 100; ++i)
-        deep += "q" + std::to_string(i) + " : column { : q" + std::to_string(i - 1) + " { } }\n";
-    for (int i = 1; i <= 5000; ++i)
-        chain += "c" + std::to_string(i) + " : row { : c" + std::to_string(i - 1) + " { } }\n";
+    for (int i = 1; i <= 100; ++i) {
+        const std::string n = std::to_string(i), prev = std::to_string(i - 1);
+        deep += "q" + n + " : column { : q" + prev + " { } }\n";
+    }
+    for (int i = 1; i <= 5000; ++i) {
+        const std::string n = std::to_string(i), prev = std::to_string(i - 1);
+        chain += "c" + n + " : row { : c" + prev + " { } }\n";
+    }
     const Case cases[] = {
         {"doubling", doubling + "d : dialog { : p40 { } }", L"too many tiles"},
         {"deep", deep + "d : dialog { : q100 { } }", L"tiles nested too deeply"},

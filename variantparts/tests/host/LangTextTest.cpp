@@ -266,8 +266,10 @@ TEST_F(LangTextTest, DialogChoosesAndKeepsTheLanguage) {
 
 TEST_F(LangTextTest, DialogListsAtMostFiftyLanguages) {
     std::string source;
-    for (int i = 0; i < 60; ++i)
-        source += Section("L" + std::to_string(i), "T", 1);
+    for (int i = 0; i < 60; ++i) {
+        const std::string n = std::to_string(i);
+        source += Section("L" + n, "T", 1);
+    }
     WriteBytes(kSource, source);
     ASSERT_EQ(LangLoad(L"KMD2ACAD"), 0); // DEUTSCH is not among them
     EXPECT_NE(transcript().find(L"Language DEUTSCH not found!"), std::wstring::npos);

@@ -115,30 +115,7 @@ public:
             return Step::More;
         }
         case Stage::On:
-        case Stage::Off: {
-            const bool on = m_stage == Stage::On;
-            m_stage = Stage::Option;
-            if (enter) return Step::More;
-            const std::wstring current = SysVars::instance().text(L"CLAYER");
-            for (const std::wstring& name : splitList(nameOf(t))) {
-                if (!layerExists(name)) {
-                    print(L"\nNo matching layer names found.");
-                    continue;
-                }
-                if (!on && upper(name) == upper(current)) {
-                    m_pendingOff = name;
-                    m_stage = Stage::OffCurrent;
-                    continue;
-                }
-                switchLayer(name, on);
-            }
-            return Step::More;
-        }
-        case Stage::OffCurrent: {
-            m_stage = Stage::Option;
-            if (!enter && isKeyword(answerWord(t), L"Y", L"YES")) switchLayer(m_pendingOff, false);
-            return Step::More;
-        }
+        case Stage::Off:
         case Stage::Freeze:
         case Stage::Thaw:
         case Stage::Lock:
@@ -152,12 +129,25 @@ public:
                     print(L"\nNo matching layer names found.");
                     continue;
                 }
-                if (stage == Stage::Freeze && upper(name) == upper(current)) {
-                    print(L"\nCannot freeze layer \"" + name + L"\".  It is the CURRENT layer.");
-                    continue;
+                if (upper(name) == upper(current)) {
+                    // The current layer: turning it off asks first, freezing it is refused.
+                    if (stage == Stage::Off) {
+                        m_pendingOff = name;
+                        m_stage = Stage::OffCurrent;
+                        continue;
+                    }
+                    if (stage == Stage::Freeze) {
+                        print(L"\nCannot freeze layer \"" + name + L"\".  It is the CURRENT layer.");
+                        continue;
+                    }
                 }
                 setLayerState(name, stage);
             }
+            return Step::More;
+        }
+        case Stage::OffCurrent: {
+            m_stage = Stage::Option;
+            if (!enter && isKeyword(answerWord(t), L"Y", L"YES")) setLayerState(m_pendingOff, Stage::Off);
             return Step::More;
         }
         }
@@ -238,26 +228,17 @@ private:
         invalid(L"Cannot set layer \"" + name + L"\" current.");
         return false;
     }
-    static void switchLayer(const std::wstring& name, bool on) {
-        AcDbDatabase* db = workingDb();
-        AcDbLayerTable* table = nullptr;
-        if (!db || db->getLayerTable(table, AcDb::kForRead) != Acad::eOk) return;
-        AcDbLayerTableRecord* rec = nullptr;
-        if (table->getAt(name.c_str(), rec, AcDb::kForWrite) == Acad::eOk) {
-            if (rec->isOff() == on) rec->setIsOff(!on);
-            rec->close();
-        }
-        table->close();
-    }
-
-    // Freezes, thaws, locks or unlocks the layer.
+    // Turns the layer on or off, freezes, thaws, locks or unlocks it.
     static void setLayerState(const std::wstring& name, Stage stage) {
         AcDbDatabase* db = workingDb();
         AcDbLayerTable* table = nullptr;
         if (!db || db->getLayerTable(table, AcDb::kForRead) != Acad::eOk) return;
         AcDbLayerTableRecord* rec = nullptr;
         if (table->getAt(name.c_str(), rec, AcDb::kForWrite) == Acad::eOk) {
-            if (stage == Stage::Freeze || stage == Stage::Thaw) {
+            if (stage == Stage::On || stage == Stage::Off) {
+                const bool off = stage == Stage::Off;
+                if (rec->isOff() != off) rec->setIsOff(off);
+            } else if (stage == Stage::Freeze || stage == Stage::Thaw) {
                 const bool freeze = stage == Stage::Freeze;
                 if (rec->isFrozen() != freeze) rec->setIsFrozen(freeze);
             } else {

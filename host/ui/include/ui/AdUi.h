@@ -94,6 +94,12 @@ public:
     // "dock <side>", "hide", "reveal", "show", "tab", "timer" and control actions.
     bool PerformAction(const std::wstring& line, std::wstring& error);
 
+protected:
+    // The window's own Create stays hidden from callers, as this class's
+    // Create hides it on the platform; named here so that hiding it is
+    // plainly meant (a derived window may still name it).
+    using CWnd::Create;
+
 private:
     std::wstring m_toolId;
     DWORD m_allowed = 0;

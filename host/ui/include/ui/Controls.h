@@ -138,6 +138,12 @@ public:
     // The text of a tool window (empty when none).
     static CString TextOf(HWND tool);
 
+protected:
+    // The window's own Create stays hidden from callers, as this class's
+    // Create hides it on the platform; named here so that hiding it is
+    // plainly meant (a derived window may still name it).
+    using CWnd::Create;
+
 private:
     bool m_active = true;
 };

@@ -106,6 +106,10 @@ public:
     CWnd* m_pParentWnd = nullptr;
 
 protected:
+    // The window's own Create stays hidden from callers, as this class's
+    // Create hides it on the platform; named here so that hiding it is
+    // plainly meant (a derived window may still name it).
+    using CWnd::Create;
     // Creates the window and its controls from the template.
     BOOL CreateFromTemplate(const ui::DialogTemplate& tmpl, CWnd* parent, bool child);
     const ui::DialogTemplate* ResolveTemplate() const;

@@ -89,6 +89,12 @@ public:
     bool PerformAction(const std::wstring& line, std::wstring& error);
     std::wstring Form() const;
 
+protected:
+    // The window's own Create stays hidden from callers, as this class's
+    // Create hides it on the platform; named here so that hiding it is
+    // plainly meant (a derived window may still name it).
+    using CWnd::Create;
+
 private:
     friend class CPropertyPage;
     bool Build(CWnd* parent, bool modal, DWORD style, DWORD exStyle);
