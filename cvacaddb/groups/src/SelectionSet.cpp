@@ -226,24 +226,37 @@ int SelectionSet::SelectByUser(int multiple, const wchar_t* prompt) {
 int SelectionSet::SelectByPoint(const AcGePoint3d& point, int minCount) {
     resbuf view{};
     const double viewSize = acedGetVar(L"VIEWSIZE", &view) == RTNORM ? view.resval.rreal : 0.0;
-    const AcGePoint3d ucs = WcsToUcs(point);
+    // The pick box is a square on the screen around where the point is seen,
+    // not in the UCS: a UCS standing on edge to the view would flatten it to
+    // a line. Its corners go to the selection as UCS points.
+    resbuf wcs{}, ucs{}, dcs{};
+    wcs.restype = ucs.restype = dcs.restype = RTSHORT;
+    wcs.resval.rint = 0;
+    ucs.resval.rint = 1;
+    dcs.resval.rint = 2;
+    ads_point at = {point.x, point.y, point.z};
+    ads_point seen = {point.x, point.y, point.z};
+    acedTrans(at, &wcs, &dcs, 0, seen);
     double h = viewSize * m_pickFactor;
-    ads_point c1 = {ucs.x - h, ucs.y - h, 0.0};
-    ads_point c2 = {ucs.x + h, ucs.y + h, 0.0};
+    ads_point c1, c2;
+    auto corners = [&]() {
+        const ads_point d1 = {seen[X] - h, seen[Y] - h, seen[Z]};
+        const ads_point d2 = {seen[X] + h, seen[Y] + h, seen[Z]};
+        acedTrans(d1, &dcs, &ucs, 0, c1);
+        acedTrans(d2, &dcs, &ucs, 0, c2);
+    };
     auto count = [this](int rc) {
         Adesk::Int32 n = 0;
         if (rc != RTNORM || acedSSLength(m_hostSet, &n) != RTNORM) return 0;
         return static_cast<int>(n);
     };
     // Whatever the selection type: a pick box catches what it touches.
+    corners();
     int rc = SelectInMode(L"_C", c1, c2);
     int found = count(rc);
     for (int widen = 0; minCount != 0 && widen < 4 && found < minCount; ++widen) {
-        c1[X] -= h;
-        c1[Y] -= h;
-        c2[X] += h;
-        c2[Y] += h;
         h *= 2.0;
+        corners();
         FreeHostSet();
         rc = SelectInMode(L"_C", c1, c2);
         found = count(rc);
