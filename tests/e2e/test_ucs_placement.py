@@ -24,6 +24,11 @@ def screw(at, region=None):
             "set edb1 40", "ok", at, "0"]
 
 
+# The part editor on the screw's shank at 100,50 (seen from the view, where a
+# UCS standing on edge shows it), its length made 60.
+EDIT_AT_SHANK = ["cv 1000 101 x", "120,46", "ok", "set edb1 60", "ok", "^C"]
+
+
 # The UCSs: how to make each, and what it does to a world point and a world vector.
 def _rot_z(deg):
     c, s = math.cos(math.radians(deg)), math.sin(math.radians(deg))
@@ -35,10 +40,16 @@ def _rot_x(deg):
     return lambda v: (v[0], v[1] * c - v[2] * s, v[1] * s + v[2] * c)
 
 
+def _rot_y(deg):
+    c, s = math.cos(math.radians(deg)), math.sin(math.radians(deg))
+    return lambda v: (v[0] * c + v[2] * s, v[1], -v[0] * s + v[2] * c)
+
+
 UCSS = [
     # (name, the commands, point map, vector map)
     ("UCS Z 30", ["_ucs", "_z", "30"], _rot_z(30), _rot_z(30)),
     ("UCS X 90", ["_ucs", "_x", "90"], _rot_x(90), _rot_x(90)),
+    ("UCS Y 90", ["_ucs", "_y", "90"], _rot_y(90), _rot_y(90)),
     ("UCS O 0,0,10", ["_ucs", "_o", "0,0,10"], lambda p: (p[0], p[1], p[2] + 10), lambda v: v),
 ]
 
@@ -104,8 +115,7 @@ class UcsPlacement(harness.E2ETest):
             # (name, the recipe typed in the UCS and in the world)
             ("screw", screw("0,0")),
             ("screw lifted", screw("100,50", region=25)),
-            ("screw edited", screw("100,50") + ["cv 1000 101 x", "120,46", "ok", "set edb1 40", "ok",
-                                                           "^C"]),
+            ("screw edited", screw("100,50") + EDIT_AT_SHANK),
             ("symbol along X", [f"cv 1003 6 {symbol}", "20,10", "30,10", "^C"]),
             ("symbol along Y", [f"cv 1003 6 {symbol}", "20,10", "20,20", "^C"]),
             ("host text", ["_text", "0,80", "5", "0", "HOST"]),
@@ -116,13 +126,29 @@ class UcsPlacement(harness.E2ETest):
             out, world = self.session("world", recipe)
             self.assertTrue(shapes(world), out)
             for ucs, commands, point, vector in UCSS:
-                # The edit picks the part through a box in the view, which a UCS
-                # standing on edge to the view makes a line.
-                if name == "screw edited" and ucs == "UCS X 90":
-                    continue
                 with self.subTest(recipe=name, ucs=ucs):
                     out, turned = self.session("ucs", commands + recipe)
                     self.assertEqual(shapes(turned), shapes(world, point, vector), out)
+
+    def test_a_part_placed_in_a_ucs_is_picked_there_after_reopening(self):
+        dwg = self.path("part.dwg")
+        out, world = self.session("world", screw("100,50") + EDIT_AT_SHANK)
+        for ucs, commands, point, vector in UCSS:
+            with self.subTest(ucs=ucs):
+                self.session("place", commands + screw("100,50"), save=dwg)
+                out, edited = self.session("edit", EDIT_AT_SHANK, open_dwg=dwg)
+                self.assertNotIn("Point or option keyword required.", out)
+                self.assertEqual(shapes(edited), shapes(world, point, vector), out)
+
+    def test_host_selections_find_a_part_in_a_ucs_on_edge_to_the_view(self):
+        picks = ["(if (ssget '(120 46)) \"point found\")",
+                 "(if (ssget \"_C\" '(119 45) '(121 47)) \"crossing found\")",
+                 "(if (ssget \"_W\" '(90 40) '(170 60)) \"window found\")"]
+        for ucs, commands, point, vector in UCSS:
+            with self.subTest(ucs=ucs):
+                out, _ = self.session("select", commands + screw("100,50") + picks)
+                for found in ("point found", "crossing found", "window found"):
+                    self.assertIn(f'\n"{found}"', out)
 
     def test_named_ucss_are_records_of_the_drawing(self):
         dwg = self.path("named.dwg")

@@ -672,6 +672,102 @@ bool GroupManager::IsKMDGroup(AcDbObjectId group) {
     return kmd;
 }
 
+// ---------------------------------------------------------------- blocks a part leaves
+
+namespace {
+
+// The block names the records of the group and its descendants hold.
+void RecordBlockNames(AcDbObjectId group, std::unordered_set<std::wstring>& names, int depth) {
+    if (depth > kMaxNesting) return;
+    AcDbObject* obj = nullptr;
+    bool viaTrans = false;
+    if (CvOpen(obj, group, AcDb::kForRead, viaTrans) != Acad::eOk) return;
+    if (auto* dict = AcDbDictionary::cast(obj)) {
+        std::vector<AcDbObjectId> entries;
+        for (const auto& [folded, entry] : dict->entries()) {
+            (void)folded;
+            entries.push_back(entry.id);
+        }
+        for (const AcDbObjectId& id : entries) {
+            AcDbObject* entry = nullptr;
+            bool entryTrans = false;
+            if (CvOpen(entry, id, AcDb::kForRead, entryTrans) != Acad::eOk) continue;
+            const bool child = AcDbDictionary::cast(entry) != nullptr;
+            if (auto* record = CvGroup::cast(entry)) {
+                const ACHAR* name = record->GetBlockName();
+                if (name && *name) names.insert(name);
+            }
+            CvClose(entry, entryTrans);
+            if (child) RecordBlockNames(id, names, depth + 1);
+        }
+    }
+    CvClose(obj, viaTrans);
+}
+
+// Whether a reference that is not erased, in a block that is not erased,
+// inserts the block.
+bool InsertedAnywhere(AcDbBlockTableRecord* block) {
+    AcDbObjectIdArray refs;
+    block->getBlockReferenceIds(refs);
+    for (const AcDbObjectId& id : refs) {
+        if (id.isErased()) continue;
+        AcDbObject* ref = nullptr;
+        if (acdbOpenObject(ref, id, AcDb::kForRead) != Acad::eOk) continue;
+        const AcDbObjectId owner = ref->ownerId();
+        ref->close();
+        if (!owner.isNull() && !owner.isErased()) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void GroupManager::CollectGroupBlocks(AcDbObjectId group, AcDbObjectIdArray& blocks) {
+    std::unordered_set<std::wstring> names;
+    RecordBlockNames(group, names, 0);
+    AcadDb* adb = TheAcadDb(m_document);
+    for (const std::wstring& name : names) {
+        AcDbObjectId id;
+        if (adb && adb->BlockExists(name.c_str(), id) && !blocks.contains(id)) blocks.append(id);
+    }
+}
+
+int GroupManager::EraseUnusedBlocks(AcDbObjectIdArray blocks) {
+    if (EnsureRootGroup() != Acad::eOk) return 0;
+    std::unordered_set<std::wstring> named;
+    RecordBlockNames(m_rootGroup, named, 0);
+    int erased = 0;
+    // A block erased frees the blocks its references insert: they are
+    // looked at again after it.
+    for (int i = 0; i < blocks.length() && i < 100000; ++i) {
+        AcDbBlockTableRecord* block = nullptr;
+        if (blocks[i].isErased() || acdbOpenObject(block, blocks[i], AcDb::kForRead) != Acad::eOk) continue;
+        std::wstring name;
+        // Only the suite's own part blocks: a definition the user keeps
+        // unused stays.
+        bool keep = block->getName(name) != Acad::eOk ||
+                    std::wcsncmp(name.c_str(), kKelmondaBlockPrefix, kKelmondaBlockPrefixLength) != 0 ||
+                    named.count(name) > 0 || block->isLayout() || block->isAnonymous() ||
+                    block->isFromExternalReference() || InsertedAnywhere(block);
+        if (!keep) {
+            AcDbBlockTableRecordIterator* it = nullptr;
+            if (block->newIterator(it) == Acad::eOk) {
+                for (; !it->done(); it->step()) {
+                    AcDbEntity* ent = nullptr;
+                    if (it->getEntity(ent, AcDb::kForRead) != Acad::eOk) continue;
+                    if (auto* ref = AcDbBlockReference::cast(ent)) blocks.append(ref->blockTableRecord());
+                    ent->close();
+                }
+                delete it;
+            }
+            keep = block->upgradeOpen() != Acad::eOk || block->erase() != Acad::eOk;
+            if (!keep) ++erased;
+        }
+        block->close();
+    }
+    return erased;
+}
+
 // ---------------------------------------------------------------- default attributes
 
 Acad::ErrorStatus GroupManager::DefaultAttributesWalk(AcDbDictionary* dict, AcDbObjectId& out,

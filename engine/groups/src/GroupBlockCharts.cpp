@@ -202,15 +202,29 @@ int ActionEditKMDGroup::Perform(InputData* input) {
         // The group the part lies in (inside a group the user made around
         // it): the part made a group again goes back there.
         AcDbObjectId home;
+        // The block definitions of the part before the edit: those the edit
+        // leaves unused go with it.
+        AcDbObjectIdArray replaced;
         if (IsVariantPartReference(first)) {
             target = first;
+            AcDbBlockReference* ref = nullptr;
+            if (acdbOpenObject(ref, first, AcDb::kForRead) == Acad::eOk) {
+                replaced.append(ref->blockTableRecord());
+                ref->close();
+            }
         } else {
             const AcDbObjectId part = groups->GetPartGroup(first);
             if (!part.isNull()) {
                 converted = true;
                 home = OwnerOf(part);
+                groups->CollectGroupBlocks(part, replaced);
                 // The part goes to the edit as the group block made of it.
                 if (groups->Group2BlockRef(part) == Acad::eOk) target = groups->GetLastNewEntity();
+                AcDbBlockReference* ref = nullptr;
+                if (!target.isNull() && acdbOpenObject(ref, target, AcDb::kForRead) == Acad::eOk) {
+                    replaced.append(ref->blockTableRecord());
+                    ref->close();
+                }
             }
         }
         // What is neither a placed part nor the group of one is said so, and
@@ -233,6 +247,7 @@ int ActionEditKMDGroup::Perform(InputData* input) {
                 // The dimensions on the part go to the part that replaced it.
                 if (converted) groups->HandOverPartLinks(target, after);
                 groups->CreateKMDGroup(converted);
+                groups->EraseUnusedBlocks(replaced);
             } else if (converted)
                 groups->BlockRef2Group(target);
         }

@@ -514,6 +514,11 @@ std::vector<AcDbObjectId> selectByWindow(const ads_point p1, const ads_point p2,
     std::vector<AcDbObjectId> out;
     double x0 = std::min(p1[0], p2[0]), x1 = std::max(p1[0], p2[0]);
     double y0 = std::min(p1[1], p2[1]), y1 = std::max(p1[1], p2[1]);
+    // Rounding must not decide: corners typed in a UCS standing on edge to
+    // the view make a window of no height whose side lies a hair off what is
+    // drawn in that plane.
+    const double pad = 1e-9 * (1 + std::max({std::abs(x0), std::abs(y0), std::abs(x1), std::abs(y1)}));
+    if (std::isfinite(pad)) x0 -= pad, y0 -= pad, x1 += pad, y1 += pad;
     // Erased entities do not open, so their extents are not had either.
     for (const auto& id : currentSpaceEntitiesNear(x0, y0, x1, y1)) {
         AcDbExtents e;
@@ -591,6 +596,10 @@ int acedSSGet(const ACHAR* str, const void* pt1, const void* pt2, const resbuf* 
             if (rb->restype == RTPOINT || rb->restype == RT3DPOINT) poly.push_back(wcs(rb->resval.rpoint));
         if (poly.size() < 3) return RTERROR;
         found = ed::selectByPolygon(poly, mode.back() == L'P' && mode[mode.size() - 2] == L'C');
+    } else if (!str && pt1) {
+        // A single point (no mode): the entity there.
+        AcDbObjectId id = ed::pickEntity(wcs(pt1));
+        if (!id.isNull()) found.push_back(id);
     } else if (mode.empty() || mode == L":$" || mode == L":S" || mode == L"_:S" || mode == L":S:E") {
         std::wstring add = L"\nSelect objects: ", remove = L"\nRemove objects: ";
         if (mode == L":$" && pt1) {
@@ -600,10 +609,6 @@ int acedSSGet(const ACHAR* str, const void* pt1, const void* pt2, const resbuf* 
         }
         found = ed::selectInteractively(add, remove, mode.find(L":S") != std::wstring::npos, rc);
         if (rc != RTNORM) return rc;
-    } else if (!str && pt1) {
-        // A single point: the entity there.
-        AcDbObjectId id = ed::pickEntity(wcs(pt1));
-        if (!id.isNull()) found.push_back(id);
     } else {
         return RTERROR;
     }

@@ -241,6 +241,14 @@ public:
     AcDbObjectId GetPartGroup(AcDbObjectId entity);
     // The same for a group and its ancestors.
     AcDbObjectId GetPartGroupOf(AcDbObjectId group);
+    // Appends the block definitions that the records of the group and its
+    // descendants name (those that exist, each once).
+    void CollectGroupBlocks(AcDbObjectId group, AcDbObjectIdArray& blocks);
+    // Erases those of the part blocks ("$KELMON…") that no reference in the
+    // drawing inserts and no group's record names (what an edit replaced);
+    // the blocks inside an erased one are looked at too. The erase is part
+    // of the command's undo step. Returns how many were erased.
+    int EraseUnusedBlocks(AcDbObjectIdArray blocks);
     // Gives the group (null: the root) and, as configured, its descendants
     // the default group attributes; out: the last origin marker given them.
     Acad::ErrorStatus CreateDefaultAttributes(AcDbObjectId group, AcDbObjectId& out, bool force);
