@@ -33,6 +33,9 @@ void OnInterrupt(int) {
 // Timers of windows fire at least this often while nothing else happens.
 constexpr int kIdleMs = 200;
 
+// Room for a line of standard input kept between reads.
+constexpr std::size_t kKeptPartialBytes = 64u << 10;
+
 // Why a line typed is refused, in the words of scripts.
 std::string TooLong(int line) {
     return "line " + std::to_string(line) + " is longer than " + std::to_string(ed::kMaxInputLine) +
@@ -177,6 +180,9 @@ void ServeInput::ReadStdin() {
         m_partial.clear();
         m_dropToLineEnd = true;
     }
+    // The room a long line took goes once the line is taken.
+    if (m_partial.capacity() > kKeptPartialBytes && m_partial.size() < m_partial.capacity() / 4)
+        std::string(m_partial).swap(m_partial);
 }
 
 std::optional<ed::InputLine> ServeInput::next(const std::wstring&) {
