@@ -421,6 +421,18 @@ void Session::noteErrorAt(int line, const std::wstring& message) {
     }
 }
 
+WaitingText Session::sentTextWaiting(const InputSource* besides) {
+    const std::wstring_view unread = doc().unreadInput();
+    WaitingText waiting{unread.size(), queuedInputs(unread)};
+    for (const SourceEntry& e : m_sources) {
+        if (e.src == besides) continue;
+        const WaitingText held = e.src->sentTextWaiting();
+        waiting.chars += held.chars;
+        waiting.inputs += held.inputs;
+    }
+    return waiting;
+}
+
 Token Session::readToken(const std::wstring& promptText, bool blanks) {
     // The prompt goes to the command line; a leading line break is dropped
     // when the line is already fresh.
