@@ -42,6 +42,12 @@ class Serve(harness.E2ETest):
         return p, env
 
     def send(self, env, text):
+        if len(text) > 65536:
+            # Longer than an argument may be: sent from a file.
+            name = self.path(f"sent{len(os.listdir(self.dir))}.txt")
+            with open(name, "w", encoding="utf-8") as f:
+                f.write(text)
+            text = "@" + name
         return subprocess.run([harness.program("win_peer_child"), "send", "cvhost", text], env=env,
                               capture_output=True, text=True, timeout=harness.TIMEOUT)
 
@@ -106,6 +112,37 @@ class Serve(harness.E2ETest):
                 seen += chunk
         return seen
 
+    def test_a_text_is_bounded_alike_however_it_is_sent(self):
+        p, env = self.start([])
+        # The same text of 2,400,160 characters in 41 lines, each way: refused
+        # whole (by the window's sender already: it carries no more than the bound).
+        text = ("(princ)" + " " * 59993 + "\n") * 40 + "x" * 120
+        self.assertEqual(len(text), 2400160)
+        self.assertNotEqual(self.send(env, text).returncode, 0)
+        c = self.send_command(env, text)
+        c.communicate(timeout=harness.TIMEOUT)
+        self.assertNotEqual(c.returncode, 0)
+        # A text still waiting from one way counts against a text of the other:
+        # its first line takes seconds, the rest (a million characters) waits.
+        rest = []
+        reader = threading.Thread(target=lambda: rest.append(p.stdout.read()))
+        reader.start()
+        waiting = self.send(env, "y" * 1000000 + "\n" + "(setq aaaaaaaaaaaaaa 1)\n" * 41000)
+        self.assertEqual(waiting.stdout.strip(), "sent 1 1")
+        c = self.send_command(env, ("(princ)" * 142000 + "\n") * 2 + '(princ "came in")\n')
+        c.communicate(timeout=harness.TIMEOUT)
+        self.assertNotEqual(c.returncode, 0)
+        p.send_signal(signal.SIGTERM)
+        # The unknown command of the first line is an input error.
+        self.assertEqual(p.wait(timeout=harness.TIMEOUT), 1)
+        reader.join(timeout=harness.TIMEOUT)
+        err = p.stderr.read()
+        self.assertNotIn(b'(princ "came in")', rest[0])
+        refusals = [l for l in err.decode().splitlines() if "cvhost: text" in l]
+        self.assertEqual(refusals, [
+            "cvhost: text sent to the command line: the text is longer than 2097152 characters",
+            "cvhost: text sent to the command line: the command line has too much text waiting already"])
+
     def test_a_prompt_shows_when_asked_and_a_line_too_long_is_refused(self):
         dxf = self.path("out.dxf")
         p, env = self.start(["--dxf", dxf])
@@ -149,8 +186,8 @@ class Serve(harness.E2ETest):
         _, err = p.communicate(timeout=harness.TIMEOUT)
         refusals = [l for l in err.decode().splitlines() if "cvhost: text" in l]
         self.assertEqual(refusals, [
-            "cvhost: text of SendCommand: the text has more than 65536 lines",
-            "cvhost: text of SendCommand: the text is longer than 2097152 characters",
+            "cvhost: text sent to the command line: the text has more than 65536 lines",
+            "cvhost: text sent to the command line: the text is longer than 2097152 characters",
             "cvhost: text sent to the command line: the text has more than 65536 lines"])
 
     def test_a_long_text_of_sendcommand_lets_others_in_and_ends_at_sigterm(self):

@@ -8,6 +8,9 @@ is wrong."""
 import ctypes
 import os
 import shutil
+import subprocess
+import sys
+import tempfile
 import threading
 
 import harness
@@ -17,6 +20,14 @@ FILES = os.path.join(SOURCE, "install", "files")
 INSTALL = os.path.join("drives", "c", "Program Files", "Wexmoor", "Corvane 2024")
 # Far below the harness's time-out: a reader that waits on a FIFO fails here.
 QUICK = 60
+# Another user's loop: the two names given change places until it is stopped.
+SWAP = """
+import ctypes, sys
+libc = ctypes.CDLL(None, use_errno=True)
+a, b = (name.encode() for name in sys.argv[1:])
+while True:
+    libc.renameat2(-100, a, -100, b, 2)  # RENAME_EXCHANGE
+"""
 
 
 def suite_modules():
@@ -78,6 +89,52 @@ class ReaderInputs(harness.E2ETest):
         read = r.stdout.count("Enter extract file name")
         refused = r.stdout.count("Cannot read the template")
         self.assertEqual(read + refused, runs, r.stdout[-2000:])
+
+    def peak_kib(self, args):
+        """cvhost's output and its peak memory (KiB) running with `args`."""
+        with open(self.path("peak.out"), "w+", encoding="utf-8") as out:
+            p = subprocess.Popen([harness.program("cvhost"), "--root", self.root] + args,
+                                 stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
+            _, status, usage = os.wait4(p.pid, 0)
+            p.returncode = os.waitstatus_to_exitcode(status)
+            out.seek(0)
+            return out.read(), usage.ru_maxrss
+
+    def test_a_script_that_is_a_large_sparse_file_is_refused_unread(self):
+        big = self.path("big.scr")
+        with open(big, "wb") as f:
+            f.truncate(2 << 30)
+        # The same run with a script refused before it is read sets the measure.
+        _, refused_peak = self.peak_kib(["--script", self.script("f.scr", ["_script", self.fifo("fifo.scr")])])
+        out, big_peak = self.peak_kib(["--script", self.script("b.scr", ["_script", big])])
+        self.assertIn("big.scr: file too large", out)
+        self.assertLess(big_peak - refused_peak, 32 << 10, "KiB more at the peak than for a script not read")
+
+    def test_a_script_another_user_swaps_with_a_large_sparse_file_is_run_or_refused_at_once(self):
+        if os.geteuid() != 0:
+            self.skipTest("another user is needed: only root may act as one here")
+        # Another user's folder that every user may read, where their script
+        # and a 2 GiB sparse file change places again and again.
+        shared = tempfile.mkdtemp(prefix="cv-e2e-two-", dir="/tmp")
+        self.addCleanup(shutil.rmtree, shared, True)
+        os.chmod(shared, 0o1777)
+        theirs = os.path.join(shared, "theirs")
+        other = {"user": 65534, "check": True}
+        subprocess.run(["mkdir", "-m", "755", theirs], **other)
+        script = os.path.join(theirs, "s.scr")
+        subprocess.run(["sh", "-c", 'printf "(princ \\"from-their-script\\")\\n" > "$0"', script], **other)
+        big = os.path.join(theirs, "big")
+        subprocess.run(["truncate", "-s", "2G", big], **other)
+        swapper = subprocess.Popen([sys.executable, "-c", SWAP, script, big], user=65534)
+        runs = 200
+        try:
+            r = self.cvhost(["--script", self.script("x.scr", ["_script", script] * runs)], timeout=QUICK)
+        finally:
+            swapper.kill()
+            swapper.wait()
+        ran = r.stdout.count('from-their-script"from-their-script"')
+        refused = r.stdout.count(f"Unable to run script {script}: file too large")
+        self.assertEqual(ran + refused, runs, r.stdout[-2000:])
 
     def test_a_refused_template_or_script_is_named_with_the_reason(self):
         fifo = self.fifo("t.txt")

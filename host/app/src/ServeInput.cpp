@@ -33,6 +33,9 @@ void OnInterrupt(int) {
 // Timers of windows fire at least this often while nothing else happens.
 constexpr int kIdleMs = 200;
 
+// Room for a line of standard input kept between reads.
+constexpr std::size_t kKeptPartialBytes = 64u << 10;
+
 // Why a line typed is refused, in the words of scripts.
 std::string TooLong(int line) {
     return "line " + std::to_string(line) + " is longer than " + std::to_string(ed::kMaxInputLine) +
@@ -90,13 +93,14 @@ bool ServeInput::Terminated() {
 bool ServeInput::Type(const std::wstring& text, std::string& error) {
     // The bounds are checked before anything is queued: a text is taken whole
     // or not at all.
+    // What waits counts however it came: here, or queued by a call
+    // (SendCommand) for the document.
+    ed::WaitingText waiting = ed::session().sentTextWaiting(this);
+    waiting.chars += m_pendingChars;
+    waiting.inputs += m_pending.size();
     std::size_t inputs = 0;
-    error = ed::sentTextProblem(text, inputs);
+    error = ed::sentTextRefusal(text, waiting, inputs);
     if (!error.empty()) return false;
-    if (m_pending.size() + inputs > kMaxSentLines || m_pendingChars + text.size() > kMaxSentText) {
-        error = "the command line has too much text waiting already";
-        return false;
-    }
     // As typed on the host's command line: a line end ends an input, an ESC
     // (or Ctrl+C) drops what was typed of the line and cancels.
     std::wstring line;
@@ -177,6 +181,9 @@ void ServeInput::ReadStdin() {
         m_partial.clear();
         m_dropToLineEnd = true;
     }
+    // The room a long line took goes once the line is taken.
+    if (m_partial.capacity() > kKeptPartialBytes && m_partial.size() < m_partial.capacity() / 4)
+        std::string(m_partial).swap(m_partial);
 }
 
 std::optional<ed::InputLine> ServeInput::next(const std::wstring&) {
@@ -236,7 +243,7 @@ void WireMainWindow(HWND main, ServeInput& input) {
             const bool taken = static_cast<std::size_t>(end - chars) <= ServeInput::kMaxSentText &&
                                input.Type(std::wstring(chars, end), error);
             if (!taken) {
-                std::fprintf(stderr, "cvhost: text sent to the command line: %s\n", error.c_str());
+                ed::reportRefusedSentText(error);
                 return FALSE;
             }
             return TRUE;

@@ -29,6 +29,7 @@ public:
     std::optional<ed::InputLine> next(const std::wstring& prompt) override;
     int lineNumber() const override { return m_line; }
     bool showsPrompt() const override { return true; }
+    ed::WaitingText sentTextWaiting() const override { return {m_pendingChars, m_pending.size()}; }
 
     // Queues the lines of a text as if typed: each line end (LF, CR or CR
     // LF) ends an input, each ESC or Ctrl+C cancels (what was typed of its
@@ -36,7 +37,8 @@ public:
     // False, and nothing queued, when a line is too long ("line 2 is longer
     // than 1048576 characters" in `error`), the text is (more than
     // kMaxSentText characters or kMaxSentLines lines), or it would pass
-    // those bounds together with what waits to be read.
+    // those bounds together with what waits to be read, here or queued for
+    // the document (ed::sentTextRefusal).
     bool Type(const std::wstring& text, std::string& error);
     static constexpr std::size_t kMaxSentText = ed::kMaxSentText;
     static constexpr std::size_t kMaxSentLines = ed::kMaxSentLines;

@@ -63,15 +63,13 @@ bool SameText(const std::wstring& a, const std::wstring& b) {
 // Runs text as typed at the command line now, when no command runs; else it
 // waits in the document's queue for the running command to end. A text
 // beyond the bounds of a text sent to the command line (alone or with what
-// waits there) is refused whole, with one line on the error output: false
-// with the reason.
+// waits of such texts, however they came) is refused whole, with the one
+// line every way of sending names it with: false with the reason.
 bool RunCommandText(AcApDocument* doc, const std::wstring& text, std::string& error) {
     std::size_t inputs = 0;
-    error = ed::sentTextProblem(text, inputs);
-    if (error.empty() && text.size() + ed::docState(doc).unreadInput().size() > ed::kMaxSentText)
-        error = "the command line has too much text waiting already";
+    error = ed::sentTextRefusal(text, ed::session().sentTextWaiting(), inputs);
     if (!error.empty()) {
-        std::fprintf(stderr, "cvhost: text of SendCommand: %s\n", error.c_str());
+        ed::reportRefusedSentText(error);
         return false;
     }
     acDocManager->sendStringToExecute(doc, text.c_str(), false);

@@ -389,7 +389,7 @@ Acad::ErrorStatus AcApDocManager::sendStringToExecute(AcApDocument* doc, const A
     // The record of what was queued keeps the last few texts only.
     std::vector<ed::QueuedString>& record = ed::docState(doc).queued;
     if (record.size() >= ed::kQueuedRecord) record.erase(record.begin());
-    record.push_back(ed::QueuedString{text, activate, wrapUpInactiveDoc, echoString});
+    record.push_back(ed::QueuedString{ed::recordedText(text), activate, wrapUpInactiveDoc, echoString});
     ed::docState(doc).pendingInput += text;
     ed::docState(doc).pendingEcho.resize(ed::docState(doc).pendingInput.size(), echoString);
     if (ed::inMenuPick()) ed::docState(doc).menuItemQueued = true;

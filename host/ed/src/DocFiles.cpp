@@ -261,17 +261,15 @@ bool runScriptFile(const std::wstring& path, std::string& error) {
         return false;
     }
     std::filesystem::path file = win::MapPath(path);
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) {
-        error = "file not found";
-        return false;
-    }
-    // What is no regular file is refused by the read, with its reason. The size is judged on what was opened:
-    // the name may change meanwhile.
+    // Opened once and judged on what was opened, never looked up by name
+    // first: the name may change meanwhile. What is no regular file or too
+    // large is refused with its reason, without reading it.
     std::string bytes;
     if (const std::error_code read = win::ReadFileBounded(file, kMaxInputBytes, bytes)) {
         error = read == std::errc::file_too_large ? "file too large"
-                                                  : "cannot read the file: " + readRefusalText(read, file);
+                : read == std::errc::no_such_file_or_directory
+                    ? "file not found"
+                    : "cannot read the file: " + readRefusalText(read, file);
         return false;
     }
     ScriptInput script(bytes);

@@ -486,7 +486,7 @@ int ads_queueexpr(const ACHAR* expr) {
     if (!expr) return RTERROR;
     ed::DocState& ds = ed::session().doc();
     if (ds.queuedExprs.size() >= ed::kQueuedRecord) ds.queuedExprs.erase(ds.queuedExprs.begin());
-    ds.queuedExprs.push_back(expr);
+    ds.queuedExprs.push_back(ed::recordedText(expr));
     ds.pendingInput += std::wstring(expr) + L"\n";
     ds.pendingEcho.resize(ds.pendingInput.size(), true);
     return RTNORM;

@@ -339,12 +339,30 @@ int outcomeOf(HostCommand::Step s) {
 // Transcripts keep the recent command line only: a long session drops the
 // older half once this many characters have gathered.
 constexpr size_t kTranscriptLimit = 4u << 20;
+// Of one piece of output (a long line of input echoed, a message naming it)
+// the transcripts keep this much of its start and of its end: the memory of
+// a long input goes once it is done.
+constexpr size_t kTranscriptPiece = 4u << 10;
 
 void appendBounded(std::wstring& transcript, const std::wstring& text) {
-    transcript += text;
+    if (text.size() > 2 * kTranscriptPiece) {
+        transcript.append(text, 0, kTranscriptPiece);
+        transcript += L" ... ";
+        transcript.append(text, text.size() - kTranscriptPiece, kTranscriptPiece);
+    } else {
+        transcript += text;
+    }
     if (transcript.size() > kTranscriptLimit) transcript.erase(0, transcript.size() - kTranscriptLimit / 2);
 }
+
+// An answer this long is given back once its command line entry has run.
+constexpr size_t kKeptInputChars = 4096;
 } // namespace
+
+std::wstring recordedText(std::wstring_view text) {
+    if (text.size() <= kQueuedRecordChars) return std::wstring(text);
+    return std::wstring(text.substr(0, kQueuedRecordChars)) + L"...";
+}
 
 void Session::output(const std::wstring& text) {
     if (text.empty()) return;
@@ -402,6 +420,18 @@ void Session::noteErrorAt(int line, const std::wstring& message) {
         if (m_errorLines.size() >= kKeptErrors) m_errorLines.erase(m_errorLines.begin());
         m_errorLines.push_back({line, std::move(kept)});
     }
+}
+
+WaitingText Session::sentTextWaiting(const InputSource* besides) {
+    const std::wstring_view unread = doc().unreadInput();
+    WaitingText waiting{unread.size(), queuedInputs(unread)};
+    for (const SourceEntry& e : m_sources) {
+        if (e.src == besides) continue;
+        const WaitingText held = e.src->sentTextWaiting();
+        waiting.chars += held.chars;
+        waiting.inputs += held.inputs;
+    }
+    return waiting;
 }
 
 Token Session::readToken(const std::wstring& promptText, bool blanks) {
@@ -796,6 +826,7 @@ void Session::runCommandLoop() {
         }
         if (t.kind != Token::Kind::Text) continue;
         executeTyped(t.text);
+        if (m_lastInput.capacity() > kKeptInputChars) std::wstring().swap(m_lastInput);
     }
     endMenuStep();
     acDocManager->runApplicationContextQueue();

@@ -1,5 +1,6 @@
 #include "ed/InputSource.h"
 
+#include <cstdio>
 #include <istream>
 #include <string>
 
@@ -53,6 +54,34 @@ std::string sentTextProblem(std::wstring_view text, std::size_t& inputs) {
     }
     if (inputs > kMaxSentLines) return "the text has more than " + std::to_string(kMaxSentLines) + " lines";
     return {};
+}
+
+std::string sentTextRefusal(std::wstring_view text, WaitingText waiting, std::size_t& inputs) {
+    std::string why = sentTextProblem(text, inputs);
+    if (why.empty() &&
+        (waiting.chars + text.size() > kMaxSentText || waiting.inputs + inputs > kMaxSentLines))
+        why = "the command line has too much text waiting already";
+    return why;
+}
+
+void reportRefusedSentText(const std::string& why) {
+    std::fprintf(stderr, "cvhost: text sent to the command line: %s\n", why.c_str());
+}
+
+std::size_t queuedInputs(std::wstring_view text) {
+    std::size_t inputs = 0;
+    std::size_t inputStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (isCancelChar(text[i])) {
+            ++inputs;
+            inputStart = i + 1;
+        } else if (isEnterChar(text[i])) {
+            ++inputs;
+            i += enterLength(text, i) - 1;
+            inputStart = i + 1;
+        }
+    }
+    return inputs + (text.size() > inputStart ? 1 : 0);
 }
 
 QueueInput::QueueInput(std::initializer_list<std::wstring> lines) {

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "EdFixture.h"
+#include "ed/DocState.h"
 #include "ed/EdText.h"
 #include "ed/InputSource.h"
 #include "ed/Lisp.h"
@@ -57,6 +58,33 @@ TEST_F(EdTest, IntegerArithmeticWrapsInsteadOfTrapping) {
         ed::LispValue v;
         ASSERT_TRUE(ed::lispEvalTopLevel(text, v)) << ed::toUtf8(text);
         EXPECT_EQ(v.intValue(), expected) << ed::toUtf8(text);
+    }
+}
+
+// Two failing commands of a million characters, typed and queued by another
+// program: once they are done, what held them has given their memory back
+// (the records keep a line's start only).
+TEST_F(EdTest, LongInputIsGivenBackOnceDone) {
+    const std::wstring longName(1000000, L'x');
+    for (const bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "queued" : "typed");
+        if (queued) {
+            acDocManager->sendStringToExecute(m_doc, (longName + L"\n" + longName + L"\n").c_str(), false);
+        } else {
+            m_input.push(longName).push(longName);
+        }
+        run();
+        EXPECT_EQ(ed::session().errorCount(), queued ? 4 : 2);
+        const ed::DocState& ds = ed::docState(m_doc);
+        constexpr std::size_t kSmall = 256u << 10;
+        EXPECT_LT(ed::session().transcript().capacity(), kSmall);
+        EXPECT_LT(ds.transcript.capacity(), kSmall);
+        EXPECT_LT(ed::session().lastInput().capacity(), kSmall);
+        EXPECT_LT(ds.pendingInput.capacity(), kSmall);
+        for (const ed::QueuedString& q : ds.queued)
+            EXPECT_LT(q.text.capacity(), kSmall);
+        // The transcript still shows the entries, by their start and end.
+        EXPECT_NE(transcript().find(L"Unknown command \"XXX"), std::wstring::npos);
     }
 }
 

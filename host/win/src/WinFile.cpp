@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cwchar>
 #include <vector>
 #include <cstdlib>
@@ -910,6 +911,17 @@ std::error_code ReadFileChecked(const fs::path& path, std::string_view signature
     const int fd = OpenFileWithoutWaiting(path, O_RDONLY);
     if (fd < 0) {
         return std::error_code(errno, std::generic_category());
+    }
+    // The size is judged on what was opened, before anything is read: a file
+    // that says it is larger than the limit costs no read at all. One that
+    // grows while it is read still stops one byte past the limit.
+    struct stat st {};
+    const int sizeErr = ::fstat(fd, &st) != 0                                               ? errno
+                        : st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > limit ? EFBIG
+                                                                                            : 0;
+    if (sizeErr != 0) {
+        ::close(fd);
+        return std::error_code(sizeErr, std::generic_category());
     }
     char chunk[65536];
     int err = 0;

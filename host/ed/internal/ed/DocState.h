@@ -27,8 +27,12 @@ struct QueuedString {
     bool echo = true;
 };
 
-// How many of the texts given to sendStringToExecute a document keeps on record.
+// How many of the texts given to sendStringToExecute a document keeps on
+// record, and how much of each: a long text's memory goes once it has run.
 inline constexpr std::size_t kQueuedRecord = 16;
+inline constexpr std::size_t kQueuedRecordChars = 4096;
+// A text as the record keeps it: its start, "..." when it was longer.
+std::wstring recordedText(std::wstring_view text);
 
 struct LispFunction {
     int code = 0;

@@ -59,6 +59,10 @@ public:
     // Runs "'name" as a transparent command (or reports that it may not run
     // so); false when the answer is no such request.
     bool runTransparent(const Token& answer);
+    // What of texts sent by other programs waits unread: the current
+    // document's queued command-line text and what the sources hold (but
+    // `besides`, which counts its own).
+    WaitingText sentTextWaiting(const InputSource* besides = nullptr);
     // The answer last read (for acedGetInput).
     const std::wstring& lastInput() const { return m_lastInput; }
     void setLastInput(std::wstring s) { m_lastInput = std::move(s); }

@@ -23,6 +23,13 @@ inline constexpr std::size_t kMaxInputBytes = 64u << 20;
 // more than kMaxInputBytes.
 bool readInputStream(std::istream& in, std::string& bytes);
 
+// What of the texts other programs sent waits unread: characters, and
+// inputs (each line and each cancel is one).
+struct WaitingText {
+    std::size_t chars = 0;
+    std::size_t inputs = 0;
+};
+
 struct InputLine {
     enum class Kind {
         Text,   // typed text (possibly empty = Enter)
@@ -58,6 +65,8 @@ public:
     // answer the command line, never a dialog or message box, which the
     // user answers.
     virtual bool fedByCode() const { return false; }
+    // What the source holds unread of texts other programs sent it.
+    virtual WaitingText sentTextWaiting() const { return {}; }
 };
 
 // A test states the user's inputs up front.
@@ -107,6 +116,14 @@ inline constexpr std::size_t kMaxSentLines = 65536;
 // "the text has more than 65536 lines" ...), or empty when it keeps the
 // bounds; `inputs` is how many inputs it makes.
 std::string sentTextProblem(std::wstring_view text, std::size_t& inputs);
+// The same for a text as it comes, however it comes (SendCommand, a text
+// sent to the main window): its own bounds first, then the same bounds
+// together with what of such texts waits unread (`waiting`).
+std::string sentTextRefusal(std::wstring_view text, WaitingText waiting, std::size_t& inputs);
+// The one line on the error output that names a refused text and why.
+void reportRefusedSentText(const std::string& why);
+// How many inputs a text queued for the command line makes.
+std::size_t queuedInputs(std::wstring_view text);
 
 // The host's script format: one input per line; an empty line is Enter; a
 // line holding only "^C" (or an ESC character) cancels; a line starting

@@ -72,8 +72,8 @@ FILE* OpenStreamWithoutWaiting(const std::filesystem::path& path, const char* mo
 std::error_code ReadFileBytes(const std::filesystem::path& path, std::string& bytes);
 // Reads a whole file of at most `limit` bytes, opened without waiting and
 // looked at on what was opened (see OpenFileWithoutWaiting); a longer one is
-// refused with EFBIG after reading no more than one byte past the limit,
-// whatever its size said before it was opened.
+// refused with EFBIG: at once when what was opened says so, else after
+// reading no more than one byte past the limit (a file that grows meanwhile).
 std::error_code ReadFileBounded(const std::filesystem::path& path, std::size_t limit, std::string& bytes);
 // Reads a whole file that starts with `signature`; of a file that starts
 // otherwise only the signature's length is read (`bytes` then holds that much
