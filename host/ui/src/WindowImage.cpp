@@ -122,15 +122,25 @@ constexpr int kLine = 16; // list and tree lines, as their item rectangles
 // than one line: it wraps between words, as on the platform.
 constexpr LONG kWrappingStatic = 26;
 
-// A label's lines as shown in `width`: its own lines, each wrapped between
-// words (a word wider than that keeps a line of its own).
-std::vector<std::wstring> WrappedLines(const std::wstring& text, LONG width) {
+// A label's own lines, split at its line ends (a CR before one dropped).
+std::vector<std::wstring> OwnLines(const std::wstring& text) {
     std::vector<std::wstring> lines;
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find(L'\n', start), text.size());
         std::wstring line = text.substr(start, end - start);
         if (!line.empty() && line.back() == L'\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A label's lines as shown in `width`: its own lines, each wrapped between
+// words (a word wider than that keeps a line of its own).
+std::vector<std::wstring> WrappedLines(const std::wstring& text, LONG width) {
+    std::vector<std::wstring> lines;
+    for (const std::wstring& line : OwnLines(text)) {
         std::wstring current;
         std::size_t at = 0;
         while (at < line.size()) {
@@ -146,22 +156,17 @@ std::vector<std::wstring> WrappedLines(const std::wstring& text, LONG width) {
             at = blank + 1;
         }
         lines.push_back(current);
-        start = end + 1;
     }
     return lines;
 }
 
 void AddLines(std::vector<win::TextRun>& runs, const std::wstring& text, RECT box, COLORREF colour) {
-    std::size_t start = 0;
-    while (start <= text.size() && box.top < box.bottom) {
-        std::size_t end = std::min(text.find(L'\n', start), text.size());
-        std::wstring line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == L'\r') line.pop_back();
+    for (const std::wstring& line : OwnLines(text)) {
+        if (box.top >= box.bottom) break;
         runs.push_back({line, static_cast<int>(box.left), static_cast<int>(box.top),
                         static_cast<int>(box.right), static_cast<int>(std::min(box.bottom, box.top + kLine)),
                         kFontSize, colour, false});
         box.top += kLine;
-        start = end + 1;
     }
 }
 
@@ -171,18 +176,13 @@ void AddLines(std::vector<win::TextRun>& runs, const std::wstring& text, RECT bo
 void AddCaption(std::vector<win::TextRun>& runs, const std::wstring& text, RECT box, bool multiline,
                 COLORREF colour) {
     std::vector<std::wstring> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(L'\n', start), text.size());
-        std::wstring line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == L'\r') line.pop_back();
+    for (std::wstring& line : OwnLines(text)) {
         if (multiline) {
             for (std::wstring& part : win::WrappedMTextLines(line, kFontSize, box.right - box.left))
                 lines.push_back(std::move(part));
         } else {
             lines.push_back(std::move(line));
         }
-        start = end + 1;
     }
     const LONG height = static_cast<LONG>(lines.size()) * kLine;
     LONG top = box.top + (box.bottom - box.top - height) / 2;
