@@ -34,13 +34,14 @@ class UndoOfPicturesAndViews(SuiteUndoTest):
                 self.assertStepUndone(out, docs, lambda d: drawn(d) + [view(d)])
 
     def test_undo_of_a_dragged_dimension_line_or_text_gives_back_its_picture(self):
-        # A radial dimension on an arc, a linear one on a line; each dragged at its line and at its text.
-        arc = ["cv 1000 15 x", "400,0", "0,200", "200,300", "^C", "cv 1000 25 x", "130,158.333333",
+        # A radial dimension on an arc (picked on the arc), a linear one on a line; each dragged at its line
+        # and at its text.
+        arc = ["cv 1000 15 x", "400,0", "226.384,260.432", "0,200", "^C", "cv 1000 25 x", "130,158.333333",
                "140,128.333333", "^C"]
         line = ["_line", "100,100", "200,100", "", "cv 1000 24 x", "100,100", "200,100", "150,130", "^C"]
         cases = {
-            "radial line": (arc, ["cv 1000 26 x", "138.125,152.5", "153.125,172.5", "^C"]),
-            "radial text": (arc, ["cv 1000 30 x", "138.125,152.5", "153.125,172.5", "^C"]),
+            "radial line": (arc, ["cv 1000 26 x", "200,100", "215,120", "^C"]),
+            "radial text": (arc, ["cv 1000 30 x", "140.663239,129.66838", "155.663239,149.66838", "^C"]),
             "linear line": (line, ["cv 1000 26 x", "150,130", "150,160", "^C"]),
             "linear text": (line, ["cv 1000 30 x", "150,130", "170,150", "^C"]),
         }
