@@ -153,7 +153,10 @@ class Session:
         return doc
 
     def world_of(self, doc):
-        picks = drawing.pick_points(doc)
+        h = doc.header
+        ucs = (tuple(h.get("$UCSORG", (0, 0, 0))), tuple(h.get("$UCSXDIR", (1, 0, 0))),
+               tuple(h.get("$UCSYDIR", (0, 1, 0))))
+        picks = drawing.pick_points(doc, ucs)
         points = []
         for e in doc.modelspace():
             for kind in (invariants.START, invariants.END, invariants.MIDDLE, invariants.CENTRE):
@@ -161,9 +164,6 @@ class Session:
                     p = invariants.char_point(e, kind)
                     if p is not None and abs(p.x) < 1e7 and abs(p.y) < 1e7:
                         points.append((p.x, p.y, p.z))
-        h = doc.header
-        ucs = (tuple(h.get("$UCSORG", (0, 0, 0))), tuple(h.get("$UCSXDIR", (1, 0, 0))),
-               tuple(h.get("$UCSYDIR", (0, 1, 0))))
         world = World(picks, points, ucs, inside=drawing.inside_points(doc))
         world.ucs_names = [u.dxf.name for u in doc.ucs]
         return world
