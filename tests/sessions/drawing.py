@@ -185,7 +185,7 @@ def differences(expected, actual, tol=None, ignore=()):
 
 # ---------------------------------------------------------------- picks
 
-def pick_points(doc, ucs=None):
+def pick_points(doc, ucs=None, shown=None):
     """A point on each entity of model space that a pick can take, with the
     entity's kind and handle: [(kind, handle, (x, y), grouped)]. The point
     lies a third along a line or a curve, away from its characteristic
@@ -200,7 +200,7 @@ def pick_points(doc, ucs=None):
     each entity is offered at the first of a few points along it where no
     other entity lies, and not at all where none is such a point (a marker
     at its group's origin where a member ends, a line under a dimension's
-    extension line)."""
+    extension line). `shown`, a Shown, is filled with what each entity draws."""
     picks = []
     db = doc.entitydb
 
@@ -214,22 +214,39 @@ def pick_points(doc, ucs=None):
             parts |= groups_of(e)
     # What lies on a frozen or off layer is not shown and cannot be picked.
     hidden = {layer.dxf.name.upper() for layer in doc.layers if layer.is_frozen() or layer.is_off()}
-    shown = [e for e in doc.modelspace() if e.dxf.layer.upper() not in hidden]
-    plane = Plane(ucs, max(1e-3, 1e-6 * size_of_doc(doc)))
-    drawn = {e.dxf.handle: plane.drawn(e) for e in shown}
-    for e in shown:
-        t = e.dxftype()
-        p = None
+    if shown is None:
+        shown = Shown()
+    shown.plane = plane = Plane(ucs, max(1e-3, 1e-6 * size_of_doc(doc)))
+    entities = [e for e in doc.modelspace() if e.dxf.layer.upper() not in hidden]
+    for e in entities:
+        mine = groups_of(e)
+        grouped = "part" if mine & parts else "group" if mine else ""
+        shown.entries.append((e.dxftype(), e.dxf.handle, grouped, plane.drawn(e)))
+    for t, handle, grouped, _ in shown.entries:
+        e = db[handle]
         for q in candidates(e):
-            if all(math.isfinite(v) and abs(v) < 1e7 for v in q) and not any(
-                    plane.meets(prims, q) for h, prims in drawn.items() if h != e.dxf.handle):
-                p = q
+            if all(math.isfinite(v) and abs(v) < 1e7 for v in q) and shown.alone(handle, q):
+                picks.append((t, handle, q, grouped))
                 break
-        if p is not None:
-            mine = groups_of(e)
-            grouped = "part" if mine & parts else "group" if mine else ""
-            picks.append((t, e.dxf.handle, p, grouped))
     return picks
+
+
+class Shown:
+    """What the shown entities of a drawing draw, in the plane of a UCS:
+    [(kind, handle, grouped, drawn)] (see pick_points and Plane.drawn)."""
+
+    def __init__(self):
+        self.plane = Plane(None, 1e-3)
+        self.entries = []
+
+    def at(self, p):
+        """The entities that pass through the world point `p`, seen along the
+        UCS's normal: [(kind, handle, grouped)]."""
+        return [(t, h, g) for t, h, g, prims in self.entries if self.plane.meets(prims, p)]
+
+    def alone(self, handle, p):
+        """Whether no other entity than that of `handle` passes through `p`."""
+        return not any(self.plane.meets(prims, p) for _, h, _, prims in self.entries if h != handle)
 
 
 # Where along a curve its pick points lie, first choice first: away from

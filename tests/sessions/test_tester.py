@@ -224,6 +224,24 @@ class Shrinker(Base):
         kept = main.shrink(s.done, fails, 900)
         self.assertEqual([k.name for k in kept], ["CIRCLE", "planted"])
 
+    def test_a_shrunk_session_keeps_what_its_failing_step_picked(self):
+        # The last step picks a line for an angle and answers the pick of the
+        # second line with a word: "Point or option keyword required." Alone
+        # on an empty drawing its pick finds nothing, the first line is asked
+        # for again and the word gets the same message: the finding's words
+        # without its substance, which the shrinker must not take for it.
+        steps = [Step("LINE", ["_line", f"{100 + 10 * k},0", f"{100 + 10 * k},50", ""]) for k in range(5)]
+        steps.insert(2, Step("LINE", ["_line", "10,10", "60,10", ""]))
+        steps.append(Step("planted", ["cv 1000 27 x", "26.666667,10", "frob", "^C"], picked=["LINE"]))
+        s = self.session(steps)
+        failure = next(f for f in s.failures if f.invariant == "health")
+        self.assertIn("Point or option keyword required", failure.what)
+        self.assertEqual(failure.picked, ((1, ("LINE",)),))
+        fails = main.still_fails(BIN, self.base, failure, None, s.failures)
+        self.assertFalse(fails(steps[-1:]), "the pick alone finds nothing")
+        kept = main.shrink(s.done, fails, 900)
+        self.assertEqual([k.lines[1] for k in kept], ["10,10", "26.666667,10"])
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
