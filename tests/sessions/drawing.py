@@ -185,13 +185,22 @@ def differences(expected, actual, tol=None, ignore=()):
 
 # ---------------------------------------------------------------- picks
 
-def pick_points(doc):
+def pick_points(doc, ucs=None, shown=None):
     """A point on each entity of model space that a pick can take, with the
     entity's kind and handle: [(kind, handle, (x, y), grouped)]. The point
     lies a third along a line or a curve, away from its characteristic
     points; `grouped` tells whether the entity is a member of one of the
     suite's groups: "part" (a variant part or joint: its group has a marker,
-    an INSERT of a group attribute block), "group" (another), or ""."""
+    an INSERT of a group attribute block), "group" (another), or "".
+
+    A pick takes the entity nearest to the point, and of entities equally
+    near the one the pick's own rule prefers (the first selected, the one on
+    top): a point that another shown entity also passes through (seen along
+    the normal of the UCS `ucs`, (origin, x axis, y axis)) picks either. So
+    each entity is offered at the first of a few points along it where no
+    other entity lies, and not at all where none is such a point (a marker
+    at its group's origin where a member ends, a line under a dimension's
+    extension line). `shown`, a Shown, is filled with what each entity draws."""
     picks = []
     db = doc.entitydb
 
@@ -205,50 +214,157 @@ def pick_points(doc):
             parts |= groups_of(e)
     # What lies on a frozen or off layer is not shown and cannot be picked.
     hidden = {layer.dxf.name.upper() for layer in doc.layers if layer.is_frozen() or layer.is_off()}
-    for e in doc.modelspace():
-        t = e.dxftype()
-        p = None
-        if e.dxf.layer.upper() in hidden:
-            continue
-        try:
-            p = point_on(e)
-            if p is None and t == "INSERT":
-                p = point_in_block(e)
-            if p is None and t in ("INSERT", "TEXT"):
-                p = tuple(e.dxf.insert)[:2]
-        except (AttributeError, ValueError, ezdxf.DXFError):
-            p = None
-        if p is not None and all(math.isfinite(v) and abs(v) < 1e7 for v in p):
-            mine = groups_of(e)
-            grouped = "part" if mine & parts else "group" if mine else ""
-            picks.append((t, e.dxf.handle, p, grouped))
+    if shown is None:
+        shown = Shown()
+    shown.plane = plane = Plane(ucs, max(1e-3, 1e-6 * size_of_doc(doc)))
+    entities = [e for e in doc.modelspace() if e.dxf.layer.upper() not in hidden]
+    for e in entities:
+        mine = groups_of(e)
+        grouped = "part" if mine & parts else "group" if mine else ""
+        shown.entries.append((e.dxftype(), e.dxf.handle, grouped, plane.drawn(e)))
+    for t, handle, grouped, _ in shown.entries:
+        e = db[handle]
+        for q in candidates(e):
+            if all(math.isfinite(v) and abs(v) < 1e7 for v in q) and shown.alone(handle, q):
+                picks.append((t, handle, q, grouped))
+                break
     return picks
 
 
-def point_on(e):
-    """A point a pick takes `e` at, a third along its first segment (None
-    where it has none that is sure to be hit), in the world: with its height
-    where it has one, so that an entity drawn in another plane (a tilted
-    UCS) is no pick in the plane of the current one."""
+class Shown:
+    """What the shown entities of a drawing draw, in the plane of a UCS:
+    [(kind, handle, grouped, drawn)] (see pick_points and Plane.drawn)."""
+
+    def __init__(self):
+        self.plane = Plane(None, 1e-3)
+        self.entries = []
+
+    def at(self, p):
+        """The entities that pass through the world point `p`, seen along the
+        UCS's normal: [(kind, handle, grouped)]."""
+        return [(t, h, g) for t, h, g, prims in self.entries if self.plane.meets(prims, p)]
+
+    def alone(self, handle, p):
+        """Whether no other entity than that of `handle` passes through `p`."""
+        return not any(self.plane.meets(prims, p) for _, h, _, prims in self.entries if h != handle)
+
+
+# Where along a curve its pick points lie, first choice first: away from
+# its ends and its middle.
+FRACTIONS = (1 / 3, 1 / 5, 3 / 5, 4 / 5)
+
+
+def candidates(e):
+    """The points a pick may take `e` at, first choice first."""
+    t = e.dxftype()
+    try:
+        if t == "DIMENSION":
+            yield tuple(e.dxf.text_midpoint)[:2]
+            return
+        found = False
+        for f in FRACTIONS:
+            p = point_on(e, f)
+            if p is not None:
+                found = True
+                yield p
+        if not found and t == "INSERT":
+            for f in FRACTIONS:
+                p = point_in_block(e, f)
+                if p is not None:
+                    found = True
+                    yield p
+        if not found and t in ("INSERT", "TEXT"):
+            yield tuple(e.dxf.insert)[:2]
+    except (AttributeError, ValueError, ezdxf.DXFError):
+        return
+
+
+def size_of_doc(doc):
+    vals = [abs(c) for name in ("$EXTMIN", "$EXTMAX") for c in tuple(doc.header.get(name, (0, 0, 0)))
+            if isinstance(c, (int, float)) and math.isfinite(c) and abs(c) < 1e19]
+    return max([1.0] + vals)
+
+
+class Plane:
+    """The plane of a UCS, on which picks are measured: what an entity draws,
+    as segments and points in the plane's coordinates (curves flattened), and
+    whether that passes within the tolerance of a point."""
+
+    def __init__(self, ucs, tol):
+        o, x, y = ucs or ((0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0))
+        self.o, self.x, self.y, self.tol = o, x, y, tol
+
+    def uv(self, p):
+        d = [p[i] - self.o[i] if i < len(p) else -self.o[i] for i in range(3)]
+        return (sum(d[i] * self.x[i] for i in range(3)), sum(d[i] * self.y[i] for i in range(3)))
+
+    def drawn(self, e, depth=0):
+        """[(kind, points)]: "pt" a point, "path" a polyline; in the plane."""
+        out = []
+        t = e.dxftype()
+        try:
+            if t == "LINE":
+                out.append(("path", [self.uv(e.dxf.start), self.uv(e.dxf.end)]))
+            elif t == "POINT":
+                out.append(("pt", [self.uv(e.dxf.location)]))
+            elif t in ("CIRCLE", "ARC", "ELLIPSE", "SPLINE"):
+                out.append(("path", [self.uv(v) for v in e.flattening(self.tol / 4)]))
+            elif t in ("TEXT", "MTEXT", "ATTRIB"):
+                out.append(("pt", [self.uv(e.dxf.insert)]))
+            elif t in ("LWPOLYLINE", "POLYLINE", "INSERT", "DIMENSION") and depth < 4:
+                for v in e.virtual_entities():
+                    out += self.drawn(v, depth + 1)
+                if t == "INSERT":
+                    for a in e.attribs:
+                        out += self.drawn(a, depth + 1)
+        except (AttributeError, ValueError, TypeError, ZeroDivisionError, ezdxf.DXFError):
+            pass
+        return out
+
+    def meets(self, prims, p):
+        q = self.uv(p)
+        for kind, pts in prims:
+            if kind == "pt":
+                if math.dist(pts[0], q) <= self.tol:
+                    return True
+                continue
+            for a, b in zip(pts, pts[1:]):
+                if segment_distance(a, b, q) <= self.tol:
+                    return True
+        return False
+
+
+def segment_distance(a, b, q):
+    dx, dy = b[0] - a[0], b[1] - a[1]
+    n = dx * dx + dy * dy
+    t = 0.0 if n == 0 else max(0.0, min(1.0, ((q[0] - a[0]) * dx + (q[1] - a[1]) * dy) / n))
+    return math.hypot(a[0] + t * dx - q[0], a[1] + t * dy - q[1])
+
+
+def point_on(e, f=1 / 3):
+    """A point a pick takes `e` at, the fraction `f` along its first segment
+    (None where it has none that is sure to be hit), in the world: with its
+    height where it has one, so that an entity drawn in another plane (a
+    tilted UCS) is no pick in the plane of the current one."""
     t = e.dxftype()
     p = None
     if t == "LINE":
         s, n = e.dxf.start, e.dxf.end
-        p = (s.x + (n.x - s.x) / 3, s.y + (n.y - s.y) / 3, s.z + (n.z - s.z) / 3)
+        p = (s.x + (n.x - s.x) * f, s.y + (n.y - s.y) * f, s.z + (n.z - s.z) * f)
     elif t == "CIRCLE":
         c, r = e.dxf.center, e.dxf.radius
-        p = e.ocs().to_wcs((c.x + r * math.cos(1.0), c.y + r * math.sin(1.0), c.z))
+        p = e.ocs().to_wcs((c.x + r * math.cos(3 * f), c.y + r * math.sin(3 * f), c.z))
     elif t == "ARC":
         c, r = e.dxf.center, e.dxf.radius
         a0, a1 = e.dxf.start_angle, e.dxf.end_angle
         if a1 < a0:
             a1 += 360
-        a = math.radians(a0 + (a1 - a0) / 3)
+        a = math.radians(a0 + (a1 - a0) * f)
         p = e.ocs().to_wcs((c.x + r * math.cos(a), c.y + r * math.sin(a), c.z))
     elif t == "LWPOLYLINE":
         pts = list(e.get_points("xy"))
         if len(pts) >= 2:
-            p = e.ocs().to_wcs((pts[0][0] + (pts[1][0] - pts[0][0]) / 3, pts[0][1] + (pts[1][1] - pts[0][1]) / 3,
+            p = e.ocs().to_wcs((pts[0][0] + (pts[1][0] - pts[0][0]) * f, pts[0][1] + (pts[1][1] - pts[0][1]) * f,
                                 e.dxf.elevation))
     elif t == "DIMENSION":
         p = tuple(e.dxf.text_midpoint)[:2]
@@ -257,13 +373,13 @@ def point_on(e):
     return p
 
 
-def point_in_block(insert):
+def point_in_block(insert, f=1 / 3):
     """A point on a line, circle or arc of a block reference (where it is
     drawn): the insertion point of a drawing inserted as a block is its
     base point, where it may have nothing to pick."""
     for v in insert.virtual_entities():
         if v.dxftype() in ("LINE", "CIRCLE", "ARC") and abs(v.dxf.extrusion.z - 1) < 1e-9:
-            p = point_on(v)
+            p = point_on(v, f)
             if p is not None:
                 return p
     return None

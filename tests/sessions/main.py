@@ -39,6 +39,9 @@ def run_one(bindir, base, seed, length, steps=None, checks=None, avoid_known=Fal
 
 def still_fails(bindir, base, failure, checks, alongside=()):
     """Whether a list of steps still shows the failure: the same signature,
+    and at its step's points the same kinds of entity as in the whole
+    session (a pick that now finds nothing may end in the same message, and
+    is another finding),
     and no other fault of health before it (a pick that now misses) than
     those the whole session showed `alongside` it."""
     seen = {f.signature() for f in alongside}
@@ -47,11 +50,18 @@ def still_fails(bindir, base, failure, checks, alongside=()):
         _, _, failures, _ = run_one(bindir, base, 0, len(steps), steps, checks)
         for f in failures:
             if f.signature() == failure.signature():
-                return True
+                return same_picks(failure.picked, f.picked)
             if f.invariant == "health" and f.signature() not in seen:
                 return False
         return False
     return fails
+
+
+def same_picks(original, candidate):
+    """Whether at each point where something lay in the original session
+    (World.picked_at) a candidate has at least the same kinds."""
+    found = dict(candidate)
+    return all(set(kinds) <= set(found.get(j, ())) for j, kinds in original)
 
 
 def write_failure(out_dir, seed, failure, steps):

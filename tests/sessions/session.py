@@ -28,6 +28,10 @@ class Failure:
     step: int  # the index of the step after which it showed
     what: str
     known: str = ""  # the name of the known open fault it stands for
+    # What lay at the points of the step after which it showed, when that
+    # step picks (see World.picked_at): a shrunk session shows the same
+    # finding only where the same lies there.
+    picked: tuple = ()
 
     def __str__(self):
         return f"{self.invariant} after step {self.step + 1}: {self.what}"
@@ -73,6 +77,7 @@ class Session:
         self.snaps = 0
         self.done = []  # the steps run
         self.outputs = []  # what the host printed for each step
+        self.picks_at = []  # what lay at the points of each step that picks
         self.named_part_list = False  # whether the drawing is C:\proj\Teile.dwg
         self.checks = 0
         self.failures = []
@@ -109,7 +114,8 @@ class Session:
     def fail(self, invariant, step, what):
         if invariant not in self.enabled:
             return
-        self.failures.append(Failure(invariant, step, what, known.matches(invariant, self.done, what)))
+        picked = self.picks_at[step] if 0 <= step < len(self.picks_at) else ()
+        self.failures.append(Failure(invariant, step, what, known.matches(invariant, self.done, what), picked))
 
     def compare(self, invariant, i, expected, actual, what):
         self.checks += 1
@@ -153,7 +159,11 @@ class Session:
         return doc
 
     def world_of(self, doc):
-        picks = drawing.pick_points(doc)
+        h = doc.header
+        ucs = (tuple(h.get("$UCSORG", (0, 0, 0))), tuple(h.get("$UCSXDIR", (1, 0, 0))),
+               tuple(h.get("$UCSYDIR", (0, 1, 0))))
+        shown = drawing.Shown()
+        picks = drawing.pick_points(doc, ucs, shown)
         points = []
         for e in doc.modelspace():
             for kind in (invariants.START, invariants.END, invariants.MIDDLE, invariants.CENTRE):
@@ -161,11 +171,9 @@ class Session:
                     p = invariants.char_point(e, kind)
                     if p is not None and abs(p.x) < 1e7 and abs(p.y) < 1e7:
                         points.append((p.x, p.y, p.z))
-        h = doc.header
-        ucs = (tuple(h.get("$UCSORG", (0, 0, 0))), tuple(h.get("$UCSXDIR", (1, 0, 0))),
-               tuple(h.get("$UCSYDIR", (0, 1, 0))))
         world = World(picks, points, ucs, inside=drawing.inside_points(doc))
         world.ucs_names = [u.dxf.name for u in doc.ucs]
+        world.shown = shown
         return world
 
     # ---------------------------------------------------------------- the run
@@ -202,6 +210,8 @@ class Session:
         for i in range(self.length):
             step = self.fixed[i] if self.fixed is not None else next_step(self.rng, world, self.done, self.avoid)
             self.done.append(step)
+            # Of a step that picks (its `picked` kinds), what lies at its points.
+            self.picks_at.append(world.picked_at(step.lines) if step.picked else ())
             if step.kind == "reopen":
                 self.outputs.append("")
                 self.named_part_list = False

@@ -16,6 +16,7 @@ again in the world)."""
 
 import math
 import random
+import re
 from dataclasses import asdict, dataclass, field
 
 
@@ -71,6 +72,8 @@ class World:
         self.points = list(points)
         self.ucs = ucs or ((0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0))
         self.scale = scale
+        # What the drawing's entities draw (drawing.Shown), where known.
+        self.shown = None
 
     def planar(self):
         _, x, y = self.ucs
@@ -100,6 +103,30 @@ class World:
         """A point typed in the current UCS (x, y) as a world point."""
         o, x, y = self.ucs
         return tuple(o[i] + u[0] * x[i] + u[1] * y[i] for i in range(3))
+
+    def picked_at(self, lines):
+        """What lies at the points among `lines` in this drawing: ((index of
+        the line, the kinds of what passes through it), ...), each kind as
+        `pick` records it ("PART", "GROUP" or the entity's kind); points where
+        nothing lies are left out."""
+        if self.shown is None:
+            return ()
+        o, x, y = self.ucs
+        z = (x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0])
+        out = []
+        for j, line in enumerate(lines):
+            if not isinstance(line, str) or not TYPED_POINT.match(line):
+                continue
+            u = [float(v) for v in line.split(",")] + [0.0]
+            at = tuple(o[i] + u[0] * x[i] + u[1] * y[i] + u[2] * z[i] for i in range(3))
+            kinds = sorted({"PART" if g == "part" else "GROUP" if g else t for t, _, g in self.shown.at(at)})
+            if kinds:
+                out.append((j, tuple(kinds)))
+        return tuple(out)
+
+
+# A point as a step types it: x,y or x,y,z (a relative "@" point is no pick).
+TYPED_POINT = re.compile(r"^-?\d+(?:\.\d+)?(?:,-?\d+(?:\.\d+)?){1,2}$")
 
 
 # ---------------------------------------------------------------- helpers

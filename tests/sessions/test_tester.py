@@ -17,6 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ezdxf  # noqa: E402
 
 import cvdwg  # noqa: E402
+import drawing  # noqa: E402
 import invariants  # noqa: E402
 import main  # noqa: E402
 from session import Session, prepared_root  # noqa: E402
@@ -155,6 +156,42 @@ class PlantedFaults(Base):
         self.assertIn("replace it", s.failures[0].what)
 
 
+class Picks(unittest.TestCase):
+    def test_an_entity_is_picked_only_where_nothing_else_lies(self):
+        # A pick at a point where two entities lie takes either (the nearest,
+        # of equals the one its rule prefers): the generator offers each
+        # entity only at a point of its own, seen along the UCS's normal.
+        doc = ezdxf.new()
+        msp = doc.modelspace()
+        a = msp.add_line((0, 0), (90, 0))
+        half = msp.add_line((0, 0), (45, 0))  # over the first half of a
+        upright = msp.add_line((0, 0), (0, 90))
+        above = msp.add_line((0, 30, 10), (0, 60, 10))  # over the upright, higher up
+        marker = doc.blocks.new("MARK")
+        marker.add_point((0, 0))
+        at_end = msp.add_blockref("MARK", (0, 90))  # where the upright ends
+        alone = msp.add_blockref("MARK", (50, 50))
+        picks = {h: p for _, h, p, _ in drawing.pick_points(doc)}
+        cases = [
+            (a, (54, 0)),  # a third and a fifth along lie on the half
+            (half, None),  # wholly on a
+            (upright, (0, 18)),  # a third along lies under the line above it
+            (above, None),
+            (at_end, None),
+            (alone, (50, 50)),
+        ]
+        for e, expected in cases:
+            with self.subTest(e.dxf.handle):
+                got = picks.get(e.dxf.handle)
+                self.assertEqual(got and tuple(round(c, 6) for c in got[:2]), expected)
+        # In a UCS that looks along the x axis the upright and the line above
+        # it lie apart: each its own pick a third along.
+        tilted = ((0, 0, 0), (0, 1, 0), (0, 0, 1))
+        picks = {h: p for _, h, p, _ in drawing.pick_points(doc, tilted)}
+        self.assertEqual(picks[upright.dxf.handle][:2], (0, 30))
+        self.assertEqual(tuple(picks[above.dxf.handle]), (0, 40, 10))
+
+
 class Shrinker(Base):
     def test_a_long_failing_session_shrinks_to_the_step_that_matters(self):
         steps = []
@@ -186,6 +223,24 @@ class Shrinker(Base):
         self.assertFalse(fails(steps[-1:]), "the MOVE alone fails health another way")
         kept = main.shrink(s.done, fails, 900)
         self.assertEqual([k.name for k in kept], ["CIRCLE", "planted"])
+
+    def test_a_shrunk_session_keeps_what_its_failing_step_picked(self):
+        # The last step picks a line for an angle and answers the pick of the
+        # second line with a word: "Point or option keyword required." Alone
+        # on an empty drawing its pick finds nothing, the first line is asked
+        # for again and the word gets the same message: the finding's words
+        # without its substance, which the shrinker must not take for it.
+        steps = [Step("LINE", ["_line", f"{100 + 10 * k},0", f"{100 + 10 * k},50", ""]) for k in range(5)]
+        steps.insert(2, Step("LINE", ["_line", "10,10", "60,10", ""]))
+        steps.append(Step("planted", ["cv 1000 27 x", "26.666667,10", "frob", "^C"], picked=["LINE"]))
+        s = self.session(steps)
+        failure = next(f for f in s.failures if f.invariant == "health")
+        self.assertIn("Point or option keyword required", failure.what)
+        self.assertEqual(failure.picked, ((1, ("LINE",)),))
+        fails = main.still_fails(BIN, self.base, failure, None, s.failures)
+        self.assertFalse(fails(steps[-1:]), "the pick alone finds nothing")
+        kept = main.shrink(s.done, fails, 900)
+        self.assertEqual([k.lines[1] for k in kept], ["10,10", "26.666667,10"])
 
 
 if __name__ == "__main__":
