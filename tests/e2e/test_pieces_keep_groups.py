@@ -1,8 +1,9 @@
 """Pieces stay where their entity was, with every module of the suite loaded:
-a line of a user's group that is divided, broken or partly erased leaves
-its pieces in that group, and the group with its name is still there when
-the drawing is saved and opened in a second process. A line of no group
-divided still gives its parts a group "CV_TEILE" of their own."""
+a line of a user's group or of a standard part that is divided, broken or
+partly erased, or a dimension of a user's group that is exploded, leaves its
+pieces in that group, and the group with its name is still there when the
+drawing is saved and opened in a second process. A line of no group divided
+still gives its parts a group "CV_TEILE" of their own."""
 
 import re
 
@@ -20,6 +21,20 @@ GROUPED = [
 # A line of no group across it, at y 157.5 (the grouped line's middle).
 ACROSS = ["cv 1000 1 x", "280,157.5", "370,157.5", "^C"]
 ON_LINE = "331.666667,138.333333"
+# A dimension made the group "Teil1".
+DIMENSION = [
+    "cv 1000 1 x", "0,0", "100,0", "^C",
+    "cv 1000 24 x", "0,0", "100,0", "50,-30", "^C",
+    "cv 1000 5 x", "50,-30", "^C",
+    "cv 1002 2 arg", "Teil1", "^C",
+]
+# A screw M6x40 at 100,100: its shank's lower edge runs from 100,97 to
+# 140,97; a line of no group crosses it at x 120.
+SCREW = ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 0", "ok",
+         "set edb1 40", "ok", "100,100", "0"]
+SCREW_NAME = "Sechskantschraube_ISO_4017_M6x40"
+SCREW_KINDS = ["ATTDEF"] * 3 + ["INSERT"] + ["LINE"] * 9 + ["POLYLINE"]
+DOWN_AT_120 = ["cv 1000 1 x", "120,90", "120,110", "^C"]
 
 
 def groups(doc):
@@ -50,20 +65,25 @@ class PiecesKeepGroups(harness.E2ETest):
         return r.stdout + again.stdout, harness.read_dxf(dxf)
 
     def test_pieces_of_a_grouped_line_stay_in_its_group_across_a_save(self):
-        # (name, what is drawn, the command on the grouped line, the members
-        # of "Teil1" after it)
+        # (name, what is drawn, the command on the grouped entity, the groups
+        # after it: a group's origin marker is one of its members)
+        teil1 = lambda lines: {"Teil1": ["INSERT"] + ["LINE"] * lines}
         cases = [
-            ("divide", GROUPED, ["cv 1000 69 x", ON_LINE, "2", "^C"], ["LINE", "LINE"]),
-            ("divide in 3", GROUPED, ["cv 1000 69 x", ON_LINE, "3", "^C"], ["LINE"] * 3),
-            ("break", GROUPED + ACROSS, ["cv 1000 86 x", "360,157.5", ON_LINE, "^C"], ["LINE", "LINE"]),
-            ("erase part", GROUPED + ACROSS, ["cv 1000 13 x", ON_LINE, "^C"], ["LINE"]),
+            ("divide", GROUPED, ["cv 1000 69 x", ON_LINE, "2", "^C"], teil1(2)),
+            ("divide in 3", GROUPED, ["cv 1000 69 x", ON_LINE, "3", "^C"], teil1(3)),
+            ("break", GROUPED + ACROSS, ["cv 1000 86 x", "360,157.5", ON_LINE, "^C"], teil1(2)),
+            ("erase part", GROUPED + ACROSS, ["cv 1000 13 x", ON_LINE, "^C"], teil1(1)),
+            ("explode a dimension", DIMENSION, ["_explode", "50,-30", "", ""],
+             {"Teil1": ["LINE"] * 3 + ["SOLID", "SOLID", "TEXT"]}),
+            ("divide a screw's line", SCREW, ["cv 1000 69 x", "130,97", "2", "^C"], {SCREW_NAME: SCREW_KINDS}),
+            ("break a screw's line", SCREW + DOWN_AT_120, ["cv 1000 86 x", "120,108", "130,97", "^C"],
+             {SCREW_NAME: SCREW_KINDS}),
         ]
-        for name, drawn, command, members in cases:
+        for name, drawn, command, expected in cases:
             with self.subTest(name):
                 out, doc = self.reopened(drawn + command)
                 self.assertIsNone(re.search(r"\d+ leere Gruppen entfernt", out), out[-3000:])
-                # (the group's origin marker is a member too)
-                self.assertEqual(groups(doc), {"Teil1": ["INSERT"] + members}, out[-3000:])
+                self.assertEqual(groups(doc), expected, out[-3000:])
 
     def test_parts_of_a_line_of_no_group_form_their_own_group(self):
         out, doc = self.reopened(["cv 1000 1 x", "0,0", "100,0", "^C", "cv 1000 69 x", "30,0", "2", "^C"])
