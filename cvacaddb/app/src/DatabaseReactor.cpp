@@ -6,6 +6,7 @@
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvGroup.h"
 #include "cvacaddb/GroupManager.h"
 #include "db/AcDbEntity.h"
 
@@ -42,6 +43,7 @@ void DatabaseReactor::objectAppended(const AcDbDatabase* db, const AcDbObject* o
     const AcDbObjectId owner = obj->ownerId();
     const AcDbObjectId extra = m_modes.extraBlockId;
     if (owner != adb->GetModelBlockId() && (extra.isNull() || extra != owner)) return;
+    if (m_modes.collectExploded) m_piecesSinceErase.append(id);
     TheGroupMgr(nullptr)->AddToNewEntities(id);
 }
 
@@ -57,6 +59,17 @@ void DatabaseReactor::objectErased(const AcDbDatabase* db, const AcDbObject* obj
         return;
     }
     if (erased) TheGroupMgr(nullptr)->RemoveFromNewEntities(obj->objectId());
+    if (!erased || !m_modes.collectExploded) return;
+    // An entity is exploded: its pieces were appended, then it is erased.
+    AcRxClass* groupClass = CvGroup::desc();
+    for (const AcDbObjectId& reactor : obj->getPersistentReactors()) {
+        AcRxClass* cls = reactor.isNull() ? nullptr : reactor.objectClass();
+        if (cls && groupClass && cls->isDerivedFrom(groupClass) && !m_piecesSinceErase.isEmpty()) {
+            m_replaced.push_back({reactor, m_piecesSinceErase});
+            break;
+        }
+    }
+    m_piecesSinceErase.setLogicalLength(0);
 }
 
 void DatabaseReactor::headerSysVarChanged(const AcDbDatabase*, const ACHAR* name, Adesk::Boolean success) {
@@ -78,4 +91,44 @@ void DatabaseReactor::ApplyScaleToAppended() {
     }
     // A fresh array gives the storage of a long list back.
     m_appended = AcDbObjectIdArray(kAppendedRoom, kAppendedGrowth);
+}
+
+void DatabaseReactor::BeginExplode() {
+    m_modes.collectExploded = true;
+    m_piecesSinceErase.setLogicalLength(0);
+    m_replaced.clear();
+}
+
+void DatabaseReactor::EndExplode() {
+    if (!m_modes.collectExploded) return;
+    m_modes.collectExploded = false;
+    m_piecesSinceErase.setLogicalLength(0);
+    std::vector<Replaced> replaced;
+    replaced.swap(m_replaced);
+    if (!DoesAcadDbExist(nullptr)) return;
+    GroupManager* groups = TheGroupMgr(nullptr);
+    for (Replaced& r : replaced) {
+        // The root's entities are those of no group: theirs go where new
+        // entities go.
+        const AcDbObjectId group = groups->GetGroupOfRecord(r.record);
+        if (group.isNull() || group == groups->GetRootGroupDictId()) continue;
+        CvGroup* record = nullptr;
+        if (acdbOpenObject(record, r.record, AcDb::kForWrite) != Acad::eOk) continue;
+        AcDbObjectIdArray joined;
+        for (const AcDbObjectId& piece : r.pieces) {
+            // A piece that has a group of its own (a clone of a member of a
+            // group block) keeps it.
+            AcDbEntity* ent = nullptr;
+            if (acdbOpenObject(ent, piece, AcDb::kForRead) != Acad::eOk) continue;
+            bool grouped = false;
+            for (const AcDbObjectId& reactor : ent->getPersistentReactors()) {
+                AcRxClass* cls = reactor.isNull() ? nullptr : reactor.objectClass();
+                grouped = grouped || (cls && cls->isDerivedFrom(CvGroup::desc()));
+            }
+            ent->close();
+            if (!grouped && record->AddMember(piece) == Acad::eOk) joined.append(piece);
+        }
+        record->close();
+        groups->RemoveFromNewEntities(joined);
+    }
 }

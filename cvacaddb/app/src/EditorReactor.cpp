@@ -172,6 +172,7 @@ void EditorReactor::commandWillStart(const ACHAR* cmdStr) {
             TheGroupMgr()->ConvertGroups();
         }
     }
+    if (Is(cmdStr, L"EXPLODE")) TheDatabaseReactor()->BeginExplode();
     if (Is(cmdStr, L"OFFSET")) {
         TurnDimReactorsOn(false);
         m_newBeforeOffset.setLogicalLength(0);
@@ -223,6 +224,7 @@ void EditorReactor::commandEnded(const ACHAR* cmdStr) {
     if (Is(cmdStr, L"STYLE") || Is(cmdStr, L"DDSTYLE")) TheCorvaneVars(AcDb::kForWrite)->UpdateTextVars(true);
     if (Is(cmdStr, L"COPY")) TheGroupMgr()->SetEditorGroupDictId(AcDbObjectId());
     if (Is(cmdStr, L"OFFSET")) EndOffset();
+    if (Is(cmdStr, L"EXPLODE")) TheDatabaseReactor()->EndExplode();
     EndScaleCollecting(cmdStr);
     if (Is(cmdStr, L"AMAUTODIM")) SetCmdDiaOn();
 }
@@ -252,6 +254,7 @@ void EditorReactor::EndCommand(const ACHAR* cmdStr) {
     // A cancelled or failed OFFSET, U, UNDO or REDO turned the links off at
     // its start: they come back on, or no dimension would follow again.
     if (Is(cmdStr, L"OFFSET")) EndOffset();
+    if (Is(cmdStr, L"EXPLODE")) TheDatabaseReactor()->EndExplode();
     if (StepsThroughUndo(cmdStr)) TurnDimReactorsOn(true);
     EndScaleCollecting(cmdStr);
     if (Is(cmdStr, L"AMAUTODIM")) SetCmdDiaOn();

@@ -284,10 +284,18 @@ void MarkDivisionPoints(const AcGePoint3dArray& points) {
     }
 }
 
-// The parts become a new group below the actual group, which stays actual.
-void GroupTheParts() {
+// The parts of a curve that belongs to a group take its place there: the
+// group keeps what the user put in it. The parts of any other curve become
+// a new group below the actual group, which stays actual.
+void GroupTheParts(AcDbObjectId record, AcDbObjectId curve) {
     GroupManager* groups = TheGroupMgr();
-    if (!groups || groups->CreateNewGroup(L"CV_TEILE", nullptr, true) != Acad::eOk) return;
+    if (!groups) return;
+    const AcDbObjectId group = record.isNull() ? AcDbObjectId() : groups->GetGroupOfRecord(record);
+    if (!group.isNull() && group != groups->GetRootGroupDictId()) {
+        groups->AddNewEntitiesToGroup(record, curve);
+        return;
+    }
+    if (groups->CreateNewGroup(L"CV_TEILE", nullptr, true) != Acad::eOk) return;
     groups->AddNewEntitiesToActualGroup(false);
     groups->SetGroupOrigin(AcDbObjectId::kNull, nullptr, nullptr);
     groups->SetGroupUp(false);
@@ -330,6 +338,8 @@ int ActionDivideEnt::Perform(InputData* input) {
         GroupManager* groups = TheGroupMgr();
         AcGePoint3dArray division;
         AcDbObjectIdArray made;
+        CorvaneEntityProtocols* curveProto = EngineProtocolsOf(curve);
+        const AcDbObjectId record = curveProto ? curveProto->GetEntityGroup(curve) : AcDbObjectId();
         bool first = true;
         for (int i = 0; i < pieces.length(); ++i) {
             auto* object = static_cast<AcRxObject*>(pieces[i]);
@@ -373,7 +383,7 @@ int ActionDivideEnt::Perform(InputData* input) {
             CommandDispatcher* dispatcher = docs ? docs->GetCurrentDispatcher() : nullptr;
             if (Sampler* sampler = dispatcher ? dispatcher->GetActiveSampler() : nullptr)
                 sampler->DrawPointMarkers(true);
-            GroupTheParts();
+            GroupTheParts(record, curve->objectId());
             CvPassDimLinks(curve, made);
             if (curve->upgradeOpen() == Acad::eOk && adb) adb->EraseEntity(curve, true);
         }

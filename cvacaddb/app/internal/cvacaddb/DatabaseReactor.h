@@ -4,9 +4,12 @@
 // of new entities; in temporary mode appended entities go to the temporary
 // list of AcadDb instead; while collecting, appended entities are kept so
 // that the drawing scale can be given to what host commands create. It also
-// notices a change of LIMMAX for the editor reactor. Its switches are its
+// notices a change of LIMMAX for the editor reactor. While an EXPLODE runs it
+// notes which pieces replace an entity of a group, so that they join it. Its switches are its
 // document's record (DocumentModes), where other code turns them.
 #pragma once
+
+#include <vector>
 
 #include "db/AcArray.h"
 #include "db/AcDbDatabaseReactor.h"
@@ -49,10 +52,23 @@ public:
     const AcDbObjectIdArray& GetAppendedEntities() const { return m_appended; }
     // Gives the collected entities the drawing scale and empties the list.
     void ApplyScaleToAppended();
+    // Starts noting the pieces of exploded entities; the end gives the
+    // pieces of an entity of a group (other than the root) to that group,
+    // since they replace it there, and stops.
+    void BeginExplode();
+    void EndExplode();
 
 private:
+    // Pieces appended since the last erase, and the pieces that replace an
+    // erased entity of a group with that group's member record.
+    struct Replaced {
+        AcDbObjectId record;
+        AcDbObjectIdArray pieces;
+    };
     DocumentModes& m_modes;
     AcDbObjectIdArray m_appended;
+    AcDbObjectIdArray m_piecesSinceErase;
+    std::vector<Replaced> m_replaced;
 };
 
 // The current document's database reactor; stops the host with

@@ -31,6 +31,9 @@ struct DocumentModes {
     // Appended entities are kept, so that the drawing scale can be given to
     // what host commands make.
     bool collectAppended = false;
+    // An EXPLODE runs: the pieces of an entity of a group join that group
+    // when the command ends.
+    bool collectExploded = false;
     // Set to 1 by a successful change of LIMMAX; the editor reactor reads it
     // after the command and resets it.
     int limitsChanged = 0;
