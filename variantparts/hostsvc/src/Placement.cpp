@@ -366,10 +366,12 @@ int InsertBlock(const InsertRequest& r, const wchar_t* block, ads_name out) {
         rc = acedCommandS(RTSTR, L"._insert", RTSTR, block, RT3DPOINT, p, RTSTR, L"1.0", RTSTR, L"1.0", RTSTR,
                           angle.c_str(), RTNONE);
     } else if (r.assembly) {
-        // Solids are placed by a point asked (or the origin), unturned.
+        // Solids are placed by a point asked (or the origin), unturned. The
+        // point is the user's as given, as at the insert's own prompt.
         ads_point p = {0, 0, 0};
         if (!Place().nonInteractive) {
             const std::wstring prompt = LangGetText(40, L"\n", L"Einf/uegepunkt", L": ");
+            const OwnPoints own;
             if (GetPointOrExpression(nullptr, prompt.c_str(), nullptr, p) != 1) return 0;
         }
         rc = acedCommandS(RTSTR, L"._insert", RTSTR, block, RT3DPOINT, p, RTSTR, L"1.0", RTSTR, L"1.0", RTSTR,
