@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "db/AcDbDatabase.h"
+#include "db/AcDbEntity.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/HostCommandKit.h"
 #include "ed/SysVars.h"
@@ -64,6 +65,40 @@ double Ucs::ocsRotation(double ucsAngle) const {
     const AcGeVector3d dir = toWcs(AcGeVector3d(std::cos(ucsAngle), std::sin(ucsAngle), 0));
     const AcGeVector3d ocs = AcGeMatrix3d::worldToPlane(zdir()) * dir;
     return std::atan2(ocs.y, ocs.x);
+}
+
+AcGeMatrix3d Ucs::toWcsMatrix() const {
+    return AcGeMatrix3d().setCoordSystem(origin, xdir, ydir, zdir());
+}
+
+AcGeMatrix3d Ucs::toUcsMatrix() const {
+    return toWcsMatrix().inverse();
+}
+
+Acad::ErrorStatus wblockInUcs(AcDbDatabase* db, const AcDbObjectIdArray& ids, const AcGePoint3d& ucsBase,
+                              AcDbDatabase*& out) {
+    const Ucs ucs = currentUcs();
+    out = nullptr;
+    Acad::ErrorStatus es = db->wblock(out, ids, ucs.toWcs(ucsBase));
+    if (es != Acad::eOk || !out || ucs.isWorld()) return es;
+    const AcGeMatrix3d toUcs = ucs.toUcsMatrix();
+    AcDbBlockTableRecord* space = nullptr;
+    es = acdbOpenObject(space, out->modelSpaceId(), AcDb::kForRead);
+    if (es != Acad::eOk) {
+        delete out;
+        out = nullptr;
+        return es;
+    }
+    const std::vector<AcDbObjectId> entities = space->entityIds();
+    space->close();
+    for (const AcDbObjectId& id : entities) {
+        AcDbEntity* e = nullptr;
+        if (acdbOpenObject(e, id, AcDb::kForWrite) != Acad::eOk) continue;
+        e->transformBy(toUcs);
+        e->close();
+    }
+    out->setInsbase(ucsBase);
+    return Acad::eOk;
 }
 
 namespace {

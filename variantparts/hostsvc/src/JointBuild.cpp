@@ -6,8 +6,6 @@
 #include <numbers>
 #include <string>
 
-#include "ed/AcApDocManager.h"
-#include "ed/AcEdInputPointManager.h"
 #include "ed/aced.h"
 #include "kmd/KmdEngine.h"
 #include "kmdhost/BrvBridge.h"
@@ -65,30 +63,7 @@ void TakeSnapshot(JointState& s) {
 // The point-or-expression input: LASTPOINT at the base point, OSMODE as given
 // for this one input and put back afterwards.
 // The joint's points are the user's picks as they are: the joint takes the
-// drawing scale itself (JointBuild). While it asks, it holds the document's
-// point filter with one that changes nothing, so that no other module's
-// filter (the suite's, which scales the picks of parts drawn at scale 1)
-// takes its prompts for its own and scales them a second time.
-class OwnPoints : public AcEdInputPointFilter {
-public:
-    OwnPoints() {
-        AcApDocument* doc = acDocManager ? acDocManager->curDocument() : nullptr;
-        if (doc && doc->inputPointManager()->registerPointFilter(this) == Acad::eOk)
-            m_manager = doc->inputPointManager();
-    }
-    ~OwnPoints() override {
-        if (m_manager && m_manager->currentPointFilter() == this) m_manager->revertPointFilter();
-    }
-    OwnPoints(const OwnPoints&) = delete;
-    OwnPoints& operator=(const OwnPoints&) = delete;
-    Acad::ErrorStatus processInputPoint(const AcEdInputPoint&, AcEdInputPointFilterResult&) override {
-        return Acad::eOk;
-    }
-
-private:
-    AcEdInputPointManager* m_manager = nullptr;
-};
-
+// drawing scale itself (JointBuild), so it asks with its own points.
 int AskJointPoint(const double* base, const std::wstring& prompt, int osmode, ads_point out) {
     const OwnPoints own;
     short saved = 0;

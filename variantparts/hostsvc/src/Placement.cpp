@@ -8,6 +8,7 @@
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEllipse.h"
+#include "db/AcDbEntity.h"
 #include "db/AcDbHostApplicationServices.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/aced.h"
@@ -181,6 +182,34 @@ int MakeEllipse(const ads_point centre, const ads_point axisEnd, double ratio, c
     return acedSSAdd(name, set, set) == RTNORM ? 1 : 0;
 }
 
+// The part is built in world axes at the base point. The host makes a block
+// in the UCS's frame, so the part is first turned into the UCS about that
+// point: the block then holds it as built, and the reference placed in the
+// UCS carries it into the UCS's plane.
+void TurnIntoUcs(const ads_point base, const ads_name set) {
+    ads_point x = {1, 0, 0}, y = {0, 1, 0};
+    CadSysUcsToWcsDisp(x);
+    CadSysUcsToWcsDisp(y);
+    const AcGeVector3d xAxis(x[0], x[1], x[2]), yAxis(y[0], y[1], y[2]);
+    if (xAxis.isEqualTo(AcGeVector3d::kXAxis) && yAxis.isEqualTo(AcGeVector3d::kYAxis)) return;
+    const AcGePoint3d at(base[0], base[1], base[2]);
+    const AcGeMatrix3d turn =
+        AcGeMatrix3d::alignCoordSys(at, AcGeVector3d::kXAxis, AcGeVector3d::kYAxis, AcGeVector3d::kZAxis, at,
+                                    xAxis, yAxis, xAxis.crossProduct(yAxis));
+    Adesk::Int32 n = 0;
+    acedSSLength(set, &n);
+    for (Adesk::Int32 i = 0; i < n; ++i) {
+        ads_name e = {0, 0};
+        AcDbObjectId id;
+        AcDbEntity* entity = nullptr;
+        if (acedSSName(set, i, e) != RTNORM || acdbGetObjectId(id, e) != Acad::eOk ||
+            acdbOpenObject(entity, id, AcDb::kForWrite) != Acad::eOk)
+            continue;
+        entity->transformBy(turn);
+        entity->close();
+    }
+}
+
 void Failed(const wchar_t* what) {
     LangPrint3(L"\nError: <unable to create ", what, L">!");
 }
@@ -337,10 +366,12 @@ int InsertBlock(const InsertRequest& r, const wchar_t* block, ads_name out) {
         rc = acedCommandS(RTSTR, L"._insert", RTSTR, block, RT3DPOINT, p, RTSTR, L"1.0", RTSTR, L"1.0", RTSTR,
                           angle.c_str(), RTNONE);
     } else if (r.assembly) {
-        // Solids are placed by a point asked (or the origin), unturned.
+        // Solids are placed by a point asked (or the origin), unturned. The
+        // point is the user's as given, as at the insert's own prompt.
         ads_point p = {0, 0, 0};
         if (!Place().nonInteractive) {
             const std::wstring prompt = LangGetText(40, L"\n", L"Einf/uegepunkt", L": ");
+            const OwnPoints own;
             if (GetPointOrExpression(nullptr, prompt.c_str(), nullptr, p) != 1) return 0;
         }
         rc = acedCommandS(RTSTR, L"._insert", RTSTR, block, RT3DPOINT, p, RTSTR, L"1.0", RTSTR, L"1.0", RTSTR,
@@ -452,6 +483,8 @@ int InsertElements(const InsertRequest& r) {
         const std::wstring block = name;
         ads_point ucsBase = {base[0], base[1], base[2]};
         CadSysWcsToUcs(ucsBase);
+        TurnIntoUcs(base, geometry);
+        TurnIntoUcs(base, attributes);
         const int rc = acedCommandS(RTSTR, L"._block", RTSTR, block.c_str(), RT3DPOINT, ucsBase, RTPICKS,
                                     geometry, RTPICKS, attributes, RTSTR, L"", RTNONE);
         ads_name ref = {0, 0};

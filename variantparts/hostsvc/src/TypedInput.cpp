@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <string>
 
+#include "ed/AcApDocManager.h"
 #include "ed/aced.h"
 #include "kmdhost/CadSys.h"
 #include "kmdhost/LispRegistry.h"
@@ -33,6 +34,20 @@ template <typename Ask, typename Evaluate> int InputLoop(const wchar_t* keyword,
 }
 
 } // namespace
+
+OwnPoints::OwnPoints() {
+    AcApDocument* doc = acDocManager ? acDocManager->curDocument() : nullptr;
+    if (doc && doc->inputPointManager()->registerPointFilter(this) == Acad::eOk)
+        m_manager = doc->inputPointManager();
+}
+
+OwnPoints::~OwnPoints() {
+    if (m_manager && m_manager->currentPointFilter() == this) m_manager->revertPointFilter();
+}
+
+Acad::ErrorStatus OwnPoints::processInputPoint(const AcEdInputPoint&, AcEdInputPointFilterResult&) {
+    return Acad::eOk;
+}
 
 bool TypeInList(const wchar_t* type, const wchar_t* types) {
     if (!types || !*types) return true;

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "db/AcDbObjectId.h"
+#include "db/AcadErrorStatus.h"
 #include "ge/AcGeMatrix3d.h"
 #include "ge/AcGePoint3d.h"
 #include "ge/AcGeVector3d.h"
@@ -26,12 +28,21 @@ struct Ucs {
     // An angle in the UCS XY plane as the rotation about the UCS Z axis that
     // an entity with that normal stores (measured from its own X axis).
     double ocsRotation(double ucsAngle) const;
+    // The UCS's frame as a matrix: UCS coordinates to world coordinates, and back.
+    AcGeMatrix3d toWcsMatrix() const;
+    AcGeMatrix3d toUcsMatrix() const;
 };
 
 Ucs currentUcs();
 // Makes `ucs` current in the working drawing (UCSORG/UCSXDIR/UCSYDIR, which
 // the drawing keeps: WORLDUCS and UCSNAME are read from them).
 void setCurrentUcs(const Ucs& ucs);
+// The entities of `db` written out as a new drawing in the current UCS's
+// frame, as WBLOCK and the clipboard write them: the UCS becomes the new
+// drawing's world and `ucsBase` (UCS coordinates) its base point.
+Acad::ErrorStatus wblockInUcs(AcDbDatabase* db, const AcDbObjectIdArray& ids, const AcGePoint3d& ucsBase,
+                              AcDbDatabase*& out);
+
 // The named UCSs of the working drawing: records of its UCS table, so that
 // they are saved, exported and undone with it. Names are found without
 // regard to case.

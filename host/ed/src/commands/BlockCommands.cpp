@@ -114,8 +114,11 @@ private:
             }
             bt->close();
         }
-        AcGePoint3d origin = currentUcs().toWcs(m_base);
-        btr->setOrigin(origin);
+        // The definition is made in the UCS's frame: its base point and its
+        // entities in UCS coordinates, so that a reference placed in the same
+        // UCS (with its normal) at the base point lies where they lay.
+        const Ucs ucs = currentUcs();
+        btr->setOrigin(m_base);
         btr->close();
         AcDbObjectIdArray ids;
         for (const auto& id : m_sel.ids())
@@ -127,9 +130,22 @@ private:
             invalid(L"Unable to define the block: " + std::wstring(acadErrorStatusText(es)));
             return Step::Failed;
         }
+        if (!ucs.isWorld()) transformClones(map, ucs.toUcsMatrix());
         for (const auto& id : m_sel.ids())
             eraseEntity(id);
         return Step::Done;
+    }
+    // The entities a clone made (not what they own: an entity carries its own).
+    static void transformClones(AcDbIdMapping& map, const AcGeMatrix3d& xform) {
+        for (int i = 0; i < map.numPairs(); ++i) {
+            const AcDbIdPair& p = map.pairAt(i);
+            AcDbEntity* clone = nullptr;
+            if (!p.isCloned() || !p.isPrimary() ||
+                acdbOpenObject(clone, p.value(), AcDb::kForWrite) != Acad::eOk)
+                continue;
+            clone->transformBy(xform);
+            clone->close();
+        }
     }
     int m_stage = 0;
     std::wstring m_name;

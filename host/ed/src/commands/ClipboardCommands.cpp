@@ -1,12 +1,14 @@
 // COPYCLIP, CUTCLIP and PASTECLIP on the stand-in's clipboard. The copied
-// objects are written out as a drawing (wblock) with the lower-left corner
-// of their extents as base point; pasting inserts that drawing at the point
-// given, so the insert events reach the reactors as on the host.
+// objects are written out as a drawing (wblock) in the UCS's frame, with the
+// lower-left corner of their extents in the UCS as base point; pasting
+// inserts that drawing at the point given in the current UCS, so the insert
+// events reach the reactors as on the host.
 #include <memory>
 
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbExtents.h"
+#include "db/AcDbSymbolTable.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/Clipboard.h"
 #include "ed/CommandBase.h"
@@ -39,26 +41,32 @@ private:
     Step copy() {
         if (m_sel.ids().empty()) return Step::Done;
         AcDbObjectIdArray ids;
-        AcDbExtents extents;
-        bool any = false;
-        for (const AcDbObjectId& id : m_sel.ids()) {
+        for (const AcDbObjectId& id : m_sel.ids())
             ids.append(id);
-            AcDbEntity* e = nullptr;
-            if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
-            AcDbExtents one;
-            if (e->getGeomExtents(one) == Acad::eOk) {
-                extents.addExt(one);
-                any = true;
-            }
-            e->close();
-        }
         AcDbDatabase* out = nullptr;
-        const Acad::ErrorStatus es =
-            workingDb()->wblock(out, ids, any ? extents.minPoint() : AcGePoint3d::kOrigin);
+        const Acad::ErrorStatus es = wblockInUcs(workingDb(), ids, AcGePoint3d::kOrigin, out);
         if (es != Acad::eOk) {
             invalid(L"Unable to copy to the clipboard: " + std::wstring(acadErrorStatusText(es)));
             return Step::Failed;
         }
+        // The base point: the lower-left corner of what was written, in its frame.
+        AcDbExtents extents;
+        bool any = false;
+        AcDbBlockTableRecord* space = nullptr;
+        if (acdbOpenObject(space, out->modelSpaceId(), AcDb::kForRead) == Acad::eOk) {
+            for (const AcDbObjectId& id : space->entityIds()) {
+                AcDbEntity* e = nullptr;
+                if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
+                AcDbExtents one;
+                if (e->getGeomExtents(one) == Acad::eOk) {
+                    extents.addExt(one);
+                    any = true;
+                }
+                e->close();
+            }
+            space->close();
+        }
+        out->setInsbase(any ? extents.minPoint() : AcGePoint3d::kOrigin);
         setClipboardDrawing(out);
         if (m_cut)
             for (const AcDbObjectId& id : m_sel.ids())
@@ -86,10 +94,11 @@ public:
             invalid(L"Invalid point.");
             return Step::More;
         }
+        // The clipboard's world is laid on the current UCS.
         AcDbDatabase* source = clip().get();
-        const AcGePoint3d at = currentUcs().toWcs(ucs);
-        const Acad::ErrorStatus es =
-            workingDb()->insert(AcGeMatrix3d::translation(at - source->insbase()), source, true);
+        const AcGeMatrix3d xform =
+            currentUcs().toWcsMatrix() * AcGeMatrix3d::translation(ucs - source->insbase());
+        const Acad::ErrorStatus es = workingDb()->insert(xform, source, true);
         if (es != Acad::eOk) {
             invalid(L"Unable to paste: " + std::wstring(acadErrorStatusText(es)));
             return Step::Failed;

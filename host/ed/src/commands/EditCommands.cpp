@@ -235,7 +235,9 @@ public:
         for (const auto& id : m_sel.ids())
             ids.append(id);
         AcDbDatabase* out = nullptr;
-        Acad::ErrorStatus es = db->wblock(out, ids, currentUcs().toWcs(m_base));
+        // The objects are written in the UCS's frame: inserted in the same
+        // UCS at the base point, the drawing lies where they lay.
+        Acad::ErrorStatus es = wblockInUcs(db, ids, m_base, out);
         return write(es, out);
     }
 

@@ -4,6 +4,23 @@
 #pragma once
 
 #include "db/resbuf.h"
+#include "ed/AcEdInputPointManager.h"
+
+// While it lives, the document's point filter is one that changes nothing,
+// so that no other module's filter (the suite's, which scales the picks at
+// the parts' prompts by the drawing scale) takes the plug-in's prompts for
+// its own: the points asked are the user's as given.
+class OwnPoints : public AcEdInputPointFilter {
+public:
+    OwnPoints();
+    ~OwnPoints() override;
+    OwnPoints(const OwnPoints&) = delete;
+    OwnPoints& operator=(const OwnPoints&) = delete;
+    Acad::ErrorStatus processInputPoint(const AcEdInputPoint&, AcEdInputPointFilterResult&) override;
+
+private:
+    AcEdInputPointManager* m_manager = nullptr;
+};
 
 int GetDistanceOrKeyword(const wchar_t* prompt, const wchar_t* keyword, double* distance);
 int GetPointOrExpression(const double* base, const wchar_t* prompt, const wchar_t* keyword, ads_point point);
