@@ -96,7 +96,7 @@ class GroupsOfInsertedDrawings(harness.E2ETest):
         self.assertRan(r)
         return r.stdout, {name: read_dxf(self.path(f"{self.runs}-{name}.dxf")) for name in names}
 
-    def assertUndoneAndRedone(self, lines, step, saved):
+    def assertUndoneAndRedone(self, lines, step, saved, pictures=True):
         """The step after the lines: one U gives back the drawing before it,
         REDO the one after; two U and two REDO go through a step before it
         alike; the drawing saved after it opens in a second process as it was."""
@@ -108,7 +108,8 @@ class GroupsOfInsertedDrawings(harness.E2ETest):
         self.assertEqual(state(docs["undone"]), before, out)
         self.assertEqual(state(docs["redone"]), after, out)
         self.assertEqual(state(docs["redone2"]), after, out)
-        self.assertEqual(unshown_pictures(docs["after"]), [], out)
+        if pictures:
+            self.assertEqual(unshown_pictures(docs["after"]), [], out)
         out, again = self.states(["@opened"], ["--open", self.drive(saved)])
         self.assertEqual(state(again["opened"]), after, out)
         return out, docs
@@ -126,6 +127,30 @@ class GroupsOfInsertedDrawings(harness.E2ETest):
                 self.assertEqual(state(docs["undone2"]), state(docs["inserted"]), out)
                 grouped = [g for g in state(docs["after"])[1] if "Teil2" in g and "CV_GRPMEMBERS" in g]
                 self.assertEqual(grouped, [f"$CV$AAAATeil2 CV_GRPMEMBERS ['{kind}']"], out)
+
+    def test_each_group_request_on_an_inserted_drawing_is_one_step(self):
+        # Picks on the inserted dimension; a group of the reference, and the
+        # reference made a group of the block's entities (named after it).
+        grouped = ["cv 1000 5 x", ON_INSERT, "^C", "cv 1002 2 arg", "Teil2", "^C"]
+        converted = ["cv 1002 17 arg", ON_INSERT, "", "", "^C"]
+        cases = [
+            ("rename", grouped, ["cv 1000 47 x", ON_INSERT, "Welle", "^C"], True),
+            ("ungroup", grouped, ["cv 1000 17 x", ON_INSERT, "", "^C"], True),
+            ("block to group from the work list", ["cv 1000 5 x", ON_INSERT, "^C"], ["cv 1002 17 arg", "", "^C"],
+             True),
+            ("block to group picked", [], converted, True),
+            # A second reference of the block: its group gets a key of its own.
+            ("block to group twice", converted + ["_-insert", "{block}", "0,300", "1", "1", "0"],
+             ["cv 1002 17 arg", "253.916845,446.526461", "", "", "^C"], True),
+            # The block is made again from the group: its dimensions before
+            # go, their pictures stay for U.
+            ("group to block", converted, ["cv 1002 18 arg", ON_INSERT, "", "", "^C"], False),
+        ]
+        for i, (name, setup, step, pictures) in enumerate(cases):
+            with self.subTest(name):
+                block = f"b{i}"
+                setup = [line.format(block=block) for line in setup]
+                self.assertUndoneAndRedone(inserted(block) + setup, step, f"{block}-changed.dwg", pictures)
 
 
 if __name__ == "__main__":
