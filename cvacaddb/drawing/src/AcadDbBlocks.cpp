@@ -13,6 +13,7 @@
 #include "db/AcDbCircle.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbDatabase.h"
+#include "db/AcDbDimension.h"
 #include "db/AcDbIdMapping.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbPoint.h"
@@ -46,6 +47,18 @@ using MakeDrawingPreview = Acad::ErrorStatus (*)(AcDbDatabase*, const void*);
 Acad::ErrorStatus AcadDb::ExplodeBlock(AcDbObjectId block, AcDbVoidPtrArray& entities, bool copy,
                                        bool recurse, bool keepRefs, bool cloneGroups) {
     return ExplodeBlockAt(block, entities, copy, recurse, keepRefs, cloneGroups, 0);
+}
+
+void AcadDb::DiscardBlockCopy(AcDbEntity* copy) {
+    if (!copy) return;
+    AcDbObjectId picture;
+    if (AcDbDimension* dim = AcDbDimension::cast(copy)) picture = dim->dimBlockId();
+    copy->erase();
+    copy->close();
+    AcDbBlockTableRecord* block = nullptr;
+    if (picture.isNull() || acdbOpenObject(block, picture, AcDb::kForWrite) != Acad::eOk) return;
+    if (block->isAnonymous()) block->erase();
+    block->close();
 }
 
 Acad::ErrorStatus AcadDb::ExplodeBlockAt(AcDbObjectId block, AcDbVoidPtrArray& entities, bool copy,

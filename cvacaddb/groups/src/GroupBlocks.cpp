@@ -526,10 +526,8 @@ Acad::ErrorStatus GroupManager::ConvertBlockRef(AcDbBlockReference* ref, AcDbObj
         SetNewActualGroup(made, false);
     } else {
         // No group (a refused key): the reference stays, so its pieces go.
-        for (AcDbObject* e : entities) {
-            e->erase();
-            e->close();
-        }
+        for (AcDbObject* e : entities)
+            AcadDb::DiscardBlockCopy(AcDbEntity::cast(e));
     }
 
     path.append(block);

@@ -69,11 +69,6 @@ Acad::ErrorStatus PlacedCopies(AcDbBlockReference* ref, AcDbVoidPtrArray& ents) 
     return Acad::eOk;
 }
 
-void EraseAndClose(AcDbEntity* e) {
-    e->erase();
-    e->close();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- block references
@@ -132,7 +127,7 @@ Acad::ErrorStatus BlockReferenceCvProto::GetClosestPoint(AcDbEntity* ent, const 
             best = candidate.distanceTo(pick);
             result = Acad::eOk;
         }
-        EraseAndClose(e);
+        AcadDb::DiscardBlockCopy(e);
     }
     return result;
 }
@@ -161,7 +156,7 @@ Acad::ErrorStatus BlockReferenceCvProto::IntersectWithEntity(AcDbEntity* ent, Ac
         } else if (!AcDbDimension::cast(e) && !AcDbHatch::cast(e) && !AcDbRasterImage::cast(e)) {
             last = other->intersectWith(e, mode, plane, points);
         }
-        EraseAndClose(e);
+        AcadDb::DiscardBlockCopy(e);
     }
     return last;
 }

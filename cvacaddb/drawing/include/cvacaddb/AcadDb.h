@@ -184,6 +184,10 @@ public:
     // when recurse is set). The caller closes every entity handed out.
     Acad::ErrorStatus ExplodeBlock(AcDbObjectId block, AcDbVoidPtrArray& entities, bool copy, bool recurse,
                                    bool keepRefs, bool cloneGroups);
+    // Erases and closes a copy that ExplodeBlock handed out and that is not
+    // kept: a dimension's copy goes with the picture block it was given, which
+    // no dimension would show.
+    static void DiscardBlockCopy(AcDbEntity* copy);
 
     // Generated block names: "$CVB" + six digits + base (generate set) or
     // base + number; name is a caller's buffer of kBlockNameLength
