@@ -137,26 +137,11 @@ std::vector<std::wstring> OwnLines(const std::wstring& text) {
 }
 
 // A label's lines as shown in `width`: its own lines, each wrapped between
-// words (a word wider than that keeps a line of its own).
+// words.
 std::vector<std::wstring> WrappedLines(const std::wstring& text, LONG width) {
     std::vector<std::wstring> lines;
-    for (const std::wstring& line : OwnLines(text)) {
-        std::wstring current;
-        std::size_t at = 0;
-        while (at < line.size()) {
-            const std::size_t blank = std::min(line.find(L' ', at), line.size());
-            const std::wstring word = line.substr(at, blank - at);
-            const std::wstring longer = current.empty() ? word : current + L" " + word;
-            if (!current.empty() && win::MeasureText(longer, kFontSize).advance > width) {
-                lines.push_back(current);
-                current = word;
-            } else {
-                current = longer;
-            }
-            at = blank + 1;
-        }
-        lines.push_back(current);
-    }
+    for (const std::wstring& line : OwnLines(text))
+        win::WrapBetweenWords(line, kFontSize, width, lines);
     return lines;
 }
 
@@ -175,15 +160,7 @@ void AddLines(std::vector<win::TextRun>& runs, const std::wstring& text, RECT bo
 // centred in the button.
 void AddCaption(std::vector<win::TextRun>& runs, const std::wstring& text, RECT box, bool multiline,
                 COLORREF colour) {
-    std::vector<std::wstring> lines;
-    for (std::wstring& line : OwnLines(text)) {
-        if (multiline) {
-            for (std::wstring& part : win::WrappedMTextLines(line, kFontSize, box.right - box.left))
-                lines.push_back(std::move(part));
-        } else {
-            lines.push_back(std::move(line));
-        }
-    }
+    std::vector<std::wstring> lines = multiline ? WrappedLines(text, box.right - box.left) : OwnLines(text);
     const LONG height = static_cast<LONG>(lines.size()) * kLine;
     LONG top = box.top + (box.bottom - box.top - height) / 2;
     for (const std::wstring& line : lines) {

@@ -122,28 +122,34 @@ std::vector<std::wstring> ShownMTextLines(std::wstring_view text) {
     return lines;
 }
 
-std::vector<std::wstring> WrappedMTextLines(std::wstring_view contents, double size, double width) {
-    std::vector<std::wstring> lines = ShownMTextLines(contents);
-    if (!(width > 0) || !(size > 0)) return lines;
-    std::vector<std::wstring> wrapped;
-    for (const std::wstring& line : lines) {
-        std::wstring current;
-        std::size_t pos = 0;
-        while (pos <= line.size()) {
-            std::size_t end = line.find(L' ', pos);
-            if (end == std::wstring::npos) end = line.size();
-            const std::wstring word = line.substr(pos, end - pos);
-            const std::wstring longer = current.empty() ? word : current + L' ' + word;
-            if (!current.empty() && MeasureText(longer, size).advance > width) {
-                wrapped.push_back(current);
-                current = word;
-            } else {
-                current = longer;
-            }
-            pos = end + 1;
-        }
-        wrapped.push_back(current);
+void WrapBetweenWords(std::wstring_view line, double size, double width, std::vector<std::wstring>& out) {
+    if (!(width > 0) || !(size > 0)) {
+        out.emplace_back(line);
+        return;
     }
+    std::wstring current;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const std::size_t blank = std::min(line.find(L' ', at), line.size());
+        const std::wstring_view word = line.substr(at, blank - at);
+        std::wstring longer = current;
+        if (!current.empty()) longer += L' ';
+        longer += word;
+        if (!current.empty() && MeasureText(longer, size).advance > width) {
+            out.push_back(std::move(current));
+            current = word;
+        } else {
+            current = std::move(longer);
+        }
+        at = blank + 1;
+    }
+    out.push_back(std::move(current));
+}
+
+std::vector<std::wstring> WrappedMTextLines(std::wstring_view contents, double size, double width) {
+    std::vector<std::wstring> wrapped;
+    for (const std::wstring& line : ShownMTextLines(contents))
+        WrapBetweenWords(line, size, width, wrapped);
     return wrapped;
 }
 

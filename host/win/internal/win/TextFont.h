@@ -30,10 +30,14 @@ std::wstring ShownText(std::wstring_view text);
 // format codes and grouping braces dropped, special codes replaced.
 std::vector<std::wstring> ShownMTextLines(std::wstring_view contents);
 
+// One shown line wrapped between words so that each piece fits `width`
+// at font size `size` (a word wider than that keeps a piece of its own),
+// the pieces appended to `out`; the line as it is when the width is not
+// positive. Blanks at the line's end start no piece of their own.
+void WrapBetweenWords(std::wstring_view line, double size, double width, std::vector<std::wstring>& out);
+
 // The lines of multiline text contents as laid out: ShownMTextLines, each
-// line wrapped between words so that it fits `width` (a word wider than
-// that keeps a line of its own) when the width is positive; measured at
-// font size `size`.
+// wrapped between words (WrapBetweenWords).
 std::vector<std::wstring> WrappedMTextLines(std::wstring_view contents, double size, double width);
 
 // A text's measures in the screen's font at `size` (the font size), in the
