@@ -383,7 +383,11 @@ private:
             return false;
         }
         AcDbLine* second = nullptr;
-        if (acdbOpenObject(second, m_picks[1].id, AcDb::kForWrite) != Acad::eOk) return false;
+        const Acad::ErrorStatus es = acdbOpenObject(second, m_picks[1].id, AcDb::kForWrite);
+        if (es != Acad::eOk) {
+            invalid(L"Cannot change the lines: " + std::wstring(acadErrorStatusText(es)));
+            return false;
+        }
         const double ps = filletgeo::flat(second->startPoint() - across).dotProduct(out),
                      pe = filletgeo::flat(second->endPoint() - across).dotProduct(out);
         const double length = second->startPoint().distanceTo(second->endPoint());
