@@ -4,11 +4,13 @@
 // and radius 0 trims both to their intersection. Of several possible
 // fillets the one whose touching points lie nearest the picks is made; the
 // kept part of each curve is the one on the side of its pick point. An
-// ellipse cannot be filleted (the command fails). A chamfer joins two lines
-// by a line at the distances CHAMFERA and CHAMFERB from the corner, or with
-// CHAMMODE 1 at the length CHAMFERC along the first line and the angle
-// CHAMFERD from it. A radius or distance that would move a line's end past
-// its far end is refused and nothing changes.
+// ellipse cannot be filleted (the command fails). Two parallel lines are
+// joined by a half circle. A chamfer joins two lines by a line at the
+// distances CHAMFERA and CHAMFERB from the corner, or with CHAMMODE 1 at the
+// length CHAMFERC along the first line and the angle CHAMFERD from it;
+// parallel lines have no corner and are refused. A radius or distance that
+// would move a line's end onto or past its far end is refused and nothing
+// changes.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -83,8 +85,8 @@ void circleCircle(const AcGePoint3d& c1, double r1, const AcGePoint3d& c2, doubl
 void meeting(const Curve& a, double s1, const Curve& b, double s2, std::vector<AcGePoint3d>& out) {
     auto shifted = [](const Curve& c, double s) { return c.p + AcGeVector3d(-c.d.y, c.d.x, 0) * s; };
     if (a.line && b.line) {
+        if (a.d.isParallelTo(b.d)) return;
         const double den = cross(a.d, b.d);
-        if (std::fabs(den) < 1e-12) return;
         const AcGePoint3d pa = shifted(a, s1), pb = shifted(b, s2);
         out.push_back(pa + a.d * (cross(flat(pb - pa), b.d) / den));
     } else if (a.line) {
@@ -255,7 +257,8 @@ private:
     }
 
     // Whether a line keeps a part when its end moves to t: false when its
-    // far end lies behind t (the line would turn round past it).
+    // far end lies at t (nothing would be left) or behind it (the line
+    // would turn round past it).
     static bool lineKeepsPart(const AcDbObjectId& id, const filletgeo::Curve& k, const AcGePoint3d& t,
                               const AcGePoint3d& other) {
         AcDbLine* l = nullptr;
@@ -264,7 +267,7 @@ private:
         lineEnds(l, k, t, other, ts, te);
         const double length = l->startPoint().distanceTo(l->endPoint());
         l->close();
-        return std::max(ts, te) >= -1e-9 * std::max(1.0, length);
+        return std::max(ts, te) > 1e-9 * std::max(1.0, length);
     }
 
     // Moves the end of a line or arc to t; a circle stays whole. The part
@@ -313,7 +316,7 @@ private:
 
     bool filletCurves() {
         if (m_picks[0].id == m_picks[1].id) {
-            invalid(L"Cannot fillet an object with itself.");
+            printLine(L"Cannot fillet an object with itself.");
             return false;
         }
         filletgeo::Curve k[2];
@@ -321,6 +324,7 @@ private:
             invalid(L"Cannot fillet these objects.");
             return false;
         }
+        if (k[0].line && k[1].line && k[0].d.isParallelTo(k[1].d)) return filletParallel(k);
         const double r = SysVars::instance().real(L"FILLETRAD");
         std::vector<AcGePoint3d> centres;
         for (double s1 : {-1.0, 1.0})
@@ -357,14 +361,64 @@ private:
         return true;
     }
 
-    // The chamfer of two lines.
-    bool corner() {
-        AcDbLine* a = nullptr;
-        AcDbLine* b = nullptr;
-        if (m_picks[0].id == m_picks[1].id) {
-            invalid(L"Cannot chamfer a line with itself.");
+    // Two parallel lines are joined by a half circle at the end of the first
+    // line nearest its pick, whatever the radius: its diameter is the
+    // distance between the lines, and the second line is trimmed or
+    // extended to it. Collinear lines, and a second line that lies wholly
+    // beyond that end, are refused.
+    bool filletParallel(const filletgeo::Curve (&k)[2]) {
+        AcDbLine* first = nullptr;
+        if (acdbOpenObject(first, m_picks[0].id, AcDb::kForRead) != Acad::eOk) return false;
+        const AcGePoint3d s = first->startPoint(), e = first->endPoint();
+        first->close();
+        const bool atEnd = filletgeo::flat(e - k[0].pick).length() < filletgeo::flat(s - k[0].pick).length();
+        const AcGePoint3d end = atEnd ? e : s;
+        const AcGeVector3d out = filletgeo::flat(atEnd ? e - s : s - e).normal();
+        // The end across on the second line, and how far the lines lie apart.
+        const AcGePoint3d across = k[1].p + k[1].d * filletgeo::flat(end - k[1].p).dotProduct(k[1].d);
+        const AcGeVector3d gap = filletgeo::flat(across - end);
+        const double scale = std::max({1.0, std::fabs(end.x), std::fabs(end.y)});
+        if (gap.length() <= 1e-9 * scale) {
+            printLine(L"Lines are collinear.");
             return false;
         }
+        AcDbLine* second = nullptr;
+        const Acad::ErrorStatus es = acdbOpenObject(second, m_picks[1].id, AcDb::kForWrite);
+        if (es != Acad::eOk) {
+            invalid(L"Cannot change the lines: " + std::wstring(acadErrorStatusText(es)));
+            return false;
+        }
+        const double ps = filletgeo::flat(second->startPoint() - across).dotProduct(out),
+                     pe = filletgeo::flat(second->endPoint() - across).dotProduct(out);
+        const double length = second->startPoint().distanceTo(second->endPoint());
+        if (std::min(ps, pe) >= -1e-9 * std::max(1.0, length)) {
+            second->close();
+            printLine(L"The second line lies beyond the end of the first.");
+            return false;
+        }
+        if (ps > pe)
+            second->setStartPoint(AcGePoint3d(across.x, across.y, second->startPoint().z));
+        else
+            second->setEndPoint(AcGePoint3d(across.x, across.y, second->endPoint().z));
+        second->close();
+        const AcGePoint3d centre(end.x + gap.x / 2, end.y + gap.y / 2, end.z);
+        const double r = gap.length() / 2;
+        const double sa = filletgeo::angleOf(centre, end), sb = filletgeo::angleOf(centre, across);
+        // Counter-clockwise from the first line's end when that way leads
+        // out beyond it.
+        const bool fromEnd = filletgeo::cross(filletgeo::flat(end - centre), out) > 0;
+        appendEntity(fromEnd ? new AcDbArc(centre, r, sa, sb) : new AcDbArc(centre, r, sb, sa));
+        return true;
+    }
+
+    // The chamfer of two lines.
+    bool corner() {
+        if (m_picks[0].id == m_picks[1].id) {
+            printLine(L"Cannot chamfer a line with itself.");
+            return false;
+        }
+        AcDbLine* a = nullptr;
+        AcDbLine* b = nullptr;
         Acad::ErrorStatus es = acdbOpenObject(a, m_picks[0].id, AcDb::kForWrite);
         if (es == Acad::eOk) {
             es = acdbOpenObject(b, m_picks[1].id, AcDb::kForWrite);
@@ -374,82 +428,80 @@ private:
             invalid(L"Cannot change the lines: " + std::wstring(acadErrorStatusText(es)));
             return false;
         }
-        AcGePoint3d a0 = a->startPoint(), a1 = a->endPoint(), b0 = b->startPoint(), b1 = b->endPoint();
-        double ax = a1.x - a0.x, ay = a1.y - a0.y, bx = b1.x - b0.x, by = b1.y - b0.y;
-        double den = ax * by - ay * bx;
-        bool ok = std::fabs(den) > 1e-12;
-        if (!ok) {
-            invalid(L"Lines are parallel.");
-        } else {
-            double s = ((b0.x - a0.x) * by - (b0.y - a0.y) * bx) / den;
-            AcGePoint3d x(a0.x + s * ax, a0.y + s * ay, a0.z);
-            // Unit directions from the corner toward the kept sides.
-            auto towards = [&](const AcGePoint3d& pick, double dx, double dy) {
-                double len = std::hypot(dx, dy);
-                dx /= len, dy /= len;
-                if ((pick.x - x.x) * dx + (pick.y - x.y) * dy < 0) dx = -dx, dy = -dy;
-                return AcGeVector3d(dx, dy, 0);
-            };
-            AcGeVector3d ua = towards(m_picks[0].point, ax, ay), ub = towards(m_picks[1].point, bx, by);
-            AcGePoint3d ta, tb;
-            SysVars& sv = SysVars::instance();
-            AcDbEntity* joint = nullptr;
-            if (sv.integer(L"CHAMMODE") != 0) {
-                // Length along the first line, angle from it: the triangle of
-                // the corner, ta and tb by the law of sines.
-                const double length = sv.real(L"CHAMFERC"), angle = sv.real(L"CHAMFERD");
-                const double corner = std::acos(std::clamp(ua.dotProduct(ub), -1.0, 1.0));
-                const double across = std::sin(angle + corner);
-                const double along = across > 1e-12 ? length * std::sin(angle) / across : -1.0;
-                if (!(along >= 0.0) || !std::isfinite(along)) {
-                    a->close();
-                    b->close();
-                    invalid(L"The chamfer angle does not meet the second line.");
-                    return false;
-                }
-                ta = x + ua * length;
-                tb = x + ub * along;
-                if (!ta.isEqualTo(tb)) joint = new AcDbLine(ta, tb);
-            } else {
-                ta = x + ua * sv.real(L"CHAMFERA");
-                tb = x + ub * sv.real(L"CHAMFERB");
-                if (!ta.isEqualTo(tb)) joint = new AcDbLine(ta, tb);
-            }
-            // A distance longer than the line from the corner to its far end
-            // would turn the line round: nothing changes.
-            auto reaches = [](const AcDbLine* l, const AcGePoint3d& x, const AcGePoint3d& t,
-                              const AcGeVector3d& u) {
-                const double far =
-                    std::max((l->startPoint() - x).dotProduct(u), (l->endPoint() - x).dotProduct(u));
-                const double length = l->startPoint().distanceTo(l->endPoint());
-                return (t - x).dotProduct(u) <= far + 1e-9 * std::max(1.0, length);
-            };
-            if (!reaches(a, x, ta, ua) || !reaches(b, x, tb, ub)) {
-                a->close();
-                b->close();
-                delete joint;
-                printLine(L"Distance is too large.");
-                return false;
-            }
-            // Each line keeps its far end and gets the corner-side end moved.
-            auto trim = [](AcDbLine* l, const AcGePoint3d& x, const AcGePoint3d& t, const AcGeVector3d& u) {
-                AcGePoint3d s = l->startPoint(), e = l->endPoint();
-                double ds = (s - x).dotProduct(u), de = (e - x).dotProduct(u);
-                if (ds < de)
-                    l->setStartPoint(t);
-                else
-                    l->setEndPoint(t);
-            };
-            trim(a, x, ta, ua);
-            trim(b, x, tb, ub);
-            a->close();
-            b->close();
-            if (joint) appendEntity(joint);
-            return true;
-        }
+        const bool ok = chamferLines(a, b);
         a->close();
         b->close();
         return ok;
+    }
+
+    // Chamfers two lines open for write; false (and a line saying why) when
+    // no chamfer can be made, nothing changed then.
+    bool chamferLines(AcDbLine* a, AcDbLine* b) {
+        const AcGePoint3d a0 = a->startPoint(), b0 = b->startPoint();
+        const AcGeVector3d da = filletgeo::flat(a->endPoint() - a0), db = filletgeo::flat(b->endPoint() - b0);
+        if (da.isZeroLength() || db.isZeroLength()) {
+            printLine(L"Cannot chamfer a line of zero length.");
+            return false;
+        }
+        // Parallel lines, and lines so nearly parallel that their corner
+        // lies out of all reach, have no corner to chamfer.
+        if (da.isParallelTo(db)) {
+            printLine(L"Lines are parallel.");
+            return false;
+        }
+        const double s = filletgeo::cross(filletgeo::flat(b0 - a0), db) / filletgeo::cross(da, db);
+        const AcGePoint3d x(a0.x + s * da.x, a0.y + s * da.y, a0.z);
+        // Unit directions from the corner toward the kept sides.
+        auto towards = [&](const AcGePoint3d& pick, const AcGeVector3d& d) {
+            const AcGeVector3d u = d.normal();
+            return filletgeo::flat(pick - x).dotProduct(u) < 0 ? -u : u;
+        };
+        const AcGeVector3d ua = towards(m_picks[0].point, da), ub = towards(m_picks[1].point, db);
+        AcGePoint3d ta, tb;
+        SysVars& sv = SysVars::instance();
+        if (sv.integer(L"CHAMMODE") != 0) {
+            // Length along the first line, angle from it: the triangle of
+            // the corner, ta and tb by the law of sines.
+            const double length = sv.real(L"CHAMFERC"), angle = sv.real(L"CHAMFERD");
+            const double corner = std::acos(std::clamp(ua.dotProduct(ub), -1.0, 1.0));
+            const double across = std::sin(angle + corner);
+            const double along = across > 1e-12 ? length * std::sin(angle) / across : -1.0;
+            if (!(along >= 0.0) || !std::isfinite(along)) {
+                invalid(L"The chamfer angle does not meet the second line.");
+                return false;
+            }
+            ta = x + ua * length;
+            tb = x + ub * along;
+        } else {
+            ta = x + ua * sv.real(L"CHAMFERA");
+            tb = x + ub * sv.real(L"CHAMFERB");
+        }
+        // A distance that reaches the line's far end would leave nothing of
+        // the line, or turn it round: nothing changes.
+        auto keepsPart = [&x](const AcDbLine* l, const AcGePoint3d& t, const AcGeVector3d& u) {
+            const double far = std::max(filletgeo::flat(l->startPoint() - x).dotProduct(u),
+                                        filletgeo::flat(l->endPoint() - x).dotProduct(u));
+            const double length = l->startPoint().distanceTo(l->endPoint());
+            return filletgeo::flat(t - x).dotProduct(u) < far - 1e-9 * std::max(1.0, length);
+        };
+        if (!keepsPart(a, ta, ua) || !keepsPart(b, tb, ub)) {
+            printLine(L"Distance is too large.");
+            return false;
+        }
+        // Each line keeps its far end and gets the corner-side end moved.
+        auto trim = [&x](AcDbLine* l, const AcGePoint3d& t, const AcGeVector3d& u) {
+            const double ds = filletgeo::flat(l->startPoint() - x).dotProduct(u),
+                         de = filletgeo::flat(l->endPoint() - x).dotProduct(u);
+            if (ds < de)
+                l->setStartPoint(AcGePoint3d(t.x, t.y, l->startPoint().z));
+            else
+                l->setEndPoint(AcGePoint3d(t.x, t.y, l->endPoint().z));
+        };
+        const AcGePoint3d ea = ta, eb = tb;
+        trim(a, ta, ua);
+        trim(b, tb, ub);
+        if (!ea.isEqualTo(eb)) appendEntity(new AcDbLine(ea, eb));
+        return true;
     }
 
     bool m_fillet;

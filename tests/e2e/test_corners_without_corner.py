@@ -1,0 +1,154 @@
+"""Chamfers and fillets of line pairs that have no ordinary corner, with
+every module of the suite loaded, through the host's commands and the
+suite's requests, in the world and in a turned UCS: parallel lines are not
+chamfered (nothing changes, and no line is stretched towards a corner far
+off), a fillet joins them with a half circle at the end of the first line;
+a distance or radius that would leave nothing of a line, and a line picked
+twice, are refused and change nothing; lines that meet at their ends
+already are chamfered and filleted as usual."""
+
+import math
+import os
+
+import harness
+from harness import line_segments, read_dxf
+from test_undo_and_changes import suite_modules
+
+# The octagon about 275,5 with a corner at 35,295, and in a UCS turned by 90
+# degrees the picks of two of its opposite (parallel) sides.
+OCTAGON = ["cv 1000 23 x", "8", "275,5", "35,295", "^C", "_ucs", "_z", "90"]
+OCTAGON_SIDES = ["289.922198,-480.118446", "-279.922198,-69.881554"]
+OCTAGON_APOTHEM = math.hypot(240, 290) * math.cos(math.pi / 8)
+
+# Two lines ten apart, the second shorter.
+PARALLEL = ["_line", "0,0", "100,0", "", "_line", "0,10", "60,10", ""]
+# Two lines meeting at 10,0.
+CORNER = ["_line", "0,0", "10,0", "", "_line", "10,0", "10,10", ""]
+TURNED = ["_ucs", "_z", "90"]
+FAR = 1e4
+
+
+def arcs(doc):
+    """The ARCs as (centre x, y, radius, start, end angle), rounded."""
+    return sorted((round(a.dxf.center[0], 6) + 0.0, round(a.dxf.center[1], 6) + 0.0, round(a.dxf.radius, 6),
+                   round(a.dxf.start_angle, 4) % 360, round(a.dxf.end_angle, 4) % 360)
+                  for a in doc.modelspace().query("ARC"))
+
+
+def points(doc):
+    out = []
+    for e in doc.modelspace():
+        for k, v in e.dxfattribs().items():
+            if hasattr(v, "x"):
+                out.append((e.dxftype(), k, tuple(v)))
+    return out
+
+
+class CornersWithoutCorner(harness.E2ETest):
+    prefix = "cv-e2e-corners-"
+
+    def setUp(self):
+        super().setUp()
+        self.modules = suite_modules()
+
+    def test_parallel_coinciding_and_overlong(self):
+        # (what, drawing, the command's lines, the message, what is drawn
+        # after it: None for the drawing as it was, else (lines, arcs))
+        cases = [
+            ("host chamfer of opposite octagon sides in a turned UCS",
+             OCTAGON, ["_chamfer", "_d", "5", "5"] + OCTAGON_SIDES, "Lines are parallel.", None),
+            ("suite chamfer of opposite octagon sides in a turned UCS",
+             OCTAGON, ["cv 1000 39 x", "5", "5"] + OCTAGON_SIDES + ["^C"], "Lines are parallel.", None),
+            ("host chamfer of lines parallel within the tolerance",
+             ["_line", "0,0", "100,0", "", "_line", "0,10", "100,10.000000001", ""],
+             ["_chamfer", "_d", "5", "5", "90,0", "50,10"], "Lines are parallel.", None),
+            ("host chamfer as long as the lines",
+             CORNER, ["_chamfer", "_d", "10", "10", "5,0", "10,5"], "Distance is too large.", None),
+            ("host chamfer of a line with itself",
+             CORNER, ["_chamfer", "_d", "2", "2", "3,0", "7,0"], "Cannot chamfer a line with itself.", None),
+            ("host chamfer of lines meeting at their ends",
+             CORNER, ["_chamfer", "_d", "2", "3", "5,0", "10,5"], None,
+             ([((0, 0), (8, 0)), ((8, 0), (10, 3)), ((10, 3), (10, 10))], [])),
+            ("host fillet of parallel lines in a turned UCS",
+             PARALLEL + TURNED, ["_fillet", "_r", "3", "0,-90", "10,-40"], None,
+             ([((0, 0), (100, 0)), ((0, 10), (100, 10))], [(100, 5, 5, 270, 90)])),
+            ("host fillet of parallel lines drawn opposite ways",
+             ["_line", "0,0", "100,0", "", "_line", "80,10", "20,10", ""],
+             ["_fillet", "_r", "0", "10,0", "50,10"], None,
+             ([((0, 0), (100, 0)), ((80, 10), (0, 10))], [(0, 5, 5, 90, 270)])),
+            ("host fillet of lines parallel within the tolerance",
+             ["_line", "0,0", "100,0", "", "_line", "0,10", "100,10.000000001", ""],
+             ["_fillet", "_r", "3", "90,0", "50,10"], None,
+             ([((0, 0), (100, 0)), ((0, 10), (100, 10))], [(100, 5, 5, 270, 90)])),
+            ("host fillet of a parallel line wholly beyond the end",
+             ["_line", "0,0", "10,0", "", "_line", "50,10", "80,10", ""],
+             ["_fillet", "_r", "3", "9,0", "60,10"], "The second line lies beyond the end of the first.", None),
+            ("host fillet of collinear lines",
+             ["_line", "0,0", "10,0", "", "_line", "20,0", "30,0", ""],
+             ["_fillet", "_r", "3", "9,0", "21,0"], "Lines are collinear.", None),
+            ("host fillet as wide as the lines",
+             CORNER, ["_fillet", "_r", "10", "5,0", "10,5"], "Radius is too large.", None),
+            ("host fillet of a line with itself",
+             CORNER, ["_fillet", "_r", "2", "3,0", "7,0"], "Cannot fillet an object with itself.", None),
+            ("host fillet of lines meeting at their ends",
+             CORNER, ["_fillet", "_r", "2", "5,0", "10,5"], None,
+             ([((0, 0), (8, 0)), ((10, 2), (10, 10))], [(8, 2, 2, 270, 0)])),
+            ("suite fillet of two picked parallel lines in a turned UCS",
+             PARALLEL + TURNED, ["cv 1000 40 x", "4", "0,-90", "10,-40", "^C"], None,
+             ([((0, 0), (100, 0)), ((0, 10), (100, 10))], [(100, 5, 5, 270, 90)])),
+            ("suite fillet at a corner pick between parallel lines in a turned UCS",
+             ["_line", "0,0", "100,0", "", "_line", "0,10", "96,10", ""] + TURNED,
+             ["cv 1000 41 x", "4", "4,-95", "^C"], None,
+             ([((0, 0), (100, 0)), ((0, 10), (100, 10))], [(100, 5, 5, 270, 90)])),
+        ]
+        for what, drawing, command, message, drawn in cases:
+            with self.subTest(what):
+                before, after = self.path("before.dxf"), self.path("after.dxf")
+                for f in (before, after):
+                    if os.path.exists(f):
+                        os.remove(f)
+                script = self.script("s.scr", drawing + ["_dxfout", before] + command)
+                r = self.cvhost(self.modules + ["--script", script, "--dxf", after])
+                out = r.stdout + r.stderr
+                self.assertRan(r)
+                old, doc = read_dxf(before), read_dxf(after)
+                far = [p for p in points(doc) if max(abs(c) for c in p[2]) > FAR]
+                self.assertEqual(far, [], out)
+                self.assertEqual([l.dxf.handle for l in doc.modelspace().query("LINE")
+                                  if math.dist(l.dxf.start, l.dxf.end) <= 1e-9], [], out)
+                if message:
+                    self.assertIn(message, out)
+                if drawn is None:
+                    self.assertEqual(line_segments(doc.modelspace()), line_segments(old.modelspace()), out)
+                    self.assertEqual(arcs(doc), arcs(old), out)
+                else:
+                    segments, made = drawn
+                    self.assertEqual(line_segments(doc.modelspace()),
+                                     sorted(tuple((float(x), float(y)) for x, y in s) for s in segments), out)
+                    self.assertEqual(arcs(doc), sorted(tuple(float(c) for c in a) for a in made), out)
+
+    def test_suite_fillet_of_opposite_octagon_sides_in_a_turned_ucs(self):
+        """The session's octagon: its opposite sides picked through the
+        suite's fillet are joined by a half circle as wide as the octagon
+        from a corner to the corner across, and its sides stay as they were."""
+        before, after = self.path("before.dxf"), self.path("after.dxf")
+        script = self.script("s.scr", OCTAGON + ["_dxfout", before, "cv 1000 40 x", "5"] + OCTAGON_SIDES + ["^C"])
+        r = self.cvhost(self.modules + ["--script", script, "--dxf", after])
+        self.assertRan(r)
+        old, doc = read_dxf(before), read_dxf(after)
+        self.assertEqual(line_segments(doc.modelspace()), line_segments(old.modelspace()), r.stdout)
+        made = list(doc.modelspace().query("ARC"))
+        self.assertEqual(len(made), 1, r.stdout)
+        arc = made[0]
+        self.assertAlmostEqual(arc.dxf.radius, OCTAGON_APOTHEM, places=6)
+        corners = {p for s in line_segments(doc.modelspace()) for p in s}
+        for end in (arc.start_point, arc.end_point):
+            self.assertTrue(any(math.dist((end.x, end.y), c) < 1e-6 for c in corners), (end, corners))
+        # The half circle bulges out of the octagon.
+        mid = math.radians((arc.dxf.start_angle + 90) % 360)
+        bulge = (arc.dxf.center[0] + arc.dxf.radius * math.cos(mid), arc.dxf.center[1] + arc.dxf.radius * math.sin(mid))
+        self.assertGreater(math.dist(bulge, (275, 5)), math.hypot(240, 290))
+
+
+if __name__ == "__main__":
+    harness.main()
