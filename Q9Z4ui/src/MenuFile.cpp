@@ -1,6 +1,7 @@
 #include "q9z4ui/MenuFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
@@ -19,7 +20,8 @@
 
 namespace {
 
-// Menu files are small; a larger file is not read.
+// Menu files are small; a larger file is refused whole, never read in part:
+// a menu cut short and saved again would lose its end.
 constexpr std::size_t kMaxMenuFileBytes = 64u << 20;
 
 bool IsSpace(wchar_t c) {
@@ -646,6 +648,13 @@ int LoadKeptBytes(MenuPanel* panel, const wchar_t* resolvedName, const std::uint
     return 0;
 }
 
+// A menu file over the bound: nothing of it is loaded, so that nothing of it
+// can be saved back cut short.
+void ReportTooLarge(const std::wstring& resolved) {
+    ReportWarning(L"Fatal: Die Menuedatei ist zu gross (mehr als %zu Bytes), sie wird nicht gelesen: %ls\n",
+                  kMaxMenuFileBytes, resolved.c_str());
+}
+
 } // namespace
 
 int CV_Application::LoadMenuFile(MenuPanel* panel, const wchar_t* fileName) {
@@ -656,6 +665,15 @@ int CV_Application::LoadMenuFile(MenuPanel* panel, const wchar_t* fileName) {
         // file is no fault of the menu: the panel stays empty, said plainly.
         ReportWarning(L"%ls: %ls\n", UIMessage(23).c_str(),
                       (resolved.empty() ? std::wstring(fileName ? fileName : L"") : resolved).c_str());
+        return 0;
+    }
+    // Judged on what was opened, before any of it is read; a file that grows
+    // past the bound while it is read is refused as well (below).
+    const long length = _filelength(_fileno(file));
+    if ((length < 0 && errno == EOVERFLOW) ||
+        (length > 0 && static_cast<std::size_t>(length) > kMaxMenuFileBytes)) {
+        std::fclose(file);
+        ReportTooLarge(resolved);
         return 0;
     }
     // The header first: of a file that is no menu nothing more is read. Of
@@ -709,9 +727,13 @@ int CV_Application::LoadMenuFile(MenuPanel* panel, const wchar_t* fileName) {
                 foreign = true;
                 keep(pending, false);
             }
-            if (foreign || read >= kMaxMenuFileBytes || (got = std::fread(chunk, 1, sizeof chunk, file)) == 0)
-                break;
+            if (foreign || (got = std::fread(chunk, 1, sizeof chunk, file)) == 0) break;
             read += got;
+            if (read > kMaxMenuFileBytes) {
+                std::fclose(file);
+                ReportTooLarge(resolved);
+                return 0;
+            }
         }
         // The last line, without a line end.
         if (!foreign && !pending.empty() && !(number > headLines && IsBlankLine(pending)))

@@ -65,6 +65,36 @@ class SavesKeepOpenDrawings(harness.E2ETest):
                 out, doc = self.suite([], ["--open", self.drive("A.dwg")], name="open.scr")
                 self.assertEqual([e.dxftype() for e in doc.modelspace()], ["CIRCLE"], out)
 
+    def test_suite_writes_never_replace_the_file_of_an_open_drawing(self):
+        # Two drawings saved, then open in one session beside a new one, from
+        # which the suite writes its cut and a contour onto their files.
+        self.suite(["_circle", "5,5", "2", "_saveas", "C:\\A.dwg"], name="a.scr")
+        self.suite(["_circle", "5,5", "3", "_saveas", "C:\\temp\\CandP.dwg"], name="c.scr")
+        files = [self.drive("A.dwg"), self.drive("temp", "CandP.dwg")]
+        before = []
+        for path in files:
+            with open(path, "rb") as f:
+                before.append(f.read())
+        out, _ = self.suite(["_open", "C:\\temp\\CandP.dwg",
+                             "_new", ".",
+                             "_line", "2,2", "8,2", "",
+                             "_line", "20,0", "30,0", "",
+                             "cv 1000 52 arg", "0,0", "10,10", "1,1",
+                             '(setq cv_contourFile "C:/A.dwg")',
+                             "cv 1000 5 arg", "25,0", "^C",
+                             "cv 1000 1001 arg", "20,0", "Ja"],
+                            ["--open", self.drive("A.dwg")])
+        for shown, title in [("C:/A.dwg", "A.dwg"), ("c:/temp/CandP.dwg", "CandP.dwg")]:
+            self.assertIn(f"** {shown} is the file of the drawing {title}, which is open in this session: "
+                          "it is not replaced. **", out)
+        for path, old in zip(files, before):
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), old, path)
+            self.assertFalse(os.path.exists(path[:-4] + ".bak"), path)
+        # Each reopens in another process as it was saved.
+        for path, radius in zip(files, [2, 3]):
+            _, doc = self.suite([], ["--open", path], name="open.scr")
+            self.assertEqual([(e.dxftype(), e.dxf.radius) for e in doc.modelspace()], [("CIRCLE", radius)])
 
 
 if __name__ == "__main__":

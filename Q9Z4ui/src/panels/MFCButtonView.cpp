@@ -1,6 +1,7 @@
 #include "q9z4ui/MFCButtonView.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -32,14 +33,33 @@ MFCButtonView*& PressingButton() {
     return button;
 }
 
+// The largest picture file read: room for the largest picture a button
+// takes (16M pixels of 32 bits) with its headers and colour table.
+constexpr std::size_t kMaxPictureBytes = (64u << 20) + (64u << 10);
+
+// A larger file is refused whole and named, never read in part: a picture
+// cut short cannot be shown.
 bool ReadBytes(const std::wstring& path, std::vector<std::uint8_t>& bytes) {
     FILE* f = _wfopen(path.c_str(), L"rb");
     if (!f) return false;
+    auto refuse = [&] {
+        std::fclose(f);
+        bytes.clear();
+        ReportWarning(L"Bilddatei zu gross (mehr als %zu Bytes), nicht gelesen: %ls\n", kMaxPictureBytes,
+                      path.c_str());
+        return false;
+    };
+    const long length = _filelength(_fileno(f));
+    if ((length < 0 && errno == EOVERFLOW) ||
+        (length > 0 && static_cast<std::size_t>(length) > kMaxPictureBytes))
+        return refuse();
     std::uint8_t chunk[8192];
     std::size_t got;
     bytes.clear();
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() < (64u << 20))
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        if (bytes.size() + got > kMaxPictureBytes) return refuse();
         bytes.insert(bytes.end(), chunk, chunk + got);
+    }
     std::fclose(f);
     return true;
 }

@@ -514,6 +514,21 @@ void cvdb::setUndoViewHooks(UndoViewHooks hooks) {
     undoViewHooks() = std::move(hooks);
 }
 
+namespace {
+std::function<bool(const AcDbDatabase*, const wchar_t*)>& heldFileCheck() {
+    static std::function<bool(const AcDbDatabase*, const wchar_t*)> check;
+    return check;
+}
+} // namespace
+
+void cvdb::setHeldFileCheck(std::function<bool(const AcDbDatabase* db, const wchar_t* fileName)> held) {
+    heldFileCheck() = std::move(held);
+}
+
+bool cvdb::fileHeldByOtherDrawing(const AcDbDatabase* db, const wchar_t* fileName) {
+    return heldFileCheck() && fileName && *fileName && heldFileCheck()(db, fileName);
+}
+
 void cvdb::beginUndoGroup(AcDbDatabase* db, const std::wstring& name, bool command) {
     AcDbImpl& d = *AcDbImpl::of(db);
     if (d.groupDepth++ == 0) {

@@ -678,6 +678,8 @@ Acad::ErrorStatus AcDbDatabase::readDwgFile(const ACHAR* fileName, int, bool, co
 Acad::ErrorStatus AcDbDatabase::saveAs(const ACHAR* fileName, bool bBakAndRename, AcDb::AcDbDwgVersion dwgVer,
                                        const void*) {
     if (!fileName || !*fileName) return Acad::eNoFileName;
+    // The file of another open drawing is locked: nothing begins.
+    if (cvdb::fileHeldByOtherDrawing(this, fileName)) return Acad::eFileLocked;
     for (AcRxEventReactor* r : dbEventReactors())
         r->beginSave(this, fileName);
     std::filesystem::path path = win::MapPath(fileName);

@@ -573,6 +573,7 @@ Acad::ErrorStatus cvdb::dxfOutString(const AcDbDatabase* db, std::string& out) {
 // full disk is told apart from other failures, as saving does.
 Acad::ErrorStatus AcDbDatabase::dxfOut(const ACHAR* fileName, int, AcDb::AcDbDwgVersion, bool) {
     if (!fileName || !*fileName) return Acad::eNoFileName;
+    if (cvdb::fileHeldByOtherDrawing(this, fileName)) return Acad::eFileLocked;
     auto status = [](const std::error_code& ec) {
         return ec == std::errc::no_space_on_device || ec.value() == EDQUOT ? Acad::eOutOfDisk
                                                                            : Acad::eFileAccessErr;

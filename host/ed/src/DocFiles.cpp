@@ -13,6 +13,7 @@
 
 #include "db/AcDbDatabase.h"
 #include "db/AcDbSymbolTable.h"
+#include "db/DbDatabase.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcEditorReactor.h"
 #include "ed/DocState.h"
@@ -115,6 +116,16 @@ std::wstring openDrawingRefusal(const std::wstring& path, const AcApDocument* ex
     }
     return L"** " + path + L" is the file of the drawing " + std::wstring(d->docTitle()) +
            L", which is open in this session: it is not replaced. **";
+}
+
+void installHeldFileCheck() {
+    cvdb::setHeldFileCheck([](const AcDbDatabase* db, const wchar_t* fileName) {
+        if (!acDocManager) return false;
+        const std::wstring held = openDrawingRefusal(fileName, acDocManager->document(db));
+        if (held.empty()) return false;
+        print(L"\n" + held + L"\n");
+        return true;
+    });
 }
 
 void storeViewInDrawing(AcApDocument* doc) {

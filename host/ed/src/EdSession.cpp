@@ -13,6 +13,7 @@
 #include "ed/AcEditorReactor.h"
 #include "ed/DocState.h"
 #include "ed/CoordInput.h"
+#include "ed/DocFiles.h"
 #include "ed/EdInput.h"
 #include "ed/EdText.h"
 #include "ed/HostCommandKit.h"
@@ -288,6 +289,7 @@ Session::Session() : m_noDoc(std::make_unique<DocState>()) {
     registerBuiltinHostCommands();
     installSupportPathServices();
     installUndoViewHooks();
+    installHeldFileCheck();
 }
 Session::~Session() = default;
 

@@ -354,13 +354,18 @@ bool LoadWorkbookBytes(std::span<const std::uint8_t> bytes, std::vector<Sheet>& 
             if (EndsWith(r.attribute("Type").value(), "/sharedStrings")) sharedPart = target;
         }
     }
+    // The texts of the cells: a file whose shared strings are there but
+    // cannot be read (too large, damaged) is refused, never read without
+    // its texts, which a save would then drop.
     std::vector<CellText> shared;
-    {
+    if (!sharedPart.empty() && zip.has(sharedPart)) {
         pugi::xml_document sst;
-        if (!sharedPart.empty() && ParsePart(zip, sharedPart, sst)) {
-            for (pugi::xml_node si : sst.child("sst").children("si"))
-                shared.emplace_back(StringItemText(si));
+        if (!ParsePart(zip, sharedPart, sst)) {
+            error = L"The texts of the file cannot be read";
+            return false;
         }
+        for (pugi::xml_node si : sst.child("sst").children("si"))
+            shared.emplace_back(StringItemText(si));
     }
     std::size_t cells = 0;
     for (pugi::xml_node s : workbook.child("workbook").child("sheets").children("sheet")) {

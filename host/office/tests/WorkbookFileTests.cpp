@@ -67,6 +67,30 @@ TEST(WorkbookFile, BrokenFilesAreRefused) {
     }
 }
 
+// A sheet whose texts are in shared strings that cannot be read (damaged, or
+// more than the reader takes) is not read without them: a save would drop them.
+TEST(WorkbookFile, UnreadableSharedStringsRefuseTheFile) {
+    const std::string sheet =
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+        R"(<sheetData><row r="1"><c r="A1" t="s"><v>0</v></c></row></sheetData></worksheet>)";
+    std::string many = "<sst>";
+    for (std::size_t i = 0; i < office::kMaxPartTags; ++i)
+        many += "<si/>";
+    many += "</sst>";
+    for (const std::string& strings : {std::string("<sst><si><t>erste</t></si>"), many}) {
+        std::vector<office::Sheet> sheets;
+        std::wstring error;
+        EXPECT_FALSE(office::LoadWorkbookBytes(Zip({{"_rels/.rels", kRels},
+                                                    {"xl/workbook.xml", kWorkbook},
+                                                    {"xl/_rels/workbook.xml.rels", kWorkbookRels},
+                                                    {"xl/worksheets/sheet1.xml", sheet},
+                                                    {"xl/sharedStrings.xml", strings}}),
+                                               sheets, error));
+        EXPECT_EQ(error, L"The texts of the file cannot be read");
+        EXPECT_TRUE(sheets.empty());
+    }
+}
+
 TEST(WorkbookFile, CellsOutsideTheSheetAndBadReferencesAreLeftOut) {
     const std::string sheet =
         R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"

@@ -85,6 +85,15 @@ struct UndoViewHooks {
 };
 void setUndoViewHooks(UndoViewHooks hooks);
 
+// The files of the drawings open in the editor are locked, as on the host:
+// saveAs and dxfOut write nothing onto a file that a drawing other than the
+// database's own holds, and answer eFileLocked. `held` tells whether that is
+// so for the file name (and tells the user why nothing was written). Set
+// once by the editor; unset, no file is held.
+void setHeldFileCheck(std::function<bool(const AcDbDatabase* db, const wchar_t* fileName)> held);
+// Whether the check finds the file held for db.
+bool fileHeldByOtherDrawing(const AcDbDatabase* db, const wchar_t* fileName);
+
 // The filed state of an object and of the database's variables, as bytes:
 // equal bytes mean that nothing a save would write has changed.
 std::vector<unsigned char> objectState(const AcDbObject* obj);

@@ -19,6 +19,11 @@ AcApDocument* drawingHoldingFile(const std::wstring& path, const AcApDocument* e
 // none does, or when it is `except`'s own file), naming the file and the
 // drawing.
 std::wstring openDrawingRefusal(const std::wstring& path, const AcApDocument* except = nullptr);
+// Makes the files of the open drawings locked for every write of a drawing
+// file (AcDbDatabase::saveAs and dxfOut, from the host or a module): a write
+// onto a file that another drawing holds is refused with the refusal above
+// on the command line, and nothing is written.
+void installHeldFileCheck();
 // Saves the document's drawing (Windows-style or Linux path) and makes the
 // path the document's file name; beginSave/saveComplete reach the editor
 // reactors. False with the reason on failure (nothing is left behind).
