@@ -268,7 +268,7 @@ class Session:
                         note = "after a step that changed nothing" + (
                             " (its pick found nothing)" if why == "missed" else "") + ", "
                     self.undo_check(i, before, after, note)
-                    if step.place and step.typed and not world.world_ucs() and world.planar():
+                    if step.place and step.typed and not world.world_ucs():
                         self.ucs_check(i, step, world, dxf)
                     # The requests before the last changed nothing: U takes each back alone.
                     history.extend([before] * (step.undos - 1))
@@ -332,17 +332,16 @@ class Session:
         there from its origin and axes) and in the world makes the same
         entities as here. Where the UCS's Z axis is the world's, the world
         run types the transformed points and makes the same entities tag for
-        tag. Where it points down (a UCS turned over, by two quarter turns
-        about X or Y), the world run types the points as they stand, and its
-        entities moved by the UCS's transformation are the same shapes: an
-        arc drawn counter-clockwise in such a UCS runs clockwise in the
-        world, which no world step at the transformed points gives. (Only
-        for a UCS in the world's plane: what a tilted one makes is left to
-        the other checks.)"""
+        tag. Where it is not (a UCS turned about X or Y: tilted, or turned
+        over), the world run types the points as they stand, and its
+        entities moved by the UCS's transformation are the same shapes: a
+        circle in a tilted UCS lies in the UCS's plane, and an arc drawn
+        counter-clockwise in a UCS turned over runs clockwise in the world,
+        which no world step at the transformed points gives."""
         if "ucs" not in self.enabled:
             return
         o, x, y = world.ucs
-        down = x[0] * y[1] - x[1] * y[0] < 0
+        turned = abs(x[0] * y[1] - x[1] * y[0] - 1) > 1e-9
         side = os.path.join(self.dir, f"side{i}")
         root = os.path.join(side, "root")
         shutil.copytree(self.template or self.root, root, symlinks=True, ignore=shutil.ignore_patterns("ipc"))
@@ -350,9 +349,9 @@ class Session:
         try:
             a, b = os.path.join(side, "ucs.dxf"), os.path.join(side, "world.dxf")
             host.run(ucs_lines(world.ucs) + step.lines + ["_ucs", "_w", "_dxfout", a])
-            lines = step.lines if down else step.in_world()
+            lines = step.lines if turned else step.in_world()
             if self.ucs_shift:
-                lines = shifted(lines, step.typed if down else step.world, self.ucs_shift)
+                lines = shifted(lines, step.typed if turned else step.world, self.ucs_shift)
             host.run(lines + ["_dxfout", b])
         finally:
             host.close()
@@ -361,7 +360,7 @@ class Session:
         whole = drawing.normal_form(b)
         second = {k: v for k, v in drawing.entities(whole).items() if k not in first}
         tol = 1e-6 * drawing.size_of(whole)
-        if down:
+        if turned:
             made, moved = ezdxf.readfile(a), ezdxf.readfile(b)
             ucs = UCS(origin=o, ux=x, uy=y)
             kept = [e for e in moved.modelspace() if ("O", e.dxf.handle) in second]

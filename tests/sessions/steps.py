@@ -75,10 +75,6 @@ class World:
         # What the drawing's entities draw (drawing.Shown), where known.
         self.shown = None
 
-    def planar(self):
-        _, x, y = self.ucs
-        return abs(x[2]) < 1e-9 and abs(y[2]) < 1e-9
-
     def world_ucs(self):
         o, x, y = self.ucs
         return max(abs(c) for c in o) < 1e-9 and abs(x[0] - 1) < 1e-9 and abs(y[1] - 1) < 1e-9

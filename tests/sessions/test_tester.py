@@ -130,9 +130,9 @@ class PlantedFaults(Base):
     def test_ucs_of_every_kind_passes_sound_placements_and_fails_a_shifted_one(self):
         # Each UCS as its steps make it (origin and axes in the world): the
         # line, arc and circle placed in it match the side session's, also
-        # where the UCS is turned over (its Z axis down) and where it is
-        # restored by name or as the previous one; a placement moved off
-        # its points is found in each.
+        # where the UCS is turned over (its Z axis down) or tilted, and where
+        # it is restored by name or as the previous one; a placement moved
+        # off its points is found in each.
         r = math.sqrt(0.5)
         c30, s30 = math.cos(math.radians(30)), math.sin(math.radians(30))
         cases = [
@@ -143,6 +143,8 @@ class PlantedFaults(Base):
              ((50, 20, 0), (1, 0, 0), (0, -1, 0))),
             ("about X and Z, previous", [["_x", "180"], ["_z", "45"], ["_w"], ["_p"]],
              ((0, 0, 0), (r, -r, 0), (-r, -r, 0))),
+            ("moved, tilted about X and turned about Z", [["_o", "20,10"], ["_x", "30"], ["_z", "45"]],
+             ((20, 10, 0), (r, r * c30, r * s30), (-r, r * c30, r * s30))),
         ]
         for name, ucs, axes in cases:
             with self.subTest(name):
