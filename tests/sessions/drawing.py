@@ -437,3 +437,68 @@ def same_entities(first, second, tol=1e-6):
             rest.pop(match)
     out += [f"more: {r[0][1]} {r[:8]}" for r in rest]
     return out
+
+
+# ---------------------------------------------------------------- geometry
+
+def _canonical(n):
+    """A normal and whether it was turned over to point the one way of the
+    two a plane has (its first component that is not 0 positive)."""
+    for c in (n.z, n.y, n.x):
+        if abs(c) > 1e-9:
+            return (n, False) if c > 0 else (-n, True)
+    return n, False
+
+
+def geometry(e):
+    """What an entity is as a shape in the world, ezdxf entity `e`: its kind,
+    its layer and a list of numbers (points in the world), the same for two
+    entities that draw the same whichever way their plane's normal points;
+    None for a kind it does not know."""
+    from ezdxf.math import Vec3
+    t = e.dxftype()
+    nums = []
+    if t == "LINE":
+        nums = [*Vec3(e.dxf.start), *Vec3(e.dxf.end)]
+    elif t in ("CIRCLE", "ARC"):
+        ocs = e.ocs()
+        n, turned = _canonical(Vec3(e.dxf.extrusion).normalize())
+        nums = [*ocs.to_wcs(Vec3(e.dxf.center)), e.dxf.radius, *n]
+        if t == "ARC":
+            # Counter-clockwise about the normal from start to end: seen from
+            # the plane's other side the end is where it starts.
+            ends = [ocs.to_wcs(p) for p in (e.start_point, e.end_point)]
+            if turned:
+                ends.reverse()
+            nums += [*ends[0], *ends[1]]
+    elif t == "LWPOLYLINE":
+        ocs = e.ocs()
+        n, turned = _canonical(Vec3(e.dxf.extrusion).normalize())
+        nums = [*n, float(e.closed)]
+        for x, y, b in e.get_points("xyb"):
+            nums += [*ocs.to_wcs(Vec3(x, y, e.dxf.elevation)), -b if turned else b]
+    else:
+        return None
+    return t, e.dxf.layer, nums
+
+
+def same_geometry(first, second, tol=1e-6):
+    """The differences of two lists of ezdxf entities compared as shapes in
+    the world, in any order (empty when each has its match)."""
+    def close(a, b):
+        return a[:2] == b[:2] and len(a[2]) == len(b[2]) and all(abs(u - v) <= tol for u, v in zip(a[2], b[2]))
+
+    def shown(g, e):
+        return f"{e.dxftype()} {g[1] if g else ''} {[round(v, 6) for v in g[2]] if g else '(unknown kind)'}"
+
+    rest = [(geometry(e), e) for e in second]
+    out = []
+    for e in first:
+        g = geometry(e)
+        match = next((k for k, (r, _) in enumerate(rest) if g and r and close(g, r)), None)
+        if match is None:
+            out.append(f"no match for {shown(g, e)}")
+        else:
+            rest.pop(match)
+    out += [f"more: {shown(g, e)}" for g, e in rest]
+    return out

@@ -3,7 +3,6 @@ save and reopen), the drawing exported after every step, then U, exported,
 REDO, exported, and the invariants checked on what came out."""
 
 import os
-import math
 import random
 import re
 import shutil
@@ -13,6 +12,7 @@ from dataclasses import dataclass
 
 import ezdxf
 import openpyxl
+from ezdxf.math import UCS
 
 import cvdwg
 import drawing
@@ -268,7 +268,7 @@ class Session:
                         note = "after a step that changed nothing" + (
                             " (its pick found nothing)" if why == "missed" else "") + ", "
                     self.undo_check(i, before, after, note)
-                    if step.place and step.typed and not world.world_ucs() and world.planar():
+                    if step.place and step.typed and not world.world_ucs():
                         self.ucs_check(i, step, world, dxf)
                     # The requests before the last changed nothing: U takes each back alone.
                     history.extend([before] * (step.undos - 1))
@@ -328,25 +328,30 @@ class Session:
                       + "; ".join(str(r[:4]) for r in rows if any(r))[:200])
 
     def ucs_check(self, i, step, world, dxf):
-        """The placing step run in a side session under the same UCS and in
-        the world at the transformed points makes the same entities as here.
-        (Only for a UCS in the world's plane: in a tilted one a circle lies in
-        the UCS's plane, which no world step at the same points gives.)"""
+        """The placing step run in a side session under the same UCS (made
+        there from its origin and axes) and in the world makes the same
+        entities as here. Where the UCS's Z axis is the world's, the world
+        run types the transformed points and makes the same entities tag for
+        tag. Where it is not (a UCS turned about X or Y: tilted, or turned
+        over), the world run types the points as they stand, and its
+        entities moved by the UCS's transformation are the same shapes: a
+        circle in a tilted UCS lies in the UCS's plane, and an arc drawn
+        counter-clockwise in a UCS turned over runs clockwise in the world,
+        which no world step at the transformed points gives."""
         if "ucs" not in self.enabled:
             return
-        o, x, _ = world.ucs
-        angle = math.degrees(math.atan2(x[1], x[0]))
+        o, x, y = world.ucs
+        turned = abs(x[0] * y[1] - x[1] * y[0] - 1) > 1e-9
         side = os.path.join(self.dir, f"side{i}")
         root = os.path.join(side, "root")
         shutil.copytree(self.template or self.root, root, symlinks=True, ignore=shutil.ignore_patterns("ipc"))
         host = Host(self.bindir, root, None, self.timeout)
         try:
             a, b = os.path.join(side, "ucs.dxf"), os.path.join(side, "world.dxf")
-            host.run(["_ucs", "_o", ",".join(fmt(c) for c in o), "_ucs", "_z", fmt(angle)] + step.lines
-                     + ["_ucs", "_w", "_dxfout", a])
-            lines = step.in_world()
+            host.run(ucs_lines(world.ucs) + step.lines + ["_ucs", "_w", "_dxfout", a])
+            lines = step.lines if turned else step.in_world()
             if self.ucs_shift:
-                lines = shifted(lines, step, self.ucs_shift)
+                lines = shifted(lines, step.typed if turned else step.world, self.ucs_shift)
             host.run(lines + ["_dxfout", b])
         finally:
             host.close()
@@ -354,9 +359,18 @@ class Session:
         first = drawing.entities(drawing.normal_form(a))
         whole = drawing.normal_form(b)
         second = {k: v for k, v in drawing.entities(whole).items() if k not in first}
-        diffs = drawing.same_entities(list(first.values()), list(second.values()), 1e-6 * drawing.size_of(whole))
+        tol = 1e-6 * drawing.size_of(whole)
+        if turned:
+            made, moved = ezdxf.readfile(a), ezdxf.readfile(b)
+            ucs = UCS(origin=o, ux=x, uy=y)
+            kept = [e for e in moved.modelspace() if ("O", e.dxf.handle) in second]
+            for e in kept:
+                e.transform(ucs.matrix)
+            diffs = drawing.same_geometry(list(made.modelspace()), kept, tol)
+        else:
+            diffs = drawing.same_entities(list(first.values()), list(second.values()), tol)
         if diffs:
-            self.fail("ucs", i, f"{step.name} in the UCS (origin {o}, turned {fmt(angle)}) and in the world differ: "
+            self.fail("ucs", i, f"{step.name} in the UCS ({describe_ucs(world.ucs)}) and in the world differ: "
                       + "; ".join(diffs[:4]))
 
     def reopen(self, i, current):
@@ -397,11 +411,34 @@ class Session:
         return opened, doc
 
 
-def shifted(lines, step, by):
-    """The world lines of a placing step with its points moved by `by` (a
-    planted fault of the tester's own tests)."""
-    swap = {",".join(fmt(c) for c in p): ",".join(fmt(c + d) for c, d in zip(p, by)) for p in step.world}
+def shifted(lines, points, by):
+    """The lines of a placing step with each of its `points` (typed texts or
+    world points) moved by `by` (a planted fault of the tester's own tests)."""
+    swap = {}
+    for p in points:
+        c = [float(v) for v in p.split(",")] if isinstance(p, str) else list(p)
+        swap[",".join(fmt(v) for v in c)] = ",".join(fmt(v + d) for v, d in zip(c, by))
     return [swap.get(line, line) for line in lines]
+
+
+def ucs_lines(ucs):
+    """The UCS command that makes the UCS of origin and axes `ucs` (from the
+    world): its origin, a point on its X axis and one in its XY plane, far
+    out, so that the axes typed with six decimals keep their direction."""
+    o, x, y = ucs
+
+    def at(d):
+        return ",".join(fmt(o[k] + 1000 * d[k]) for k in range(3))
+    return ["_ucs", "_3", ",".join(fmt(c) for c in o), at(x), at(y)]
+
+
+def describe_ucs(ucs):
+    """A UCS in words: its origin and axes."""
+    o, x, y = ucs
+
+    def text(p):
+        return "(" + ", ".join(fmt(c) for c in p) + ")"
+    return f"origin {text(o)}, X axis {text(x)}, Y axis {text(y)}"
 
 
 def prepared_root(bindir, base):

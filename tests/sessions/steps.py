@@ -75,10 +75,6 @@ class World:
         # What the drawing's entities draw (drawing.Shown), where known.
         self.shown = None
 
-    def planar(self):
-        _, x, y = self.ucs
-        return abs(x[2]) < 1e-9 and abs(y[2]) < 1e-9
-
     def world_ucs(self):
         o, x, y = self.ucs
         return max(abs(c) for c in o) < 1e-9 and abs(x[0] - 1) < 1e-9 and abs(y[1] - 1) < 1e-9
@@ -251,8 +247,16 @@ def ucs_x(rng, w):
     return Step("UCS X", ["_ucs", "_x", fmt(rng.choice([30, 90, -45]))])
 
 
+def ucs_y(rng, w):
+    return Step("UCS Y", ["_ucs", "_y", fmt(rng.choice([90, 180, -30]))])
+
+
 def ucs_world(rng, w):
     return Step("UCS world", ["_ucs", "_w"])
+
+
+def ucs_previous(rng, w):
+    return Step("UCS previous", ["_ucs", "_p"])
 
 
 def ucs_named(rng, w):
@@ -537,7 +541,7 @@ TABLE = [
     (erase_part, 1), (trim, 1), (worklist_add, 2), (group_worklist, 1), (group_rename, 1),
     (screw, 2), (part_edit, 2), (scale, 1), (layer, 1), (layer_state, 1), (part_list, 1), (tarvix_import, 1),
     (undo, 3), (undo_n, 1), (redo, 2), (reopen, 1),
-    (ucs_z, 2), (ucs_origin, 1), (ucs_x, 1), (ucs_world, 2), (ucs_named, 1),
+    (ucs_z, 2), (ucs_origin, 1), (ucs_x, 1), (ucs_y, 1), (ucs_world, 2), (ucs_previous, 1), (ucs_named, 1),
 ]
 
 

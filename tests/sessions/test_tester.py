@@ -5,6 +5,7 @@ its members, one step that makes two undo steps, a UCS placement shifted, a
 command the host does not know), a sound session passes, and the shrinker
 brings a 40-step failing session down to the steps that matter."""
 
+import math
 import os
 import shutil
 import struct
@@ -21,7 +22,7 @@ import drawing  # noqa: E402
 import invariants  # noqa: E402
 import main  # noqa: E402
 from session import Session, prepared_root  # noqa: E402
-from steps import COMMAND, PICKED, Step, World  # noqa: E402
+from steps import COMMAND, PICKED, Step, World, fmt  # noqa: E402
 
 BIN = os.path.abspath(os.environ.get("CORVANE_BIN", ""))
 LINE = Step("LINE", ["_line", "10,10", "60,10", ""])
@@ -77,6 +78,14 @@ def drop_first_member(path):
     cvdwg.rewrite(path, change)
 
 
+def placed(name, lines, world, *points):
+    """A placing step typing `points` (in the UCS of `world`) into the "{}" of `lines`."""
+    typed = [f"{fmt(p[0])},{fmt(p[1])}" for p in points]
+    it = iter(typed)
+    return Step(name, [next(it) if line == "{}" else line for line in lines], place=True, typed=typed,
+                world=[world.to_world(p) for p in points])
+
+
 SCREW = Step("screw", ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 1", "ok",
                        "set edb1 40", "ok", "100,50", "0"])
 
@@ -117,6 +126,39 @@ class PlantedFaults(Base):
                     world=[w.to_world((10, 20)), w.to_world((30, 40))])
         self.assertEqual(self.session([turned, line]).failures, [])
         self.assertFails(self.session([turned, line], ucs_shift=(1, 0, 0)), "ucs")
+
+    def test_ucs_of_every_kind_passes_sound_placements_and_fails_a_shifted_one(self):
+        # Each UCS as its steps make it (origin and axes in the world): the
+        # line, arc and circle placed in it match the side session's, also
+        # where the UCS is turned over (its Z axis down) or tilted, and where
+        # it is restored by name or as the previous one; a placement moved
+        # off its points is found in each.
+        r = math.sqrt(0.5)
+        c30, s30 = math.cos(math.radians(30)), math.sin(math.radians(30))
+        cases = [
+            ("twice about X", [["_x", "90"], ["_x", "90"]], ((0, 0, 0), (1, 0, 0), (0, -1, 0))),
+            ("about Y", [["_y", "180"]], ((0, 0, 0), (-1, 0, 0), (0, 1, 0))),
+            ("moved and about Z", [["_o", "50,20"], ["_z", "30"]], ((50, 20, 0), (c30, s30, 0), (-s30, c30, 0))),
+            ("about X, saved, restored", [["_o", "50,20"], ["_x", "180"], ["_s", "A"], ["_w"], ["_r", "A"]],
+             ((50, 20, 0), (1, 0, 0), (0, -1, 0))),
+            ("about X and Z, previous", [["_x", "180"], ["_z", "45"], ["_w"], ["_p"]],
+             ((0, 0, 0), (r, -r, 0), (-r, -r, 0))),
+            ("moved, tilted about X and turned about Z", [["_o", "20,10"], ["_x", "30"], ["_z", "45"]],
+             ((20, 10, 0), (r, r * c30, r * s30), (-r, r * c30, r * s30))),
+        ]
+        for name, ucs, axes in cases:
+            with self.subTest(name):
+                w = World(ucs=axes)
+                steps = [Step("UCS", ["_ucs"] + u) for u in ucs] + [
+                    placed("cv line", ["cv 1000 1 x", "{}", "{}", "^C"], w, (305, 180), (180, 205)),
+                    placed("cv arc", ["cv 1000 15 x", "{}", "{}", "{}", "^C"], w, (100, 100), (140, 100), (100, 150)),
+                    placed("CIRCLE", ["_circle", "{}", "15"], w, (60, 40))]
+                s = self.session(steps)
+                self.assertEqual(s.failures, [])
+                got = s.world_of(ezdxf.readfile(s.path(f"s{s.snaps:04d}.dxf"))).ucs
+                self.assertEqual([[round(v, 6) + 0 for v in p] for p in got],
+                                 [[round(v, 6) + 0 for v in p] for p in axes])
+                self.assertFails(self.session(steps[:-1], ucs_shift=(1, 0, 0)), "ucs")
 
     def test_groups_fail_on_a_member_the_group_forgot(self):
         # As for the links: the drawing file of the last step with each group
