@@ -153,6 +153,34 @@ class PartDimensionLinks(harness.E2ETest):
                                                   open_file=second if reopened else first)
                     self.assertEqual(measured(moved), [((230.0, 181.0), (230.0, 199.0))], out[-3000:])
 
+    def test_a_line_erased_whole_keeps_no_place_in_a_joint_or_a_copied_part(self):
+        # (name, what is placed and erased and dimensioned, the edit, the
+        # measured points after it): the M10 joint's nut (its left face at x
+        # 42, right face from 50.4,-8 to 50.4,8) loses its lower edge and
+        # becomes M12 (right face at x 53.3, y -9 to 9); the M6x40 of the
+        # test above loses its shank's end face, is copied 100 up, and the
+        # copy's head's right face is measured when it becomes an M12x60.
+        cases = [
+            ("a joint", JOINT + ["_erase", "46,-8", ""] + dimension("50.4,-8", "50.4,8", "70,0"),
+             ["cv 1000 101 x", "20,5", "select sizelist 2", "ok", "^C"], [((53.3, -9.0), (53.3, 9.0))]),
+            ("a copied part", part("230,90", 40, 0) + ["_erase", "270,88.5", "", "cv 1006 39 1",
+                                                        "_copy", "ALL", "", "0,0", "@0,100", ""]
+             + dimension("230,185", "230,195", "245,190"),
+             ["cv 1000 101 x", "250,187", "select valuelist 3", "ok", "set edb1 60", "ok", "^C"],
+             [((230.0, 181.0), (230.0, 199.0))]),
+        ]
+        for name, made, edit, expected in cases:
+            for reopened in (False, True):
+                with self.subTest(name, edited_after_a_save=reopened):
+                    saved = self.path("1.dwg")
+                    if reopened:
+                        self.run_drawing("made", made, save=saved)
+                        out, doc = self.run_drawing("edit", edit, open_file=saved)
+                    else:
+                        out, doc = self.run_drawing("edit", made + edit)
+                    self.assertEqual(measured(doc), expected, out[-3000:])
+                    self.assertIn(expected[0], lines(doc) | {l[::-1] for l in lines(doc)})
+
 
 if __name__ == "__main__":
     harness.main()
