@@ -40,6 +40,7 @@ void WriteRecord(MemFiler& f, int version, Adesk::UInt32 count, const AcDbObject
     f.writeString(block);
     f.writeSoftPointerId(origin);
     if (version >= 2) f.writeSoftPointerId(partRef);
+    if (version >= 3) f.writeBoolean(false);
 }
 
 class CvdbCvGroup : public CvdbGroups {
@@ -80,8 +81,9 @@ TEST_F(CvdbCvGroup, FilingVersionsAndDamagedRecords) {
     };
     const Case cases[] = {
         {1, 2, Acad::eOk, 2, false}, // no part reference in version 1
-        {2, 2, Acad::eOk, 2, true},  // the version written
-        {3, 2, Acad::eOk, 2, true},  // a later version reads as 2
+        {2, 2, Acad::eOk, 2, true},  // without places
+        {3, 2, Acad::eOk, 2, true},  // the version written
+        {4, 2, Acad::eOk, 2, true},  // a later version reads as 3
         {0, 2, Acad::eInvalidDwgVersion, 0, false},
         {2, 0xFFFFFFFFu, Acad::eEndOfFile, 2, false}, // a damaged count: nothing reserved, reading stops
     };
@@ -211,6 +213,55 @@ TEST_F(CvdbCvGroup, ErasuresInARowTakeTheirMembersOutInOrder) {
     EXPECT_EQ(r->IndexOfMember(b, index), Acad::eOk);
     EXPECT_EQ(index, 1u);
     EXPECT_EQ(r->IndexOfMember(d, index), Acad::eNotAMember);
+    r->close();
+}
+
+// A member's place among the entities of the block its group was made of
+// stays when members before it are erased, unerased (which appends them) or
+// moved, and through filing; a member added later has a place of its own
+// that no block entity has. Without places a member's place is its index.
+TEST_F(CvdbCvGroup, PlacesStayWithTheirMembers) {
+    const AcDbObjectId a = Line(1), b = Line(2), c = Line(3), d = Line(4);
+    CvGroup* rec = NewRecord();
+    const AcDbObjectId self = rec->objectId();
+    ASSERT_EQ(rec->SetMembers({a, b, c}), Acad::eOk);
+    EXPECT_FALSE(rec->HasPlaces());
+    EXPECT_EQ(rec->PlaceOfMember(c), 2);
+    rec->SetPlaces({a, b, c}, {0, 1, 2});
+    ASSERT_EQ(rec->AddMember(d), Acad::eOk);
+    rec->close();
+    Erase(a);
+    Erase(b);
+    Erase(a, false);
+    CvGroup* r = nullptr;
+    ASSERT_EQ(acdbOpenObject(r, self, AcDb::kForWrite), Acad::eOk);
+    AcDbObjectIdArray out;
+    r->GetMembers(out, true);
+    ASSERT_EQ(out, (AcDbObjectIdArray{c, d, a}));
+    EXPECT_EQ(r->PlaceOfMember(c), 2);
+    EXPECT_EQ(r->PlaceOfMember(a), 0);
+    EXPECT_EQ(r->PlaceOfMember(b), -1);
+    EXPECT_EQ(r->MemberAtPlace(1), AcDbObjectId());
+    EXPECT_EQ(r->MemberAtPlace(2), c);
+    const int added = r->PlaceOfMember(d);
+    EXPECT_LT(added, -1);
+    EXPECT_EQ(r->MemberAtPlace(added), d);
+    EXPECT_EQ(r->MemberAtPlace(-1), AcDbObjectId());
+
+    // Filed and read back, also with a member the drawing lacks.
+    for (bool lost : {false, true}) {
+        SCOPED_TRACE(lost);
+        UnresolvedFiler f;
+        if (lost) f.m_unresolved = c;
+        ASSERT_EQ(r->dwgOutFields(&f), Acad::eOk);
+        CvGroup again;
+        ASSERT_EQ(again.dwgInFields(&f), Acad::eOk);
+        EXPECT_EQ(f.bytesLeft(), 0u);
+        EXPECT_TRUE(again.HasPlaces());
+        EXPECT_EQ(again.PlaceOfMember(a), 0);
+        EXPECT_EQ(again.MemberAtPlace(2), lost ? AcDbObjectId() : c);
+        EXPECT_EQ(again.PlaceOfMember(d), lost ? -2 : added);
+    }
     r->close();
 }
 

@@ -1,5 +1,6 @@
 #include "cvacaddb/CvGroup.h"
 
+#include <climits>
 #include <unordered_set>
 #include <utility>
 
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr Acad::ErrorStatus kUnreadable = Acad::eInvalidDwgVersion; // 37
+// A member without a place of the block, as filed.
+constexpr Adesk::Int32 kNoPlace = INT32_MIN;
 
 AcRxObject* MakeCvGroup() {
     return new CvGroup();
@@ -262,6 +265,47 @@ Acad::ErrorStatus CvGroup::MoveMembers(unsigned from, unsigned to, unsigned coun
     return Acad::eOk;
 }
 
+// ---------------------------------------------------------------- places
+
+bool CvGroup::HasPlaces() const {
+    assertReadEnabled();
+    return m_hasPlaces;
+}
+
+int CvGroup::PlaceOfMember(AcDbObjectId id) const {
+    assertReadEnabled();
+    if (id.isNull() || !Has(id) || id == m_originId || id == m_partRefId) return -1;
+    if (m_hasPlaces)
+        if (auto it = m_places.find(id); it != m_places.end()) return it->second;
+    int index = 0;
+    for (const AcDbObjectId& member : Members()) {
+        if (member == id) break;
+        if (member != m_originId && member != m_partRefId) ++index;
+    }
+    return m_hasPlaces ? -2 - index : index;
+}
+
+AcDbObjectId CvGroup::MemberAtPlace(int place) const {
+    assertReadEnabled();
+    if (place == -1) return AcDbObjectId();
+    for (const AcDbObjectId& member : Members())
+        if (PlaceOfMember(member) == place) return member;
+    return AcDbObjectId();
+}
+
+void CvGroup::SetPlaces(const AcDbObjectIdArray& ids, const std::vector<int>& places) {
+    assertWriteEnabled();
+    m_hasPlaces = true;
+    for (int i = 0; i < ids.length() && static_cast<size_t>(i) < places.size(); ++i)
+        m_places[ids[i]] = places[static_cast<size_t>(i)];
+}
+
+void CvGroup::TakePlace(AcDbObjectId from, AcDbObjectId to) {
+    assertWriteEnabled();
+    if (!m_hasPlaces || from == to) return;
+    if (auto it = m_places.find(from); it != m_places.end()) m_places[to] = it->second;
+}
+
 // ---------------------------------------------------------------- markers
 
 const ACHAR* CvGroup::GetBlockName() const {
@@ -413,6 +457,13 @@ Acad::ErrorStatus CvGroup::KeepClonedMembersIn(const std::unordered_set<AcDbObje
         id.convertToRedirectedId();
         if (keep.count(id) && !Has(id)) Append(id);
     }
+    std::unordered_map<AcDbObjectId, int> places;
+    for (const auto& [from, place] : m_places) {
+        AcDbObjectId id = from;
+        id.convertToRedirectedId();
+        if (Has(id)) places.emplace(id, place);
+    }
+    m_places = std::move(places);
     if ((type == AcDb::kDcExplode || type == AcDb::kDcBlock) && !Members().isEmpty()) {
         AcDbObject* obj = nullptr;
         bool viaTrans = false;
@@ -620,10 +671,15 @@ Acad::ErrorStatus CvGroup::dwgInFields(AcDbDwgFiler* filer) {
     if (filer->readUInt8(&version) != Acad::eOk || version == 0) return kUnreadable;
     // Undo and copies restore the whole state; a drawing read appends to
     // what the record holds (the next read of the list drops duplicates).
-    if (filer->filerType() == AcDb::kUndoFiler || filer->filerType() == AcDb::kCopyFiler)
+    if (filer->filerType() == AcDb::kUndoFiler || filer->filerType() == AcDb::kCopyFiler) {
         Assign(AcDbObjectIdArray());
+        m_places.clear();
+        m_hasPlaces = false;
+    }
     Adesk::UInt32 count = 0;
     if (filer->readUInt32(&count) != Acad::eOk) return filer->filerStatus();
+    // The ids as read, a lost one as null: the places follow in that order.
+    std::vector<AcDbObjectId> read;
     // The count comes from the file: nothing is reserved for it, and reading
     // stops at the first failure of the filer.
     for (Adesk::UInt32 i = 0; i < count; ++i) {
@@ -631,8 +687,10 @@ Acad::ErrorStatus CvGroup::dwgInFields(AcDbDwgFiler* filer) {
         es = filer->readSoftPointerId(&id);
         if (es == Acad::eOk) {
             Append(id);
+            read.push_back(id);
         } else if (es == Acad::eUnknownHandle && filer->filerStatus() == Acad::eOk) {
             ++m_lostAtRead;
+            read.emplace_back();
             continue;
         } else {
             return filer->filerStatus() != Acad::eOk ? filer->filerStatus() : es;
@@ -650,6 +708,15 @@ Acad::ErrorStatus CvGroup::dwgInFields(AcDbDwgFiler* filer) {
         filer->readSoftPointerId(&m_partRefId);
     else
         m_partRefId.setNull();
+    Adesk::Boolean hasPlaces = false;
+    if (version >= 3 && filer->readBoolean(&hasPlaces) == Acad::eOk && hasPlaces) {
+        m_hasPlaces = true;
+        for (const AcDbObjectId& id : read) {
+            Adesk::Int32 place = kNoPlace;
+            if (filer->readInt32(&place) != Acad::eOk) break;
+            if (!id.isNull() && place != kNoPlace) m_places[id] = place;
+        }
+    }
     return filer->filerStatus();
 }
 
@@ -665,6 +732,12 @@ Acad::ErrorStatus CvGroup::dwgOutFields(AcDbDwgFiler* filer) const {
     filer->writeString(m_hasBlockName ? m_blockName.c_str() : L"");
     filer->writeSoftPointerId(m_originId);
     filer->writeSoftPointerId(m_partRefId);
+    filer->writeBoolean(m_hasPlaces);
+    if (m_hasPlaces)
+        for (const AcDbObjectId& id : Members()) {
+            auto it = m_places.find(id);
+            filer->writeInt32(it == m_places.end() ? kNoPlace : it->second);
+        }
     return filer->filerStatus();
 }
 

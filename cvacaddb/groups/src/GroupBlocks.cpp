@@ -125,9 +125,10 @@ std::wstring VariantPartName(AcDbBlockReference* ref) {
 constexpr int kMsgLinkDropped = 140;
 
 // The links on the members of a group being made a block, each named by the
-// member's place: `place` is the group's, the member's index follows.
+// member's place: `place` is the group's, the member's place in its group
+// (`places`, side by side with the members) follows.
 void KeepPartLinks(std::vector<PartLink>& out, const std::vector<int>& place,
-                   const AcDbObjectIdArray& members) {
+                   const AcDbObjectIdArray& members, const std::vector<int>& places) {
     for (int i = 0; i < members.length(); ++i) {
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, members[i], AcDb::kForRead) != Acad::eOk) continue;
@@ -140,7 +141,7 @@ void KeepPartLinks(std::vector<PartLink>& out, const std::vector<int>& place,
                 if (edr && !edr->GetErasedFlag() && !edr->GetDimensionId().isNull()) {
                     PartLink link{edr->GetDimensionId(), members[i], edr->GetKind(),
                                   edr->GetIndex(),       place,      ent->isA()};
-                    link.path.push_back(i);
+                    link.path.push_back(places[static_cast<size_t>(i)]);
                     out.push_back(std::move(link));
                 }
                 reactor->close();
@@ -176,11 +177,17 @@ AcDbObjectId MemberAtPlace(GroupManager& groups, AcDbObjectId group, const PartL
         if (dict && level + 1 < link.path.size()) {
             ids = ChildGroups(dict);
         } else if (dict) {
+            // The member that has the place, wherever it stands in the list.
             CvGroup* record = nullptr;
+            AcDbObjectId member;
             if (groups.GetGroupRecord(dict, record, AcDb::kForRead) == Acad::eOk && record) {
-                record->GetMembers(ids, false);
+                member = record->MemberAtPlace(link.path[level]);
                 record->close();
             }
+            CvClose(obj, viaTrans);
+            if (member.isNull()) return AcDbObjectId();
+            group = member;
+            continue;
         }
         CvClose(obj, viaTrans);
         const int at = link.path[level];
@@ -254,6 +261,51 @@ void RestorePartLinks(GroupManager& groups, AcDbObjectId group, const std::vecto
     if (dropped) acutPrintf(L"\n%s\n", CvMessageText(kMsgLinkDropped).c_str());
 }
 
+// The places of a group's members carried over to the block made of them:
+// one for each entity of the block that is no reference, in block order.
+void KeepBlockPlaces(std::unordered_map<AcDbObjectId, std::vector<int>>& byBlock, AcDbObjectId block,
+                     const AcDbIdMapping& map, const AcDbObjectIdArray& members,
+                     const std::vector<int>& places) {
+    std::unordered_map<AcDbObjectId, int> placeOfClone;
+    for (int i = 0; i < members.length(); ++i) {
+        AcDbIdPair pair(members[i], AcDbObjectId(), false);
+        if (map.compute(pair) && pair.isCloned()) placeOfClone[pair.value()] = places[static_cast<size_t>(i)];
+    }
+    std::vector<int> inBlock;
+    AcDbBlockTableRecord* record = nullptr;
+    if (acdbOpenObject(record, block, AcDb::kForRead) != Acad::eOk) return;
+    AcDbBlockTableRecordIterator* it = nullptr;
+    bool whole = record->newIterator(it) == Acad::eOk;
+    for (; whole && !it->done(); it->step()) {
+        AcDbObjectId id;
+        AcDbEntity* ent = nullptr;
+        if (it->getEntityId(id) != Acad::eOk || acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk)
+            continue;
+        const bool reference = AcDbBlockReference::cast(ent) != nullptr;
+        ent->close();
+        if (reference) continue;
+        auto found = placeOfClone.find(id);
+        whole = found != placeOfClone.end();
+        if (whole) inBlock.push_back(found->second);
+    }
+    delete it;
+    record->close();
+    // A block with an entity that is no member's copy keeps no places.
+    if (whole)
+        byBlock[block] = std::move(inBlock);
+    else
+        byBlock.erase(block);
+}
+
+void DropPlacesOfErasedBlocks(std::unordered_map<AcDbObjectId, std::vector<int>>& byBlock) {
+    std::erase_if(byBlock, [](const auto& entry) {
+        AcDbObject* obj = nullptr;
+        if (acdbOpenObject(obj, entry.first, AcDb::kForRead) != Acad::eOk) return true;
+        obj->close();
+        return false;
+    });
+}
+
 // The kept links of references that are gone (a conversion undone) go too.
 void DropLinksOfErasedReferences(std::unordered_map<AcDbObjectId, std::vector<PartLink>>& byReference) {
     std::erase_if(byReference, [](const auto& entry) {
@@ -279,9 +331,12 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
     AcGeMatrix3d placement;
     resbuf* xdata = nullptr;
     double scale = 1.0;
+    std::vector<int> places;
     CvGroup* record = nullptr;
     if (GetGroupRecord(dict, record, AcDb::kForRead) == Acad::eOk && record) {
         record->GetMembers(members, false);
+        for (const AcDbObjectId& id : members)
+            places.push_back(record->PlaceOfMember(id));
         record->GetOriginData(origin, name, AcadDb::kBlockNameLength, placement, xdata, scale);
         record->SetAttributeDefinitionsVisible(true);
         record->close();
@@ -289,8 +344,9 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
     if (depth == 0) {
         m_partLinks->building.clear();
         m_partLinks->place.clear();
+        DropPlacesOfErasedBlocks(m_partLinks->placesByBlock);
     }
-    KeepPartLinks(m_partLinks->building, m_partLinks->place, members);
+    KeepPartLinks(m_partLinks->building, m_partLinks->place, members, places);
     // A marker scale from the drawing may be 0 or not finite.
     scale = Divisor(scale);
     if (name[0] == L'\0') {
@@ -319,6 +375,9 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
         GroupModeOff off(m_document);
         es = db->deepCloneObjects(members, block, map);
     }
+    // The group made of this block again gives its members the places they
+    // had here.
+    KeepBlockPlaces(m_partLinks->placesByBlock, block, map, members, places);
     const AcGeMatrix3d toBlock = placement.inverse();
     AcDbIdMappingIter iter(map);
     for (iter.start(); !iter.done(); iter.next()) {
@@ -516,7 +575,21 @@ Acad::ErrorStatus GroupManager::ConvertBlockRef(AcDbBlockReference* ref, AcDbObj
     es = AddGroupDictionary(actual, key, newGroup, newRecord);
     CvClose(actualObj, actualTrans);
     if (es == Acad::eOk) {
+        // Each member has its place among the block's entities (as the group
+        // the block was made of had them, when it was).
+        AcDbObjectIdArray ids;
+        for (AcDbObject* e : entities)
+            ids.append(e->objectId());
+        std::vector<int> places;
+        if (auto kept = m_partLinks->placesByBlock.find(block);
+            kept != m_partLinks->placesByBlock.end() &&
+            kept->second.size() == static_cast<size_t>(ids.length()))
+            places = kept->second;
+        else
+            for (int i = 0; i < ids.length(); ++i)
+                places.push_back(i);
         newRecord->SetMembersFromEntities(entities);
+        newRecord->SetPlaces(ids, places);
         newRecord->SetBlockNameAndOrigin(blockName.c_str(), ref);
         newRecord->UpdateOriginAttributes(ref);
         newRecord->SetAttributeDefinitionsVisible(false);

@@ -356,8 +356,10 @@ Acad::ErrorStatus GroupManager::AddNewEntitiesToGroup(AcDbObjectId record, AcDbO
             for (const AcDbObjectId& id : *m_newEntities)
                 if (rec->AddMember(id) == Acad::eOk && first.isNull()) first = id;
             unsigned at = 0;
-            if (inPlace && !first.isNull() && rec->IndexOfMember(first, at) == Acad::eOk)
+            if (inPlace && !first.isNull() && rec->IndexOfMember(first, at) == Acad::eOk) {
                 rec->MoveMembers(at, place, 1);
+                rec->TakePlace(replaced, first);
+            }
             rec->close();
         }
     }

@@ -18,7 +18,7 @@ struct PartLink {
     int kind = 0, index = 0;
     // The places of the child groups (in key order, the order the group
     // block is built in) from the group made a block down to the member's
-    // group, then the member's place in that group's list.
+    // group, then the member's place in that group (CvGroup::PlaceOfMember).
     std::vector<int> path;
     // The member's class: a place that now holds another kind of entity is
     // no longer that element.
@@ -32,4 +32,7 @@ struct GroupManager::PartLinkStore {
     // being built.
     std::vector<PartLink> building;
     std::vector<int> place;
+    // The members' places of each block made of a group, in block order (its
+    // entities that are no references), for the group made of it again.
+    std::unordered_map<AcDbObjectId, std::vector<int>> placesByBlock;
 };

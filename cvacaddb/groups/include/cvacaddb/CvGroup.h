@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "db/AcArray.h"
 #include "db/AcDb.h"
@@ -29,8 +30,8 @@ public:
 
     // The key of the record in its group dictionary.
     static constexpr const ACHAR* kRecordKey = L"CV_GRPMEMBERS";
-    // The filing version written.
-    static constexpr Adesk::UInt8 kVersion = 2;
+    // The filing version written (3: the members' places).
+    static constexpr Adesk::UInt8 kVersion = 3;
 
     CvGroup();
     ~CvGroup() override;
@@ -63,6 +64,25 @@ public:
     // leaves the list or from equals to).
     Acad::ErrorStatus MoveMembers(unsigned from, unsigned to, unsigned count);
     bool IsModelSpaceGroup() const;
+
+    // --- places ---
+    // A group made of a block (a placed part) keeps each member's place among
+    // the block's entities, so that a member erased or moved in the list
+    // moves no other member's place: a part rebuilt at another size links
+    // its dimensions to the element at the same place. A record without
+    // places (made of a selection, or read from an older drawing) counts a
+    // member's place as its index among the members without the markers.
+    bool HasPlaces() const;
+    // The member's place; a member added after the group was made has none
+    // of the block: it gets a negative place of its own, which no element of
+    // a block has (-1 for what is no member).
+    int PlaceOfMember(AcDbObjectId id) const;
+    // The member at a place; null when no member has it.
+    AcDbObjectId MemberAtPlace(int place) const;
+    // Gives the members their places (ids and places side by side).
+    void SetPlaces(const AcDbObjectIdArray& ids, const std::vector<int>& places);
+    // `to` takes the place of `from` (the rest of a trimmed member).
+    void TakePlace(AcDbObjectId from, AcDbObjectId to);
 
     // --- markers ---
     const ACHAR* GetBlockName() const;
@@ -140,6 +160,10 @@ private:
     bool m_hasBlockName = false;
     AcDbObjectId m_originId;
     AcDbObjectId m_partRefId;
+    // Each member's place in the block the group was made of (kept for
+    // erased members too, so that an unerased one has its place again).
+    std::unordered_map<AcDbObjectId, int> m_places;
+    bool m_hasPlaces = false;
     // Members the last read dropped (handles the drawing lacks): counted as
     // repairs by the next CleanMemberIds. Not filed.
     unsigned m_lostAtRead = 0;
