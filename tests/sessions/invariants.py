@@ -173,11 +173,27 @@ def entities_of(doc):
     return list(doc.modelspace())
 
 
+# Coordinates beyond this lie out of all reach of a session's drawing (its
+# steps work within a few thousand units): something was sent off to a far
+# corner.
+FAR = 1e9
+
+
 def degenerate(doc, tol):
-    """Zero-length entities and entities that landed at the origin."""
+    """Zero-length entities, entities that landed at the origin and entities
+    sent far off. `tol` is capped: a drawing made huge by one far-off entity
+    must not make every healthy circle and line look of size 0."""
     out = []
+    tol = min(tol, 1e-3)
     for e in doc.modelspace():
         t = e.dxftype()
+        if t in ("LINE", "CIRCLE", "ARC"):
+            ends = (e.dxf.start, e.dxf.end) if t == "LINE" else (e.dxf.center,)
+            far = [Vec3(p) for p in ends if Vec3(p).magnitude > FAR]
+            if far or (t != "LINE" and e.dxf.radius > FAR):
+                at = far[0].round(0) if far else f"radius {e.dxf.radius:.6g}"
+                out.append(f"a {t} {e.dxf.handle} reaches far off ({at})")
+                continue
         if t == "LINE" and Vec3(e.dxf.start).distance(Vec3(e.dxf.end)) <= tol:
             out.append(f"a LINE {e.dxf.handle} of zero length at {Vec3(e.dxf.start).round(6)}")
         elif t in ("CIRCLE", "ARC") and e.dxf.radius <= tol:

@@ -2,7 +2,7 @@
 fails on a session where a fault is planted (a dimension's link changed in
 the saved drawing, an entity lost in the save, a group that forgot one of
 its members, one step that makes two undo steps, a UCS placement shifted, a
-command the host does not know), a sound session passes, and the shrinker
+command the host does not know, a line sent far off), a sound session passes, and the shrinker
 brings a 40-step failing session down to the steps that matter."""
 
 import math
@@ -177,6 +177,17 @@ class PlantedFaults(Base):
 
     def test_health_fails_on_a_command_the_host_does_not_know(self):
         self.assertFails(self.session([Step("planted", ["_nosuchcommand"])]), "health")
+
+    def test_health_names_a_line_sent_far_off_and_not_the_healthy_entities_beside_it(self):
+        # One line far off makes the drawing huge: the finding is that line,
+        # not a circle of radius 0 and lines of length 0.
+        circle = Step("CIRCLE", ["_circle", "10,15", "5"])
+        planted = Step("planted", ["_line", "0,0", "100000000000000000,10000000000000000", ""])
+        s = self.session([LINE, circle, planted])
+        self.assertFails(s, "health")
+        found = [f.what for f in s.failures]
+        self.assertTrue(any("reaches far off" in w for w in found), found)
+        self.assertFalse(any("radius 0" in w or "zero length" in w for w in found), found)
 
     def test_a_command_typed_at_its_prompts_ends_where_a_pick_finds_nothing_or_it_asks_otherwise(self):
         # COPY's pick finds nothing: the command is cancelled there (its
