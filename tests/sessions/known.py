@@ -28,9 +28,6 @@ class Known:
 
 
 KNOWN = [
-    Known("chamfer of nearly parallel lines far off", "health", ("OFFSET", "CHAMFER"), r"reaches far off",
-          "CHAMFER of a line and its offset copy that a rotation left parallel but for rounding stretches both "
-          "lines to a corner about 3.9e17 away", avoidable=False),
 ]
 
 
