@@ -48,6 +48,18 @@ bool referencesBlock(const std::vector<AcDbObjectId>& entities, const AcDbObject
     return false;
 }
 
+// Moves the entities a clone made (not what they own: an entity carries its own).
+void transformClones(AcDbIdMapping& map, const AcGeMatrix3d& xform) {
+    for (int i = 0; i < map.numPairs(); ++i) {
+        const AcDbIdPair& p = map.pairAt(i);
+        AcDbEntity* clone = nullptr;
+        if (!p.isCloned() || !p.isPrimary() || acdbOpenObject(clone, p.value(), AcDb::kForWrite) != Acad::eOk)
+            continue;
+        clone->transformBy(xform);
+        clone->close();
+    }
+}
+
 class BlockCommand : public CommandBase {
 public:
     bool wantsPoint() const override { return m_stage == 1; }
@@ -134,18 +146,6 @@ private:
         for (const auto& id : m_sel.ids())
             eraseEntity(id);
         return Step::Done;
-    }
-    // The entities a clone made (not what they own: an entity carries its own).
-    static void transformClones(AcDbIdMapping& map, const AcGeMatrix3d& xform) {
-        for (int i = 0; i < map.numPairs(); ++i) {
-            const AcDbIdPair& p = map.pairAt(i);
-            AcDbEntity* clone = nullptr;
-            if (!p.isCloned() || !p.isPrimary() ||
-                acdbOpenObject(clone, p.value(), AcDb::kForWrite) != Acad::eOk)
-                continue;
-            clone->transformBy(xform);
-            clone->close();
-        }
     }
     int m_stage = 0;
     std::wstring m_name;
@@ -239,15 +239,7 @@ private:
         AcDbIdMapping map;
         map.setDeepCloneContext(AcDb::kDcExplode);
         if (db->deepCloneObjects(ids, db->currentSpaceId(), map) != Acad::eOk) return false;
-        for (int i = 0; i < map.numPairs(); ++i) {
-            const AcDbIdPair& p = map.pairAt(i);
-            AcDbEntity* clone = nullptr;
-            if (!p.isCloned() || !p.isPrimary() ||
-                acdbOpenObject(clone, p.value(), AcDb::kForWrite) != Acad::eOk)
-                continue;
-            clone->transformBy(xform);
-            clone->close();
-        }
+        transformClones(map, xform);
         for (const AcDbObjectId& a : attributes) {
             AcDbAttribute* att = nullptr;
             if (acdbOpenObject(att, a, AcDb::kForRead) != Acad::eOk) continue;
