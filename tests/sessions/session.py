@@ -389,7 +389,12 @@ class Session:
             dead = {f"{h:X}" for h, link in cvdwg.dimension_links(whole).items()
                     if link[-1] is True or (link[0] == "ent" and not link[1])
                     or (link[0] == "dim" and not link[1] and not link[2])}
-            current = drawing.without(current, dead)
+            # Opening a drawing purges its empty groups (those left holding
+            # nothing but their origin marker and part reference, as after
+            # their last member was erased or made part of another group),
+            # with a report: the purge's own work, no loss. The keys of the
+            # groups that stay are kept.
+            current = drawing.without(current, dead | purged_groups(current, cvdwg.groups(whole)))
         dwg = self.path(f"saved{self.reopens}.dwg")
         out = self.host.run(["_saveas", dwg])
         self.host.close()
@@ -409,6 +414,49 @@ class Session:
         self.compare("files", i, current, drawing.without(opened, dead), "the drawing saved and opened again differs")
         doc = self.check_drawing(i, dxf, text)
         return opened, doc
+
+
+def purged_groups(form, groups):
+    """What the purge at a drawing's opening removes, as hex handles: each
+    group below the root (walked children first) that is left with no entry
+    but its record, whose members are none but its origin marker and part
+    reference, with the record and those markers. `form` is the normal form
+    of the drawing, `groups` its records as `cvdwg.groups` reads them."""
+    entries = {key[1]: [v for c, v in body if c in (350, 360)]
+               for key, body in form.items() if key[0] == "O" and body and body[0] == (0, "DICTIONARY")}
+    named = next((h for h, body in form.items() if h[0] == "O" and body and body[0] == (0, "DICTIONARY")
+                  and (330, "0") in body), None)
+    body = form.get(named, ()) if named else ()
+    keys = [v for c, v in body]
+    root = keys[keys.index("CV_ROOTGROUP_DICT") + 1] if "CV_ROOTGROUP_DICT" in keys else None
+    removed = set()
+
+    def empty(handle, depth=0):
+        left = []
+        for child in entries.get(handle, []):
+            if child in entries and depth < 64 and empty(child, depth + 1):
+                removed.add(child)
+                continue
+            left.append(child)
+        if not left:
+            return True
+        record = groups.get(int(left[0], 16)) if len(left) == 1 else None
+        if record is None:
+            return False
+        members, _, origin, part = record
+        members = [m for m in members if m]
+        markers = {m for m in (origin, part) if m}
+        if len(members) >= 3 or not set(members) <= markers:
+            return False
+        removed.add(left[0])
+        removed.update(f"{m:X}" for m in members)
+        return True
+
+    if root:
+        for child in entries.get(root, []):
+            if child in entries and empty(child):
+                removed.add(child)
+    return removed
 
 
 def shifted(lines, points, by):

@@ -175,6 +175,15 @@ class PlantedFaults(Base):
         self.assertTrue(invariants.groups(doc, cvdwg.groups(path)))
         self.assertFails(self.session([SCREW, REOPEN], on_saved=drop_first_member), "files")
 
+    def test_files_pass_on_the_group_the_opening_purges_and_fail_on_a_member_lost(self):
+        # The circle of "Teil1" made a new group "Teil1" leaves the first
+        # holding only its origin marker: the opening purges that one, which
+        # is no loss. A member the saved file lost is one still.
+        circle = Step("cv circle", ["cv 1000 14 x", "0,0", "100,0", "^C"])
+        group = Step("cv group", ["cv 1000 5 x", "-100,0", "^C", "cv 1002 2 arg", "Teil1", "^C"], undos=2)
+        self.assertEqual(self.session([circle, group, group, REOPEN]).failures, [])
+        self.assertFails(self.session([circle, group, group, REOPEN], on_saved=drop_first_member), "files")
+
     def test_health_fails_on_a_command_the_host_does_not_know(self):
         self.assertFails(self.session([Step("planted", ["_nosuchcommand"])]), "health")
 
