@@ -259,7 +259,7 @@ def candidates(e):
     t = e.dxftype()
     try:
         if t == "DIMENSION":
-            yield tuple(e.dxf.text_midpoint)[:2]
+            yield text_middle(e)
             return
         found = False
         for f in FRACTIONS:
@@ -274,7 +274,7 @@ def candidates(e):
                     found = True
                     yield p
         if not found and t in ("INSERT", "TEXT"):
-            yield tuple(e.dxf.insert)[:2]
+            yield in_world(e, e.dxf.insert)
     except (AttributeError, ValueError, ezdxf.DXFError):
         return
 
@@ -309,8 +309,10 @@ class Plane:
                 out.append(("pt", [self.uv(e.dxf.location)]))
             elif t in ("CIRCLE", "ARC", "ELLIPSE", "SPLINE"):
                 out.append(("path", [self.uv(v) for v in e.flattening(self.tol / 4)]))
-            elif t in ("TEXT", "MTEXT", "ATTRIB"):
+            elif t == "MTEXT":
                 out.append(("pt", [self.uv(e.dxf.insert)]))
+            elif t in ("TEXT", "ATTRIB"):
+                out.append(("pt", [self.uv(e.ocs().to_wcs(e.dxf.insert))]))
             elif t in ("LWPOLYLINE", "POLYLINE", "INSERT", "DIMENSION") and depth < 4:
                 for v in e.virtual_entities():
                     out += self.drawn(v, depth + 1)
@@ -367,10 +369,24 @@ def point_on(e, f=1 / 3):
             p = e.ocs().to_wcs((pts[0][0] + (pts[1][0] - pts[0][0]) * f, pts[0][1] + (pts[1][1] - pts[0][1]) * f,
                                 e.dxf.elevation))
     elif t == "DIMENSION":
-        p = tuple(e.dxf.text_midpoint)[:2]
+        p = text_middle(e)
     if p is not None and len(p) == 3:
         p = (p[0], p[1]) if abs(p[2]) < 1e-9 else (p[0], p[1], p[2])
     return p
+
+
+def in_world(e, p):
+    """A point of `e` held in its own coordinates (OCS: a dimension's text
+    middle, a text's or block reference's insertion point, a polyline's
+    vertices, a circle's centre) in the world's, which differ where `e` was
+    drawn in a UCS turned over or tilted; (x, y) where it lies at height 0."""
+    w = e.ocs().to_wcs(p)
+    return (w.x, w.y) if abs(w.z) < 1e-9 else (w.x, w.y, w.z)
+
+
+def text_middle(dim):
+    """The middle of a dimension's text in the world."""
+    return in_world(dim, dim.dxf.text_midpoint)
 
 
 def point_in_block(insert, f=1 / 3):
@@ -393,9 +409,10 @@ def inside_points(doc):
         if e.dxftype() == "LWPOLYLINE" and e.closed:
             pts = list(e.get_points("xy"))
             if len(pts) >= 3:
-                out.append((sum(p[0] for p in pts) / len(pts), sum(p[1] for p in pts) / len(pts)))
+                out.append(in_world(e, (sum(p[0] for p in pts) / len(pts), sum(p[1] for p in pts) / len(pts),
+                                        e.dxf.elevation)))
         elif e.dxftype() == "CIRCLE":
-            out.append(tuple(e.dxf.center)[:2])
+            out.append(in_world(e, e.dxf.center))
     return out
 
 

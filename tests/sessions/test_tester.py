@@ -254,6 +254,38 @@ class Picks(unittest.TestCase):
         self.assertEqual(tuple(picks[above.dxf.handle]), (0, 40, 10))
 
 
+    def test_points_held_in_an_entitys_own_coordinates_are_offered_in_the_worlds(self):
+        # Drawn in a UCS turned over about x, an entity's own x points
+        # against the world's: its points held so are offered in the world.
+        doc = ezdxf.new()
+        msp = doc.modelspace()
+        over = {"extrusion": (0, 0, -1)}
+        text = msp.add_text("A", dxfattribs=over).set_placement((-40, 20))
+        msp.add_circle((-70, 20), 5, dxfattribs=over)
+        picks = {h: p for _, h, p, _ in drawing.pick_points(doc)}
+        self.assertEqual(tuple(round(c, 6) for c in picks[text.dxf.handle]), (40, 20))
+        self.assertEqual([tuple(round(c, 6) for c in p) for p in drawing.inside_points(doc)], [(70, 20)])
+
+
+class TurnedOverPicks(Base):
+    def test_a_dimension_drawn_in_a_turned_over_ucs_is_offered_where_it_lies(self):
+        # Turned over about x, the UCS's y and z point against the world's:
+        # the dimension's text middle, held in its own coordinates, is
+        # offered in the world's, where the suite's pick finds it.
+        over = Step("UCS X", ["_ucs", "_x", "90"])
+        s = self.session([over, over, DIM])
+        self.assertEqual(s.failures, [])
+        dxf = sorted(n for n in os.listdir(s.dir) if n.startswith("s") and n.endswith(".dxf"))[-1]
+        w = s.world_of(ezdxf.readfile(os.path.join(s.dir, dxf)))
+        dims = [p for p in w.picks if p[0] == "DIMENSION"]
+        self.assertEqual(len(dims), 1)
+        self.assertIn("DIMENSION", [t for t, _, _ in w.shown.at(dims[0][2])])
+        at = w.typed(dims[0][2])
+        self.assertGreater(float(at.split(",")[1]), 10)  # above the measured points, as placed
+        add = Step("cv worklist add", ["cv 1000 5 x", at, "^C", "cv 1002 2 arg", "Teil2", "^C"], undos=2)
+        self.assertEqual(self.session([over, over, DIM, add]).failures, [])
+
+
 class Shrinker(Base):
     def test_a_long_failing_session_shrinks_to_the_step_that_matters(self):
         steps = []
