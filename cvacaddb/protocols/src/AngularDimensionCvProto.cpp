@@ -118,7 +118,7 @@ AcGePoint3d Angular2LineDimensionCvProto::GetDimLineCenter(AcDbEntity* ent) {
 void Angular2LineDimensionCvProto::UpdateDimFromEntity(AcDbEntity* ent, AcDbEntity* entity, int, int index) {
     auto* dim = AcDb2LineAngularDimension::cast(ent);
     if (!dim || !entity) return;
-    SetDimScaleKeepFactor(dim, ScaleOf(entity));
+    SetDimScaleKeepFactor(dim, FollowedScaleOf(entity));
     auto* line = AcDbLine::cast(entity);
     const TwoLine old = TwoLineOf(dim);
     if (!line || !old.valid) return;
@@ -370,7 +370,7 @@ void Angular3PointDimensionCvProto::UpdateDimFromEntity(AcDbEntity* ent, AcDbEnt
     auto* dim = AcDb3PointAngularDimension::cast(ent);
     if (!dim || !entity) return;
     if (GetDimAunit(dim) == 3) dim->setDimensionText(L"<>");
-    SetDimScaleKeepFactor(dim, ScaleOf(entity));
+    SetDimScaleKeepFactor(dim, FollowedScaleOf(entity));
 
     const AcGeVector3d normal = dim->normal();
     AcGePoint3d c = dim->centerPoint(), p1 = dim->xLine1Point(), p2 = dim->xLine2Point();

@@ -322,7 +322,7 @@ void LinearDimensionCvProto<Dim>::UpdateDimFromEntity(AcDbEntity* ent, AcDbEntit
                                                       int index) {
     auto* dim = Dim::cast(ent);
     if (!dim || !entity) return;
-    SetDimScaleKeepFactor(dim, ScaleOf(entity));
+    SetDimScaleKeepFactor(dim, FollowedScaleOf(entity));
     const AcGeVector3d normal = dim->normal();
     const AcGePoint3d p1 = dim->xLine1Point();
     const TextPlace place =
@@ -535,7 +535,7 @@ AcGePoint3d OrdinateDimensionCvProto::GetDimLineCenter(AcDbEntity* ent) {
 void OrdinateDimensionCvProto::UpdateDimFromEntity(AcDbEntity* ent, AcDbEntity* entity, int kind, int index) {
     auto* dim = AcDbOrdinateDimension::cast(ent);
     if (!dim || !entity) return;
-    SetDimScaleKeepFactor(dim, ScaleOf(entity));
+    SetDimScaleKeepFactor(dim, FollowedScaleOf(entity));
     const AcGePoint3d oldDefining = dim->definingPoint();
     AcGePoint3d o = dim->origin(), d = oldDefining;
     DefPointsOf(entity, o, d, kind, index);

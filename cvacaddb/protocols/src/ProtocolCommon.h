@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvXData.h"
 #include "db/AcDbEntity.h"
 
 // Colour 6 marks an entity; a stored pen above this offset belongs to a
@@ -10,8 +11,14 @@
 inline constexpr int kMarkColor = 6;
 inline constexpr int kHiddenOffset = 1000;
 
-// The entity's scale through its protocol, 1 without one.
-inline double ScaleOf(AcDbEntity* entity) {
+// The scale a dimension takes over from an entity it follows: the entity's
+// own stored scale through its protocol, 0 (take none) for an entity drawn
+// without one, such as a host LINE, whose default of 1 is no scale of its
+// own and would undo the dimension's.
+inline double FollowedScaleOf(AcDbEntity* entity) {
     CorvaneEntityProtocols* proto = CvEntityProtocolsOf(entity);
-    return proto ? proto->GetEntityScale(entity) : 1.0;
+    resbuf* stored = nullptr;
+    if (!proto || !GetXDataPairValue(entity, kCvAppName, kCvTagScale, stored)) return 0.0;
+    acutRelRb(stored);
+    return proto->GetEntityScale(entity);
 }

@@ -1,6 +1,7 @@
 #include "cvacaddb/RadialDimensionCvProto.h"
 
 #include "DimGeometry.h"
+#include "ProtocolCommon.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbDimension.h"
@@ -94,8 +95,7 @@ void RadialDimensionCvProto::UpdateDimFromEntity(AcDbEntity* ent, AcDbEntity* en
     auto* dim = AcDbRadialDimension::cast(ent);
     auto* arc = AcDbArc::cast(entity);
     if (!dim || !arc) return;
-    CorvaneEntityProtocols* proto = CvEntityProtocolsOf(arc);
-    SetDimScaleKeepFactor(dim, proto ? proto->GetEntityScale(arc) : 1.0);
+    SetDimScaleKeepFactor(dim, FollowedScaleOf(arc));
     AcGePoint3d c = dim->center(), p = dim->chordPoint(), t = dim->textPosition();
     const AcGeVector3d d = arc->center() - c;
     if (!d.isZeroLength()) {
