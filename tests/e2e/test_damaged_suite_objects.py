@@ -50,7 +50,7 @@ class DamagedSuiteObjects(harness.E2ETest):
         lines = sorted(int(e.dxf.handle, 16) for e in doc.modelspace().query("LINE"))
         with open(dwg, "rb") as f:
             data = bytearray(f.read())
-        members = struct.pack("<BIQQ", 2, 2, *lines)
+        members = struct.pack("<BIQQ", 3, 2, *lines)  # record version, member count, members
         self.assertEqual(data.count(members), 1)
         at = data.index(members)
         data[at + 1:at + 5] = struct.pack("<I", 0xFFFFFFF0)
