@@ -382,13 +382,19 @@ class Session:
         whole = self.written()
         # A save leaves out the dimension reactors whose watched entity or
         # dimension is gone (their erased flag set, or naming no dimension,
-        # as an erased one is written): dead links, sound to drop. What the
-        # links of the reopened drawing hold is checked there.
+        # as an erased one is written): dead links, sound to drop. So does the
+        # opening with a chain's reactor whose members are all gone (erased,
+        # as an arrayed copy of a chain member that was erased again): it
+        # drops the null members and, the chain left empty, the reactor; the
+        # chains that keep a member stay. What the links of the reopened
+        # drawing hold is checked there.
         dead = set()
         if whole:
             dead = {f"{h:X}" for h, link in cvdwg.dimension_links(whole).items()
                     if link[-1] is True or (link[0] == "ent" and not link[1])
-                    or (link[0] == "dim" and not link[1] and not link[2])}
+                    or (link[0] == "dim" and not link[1] and not link[2])
+                    or (link[0] == "cont" and not any(link[1]))
+                    or (link[0] == "nc" and not any(link[1]) and not any(link[2]))}
             # Opening a drawing purges its empty groups (those left holding
             # nothing but their origin marker and part reference, as after
             # their last member was erased or made part of another group),

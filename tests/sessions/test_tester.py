@@ -184,6 +184,18 @@ class PlantedFaults(Base):
         self.assertEqual(self.session([circle, group, group, REOPEN]).failures, [])
         self.assertFails(self.session([circle, group, group, REOPEN], on_saved=drop_first_member), "files")
 
+    def test_files_pass_on_the_chain_the_opening_purges_and_fail_on_a_chain_lost(self):
+        # A copy of a chain's member gets a chain of its own; the copy erased,
+        # that chain names nobody and the opening drops it, which is no loss.
+        # The original chain the saved file lost is one.
+        for sub, reactor in ((29, "ContDimReactor"), (63, "NCDimReactor")):
+            with self.subTest(reactor):
+                chain = Step("cv dim chain", [f"cv 1000 {sub} x", "10,10", "60,10", "30,30", "^C"])
+                copy = Step("COPY", ["_copy", "20,30", "", "0,0", "0,100", ""])
+                erase = Step("ERASE", ["_erase", "20,130", ""])
+                self.assertEqual(self.session([chain, copy, erase, REOPEN]).failures, [])
+                self.assertFails(self.session([chain, copy, erase, REOPEN], on_saved=drop(reactor)), "files")
+
     def test_health_fails_on_a_command_the_host_does_not_know(self):
         self.assertFails(self.session([Step("planted", ["_nosuchcommand"])]), "health")
 
