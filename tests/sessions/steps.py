@@ -33,8 +33,9 @@ class Step:
     world: list = field(default_factory=list)
     # What the step picks: the kinds of entity, "PART" for a group's member.
     picked: list = field(default_factory=list)
-    # The undo steps it makes: one for each command or request it runs
-    # (saves and exports make none); all but the last change nothing.
+    # The undo steps it makes: one for each command or request it runs and
+    # for each host command a request queues to run after it (saves and
+    # exports make none); all but the last change nothing.
     undos: int = 1
     # The prompt each line answers (patterns), for a step typed a line at a
     # time; empty for one typed as a whole.
@@ -305,11 +306,16 @@ def hatch(rng, w):
     step added; the hatch request would hatch that instead and then resume
     the remembered chart, as every request that is not cancelled does. So
     the work list is emptied first (cv 1002 0, which resumes that chart too:
-    ^C ends it again, and is nothing at the command prompt)."""
+    ^C ends it again, and is nothing at the command prompt).
+
+    Three undo steps: the two requests and the host's -BHATCH, which the
+    hatch request only queues, so that it runs as a command of its own after
+    the request has ended; like every command it is one undo step also when
+    it hatched nothing (no boundary found at the point)."""
     inside = [p for p in w.inside if w.in_plane(p)]
     if not inside:
         return None
-    return Step("cv hatch", ["cv 1002 0 x", "^C", "cv 1007 1 x", w.typed(rng.choice(inside)), ""], undos=2)
+    return Step("cv hatch", ["cv 1002 0 x", "^C", "cv 1007 1 x", w.typed(rng.choice(inside)), ""], undos=3)
 
 
 def picked(name, kinds, make, grouped=False, prompts=()):

@@ -7,6 +7,7 @@ brings a 40-step failing session down to the steps that matter."""
 
 import math
 import os
+import random
 import shutil
 import struct
 import sys
@@ -22,7 +23,7 @@ import drawing  # noqa: E402
 import invariants  # noqa: E402
 import main  # noqa: E402
 from session import Session, prepared_root  # noqa: E402
-from steps import COMMAND, PICKED, Step, World, fmt  # noqa: E402
+from steps import COMMAND, PICKED, Step, World, fmt, hatch as hatch_step  # noqa: E402
 
 BIN = os.path.abspath(os.environ.get("CORVANE_BIN", ""))
 LINE = Step("LINE", ["_line", "10,10", "60,10", ""])
@@ -296,6 +297,25 @@ class TurnedOverPicks(Base):
         self.assertGreater(float(at.split(",")[1]), 10)  # above the measured points, as placed
         add = Step("cv worklist add", ["cv 1000 5 x", at, "^C", "cv 1002 2 arg", "Teil2", "^C"], undos=2)
         self.assertEqual(self.session([over, over, DIM, add]).failures, [])
+
+
+class UndoCounts(Base):
+    def test_undo_over_the_hatch_step_takes_back_its_requests_and_the_host_hatch(self):
+        # The hatch step as the generator makes it, after a dimension chart
+        # that is remembered (the work list's request resumes it): its two
+        # requests and the host's -BHATCH they queue are three undo steps,
+        # also where the hatch finds no boundary, so UNDO 3 gives back the
+        # drawing with the dimension.
+        line = Step("LINE", ["_line", "10,10", "60,10", ""])
+        circle = Step("CIRCLE", ["_circle", "200,100", "20"])
+        for case, inside, said in [("hatched", (200, 100, 0), "Command: _-bhatch"),
+                                   ("no boundary", (300, 250, 0), "Valid hatch boundary not found.")]:
+            with self.subTest(case):
+                hatch = hatch_step(random.Random(0), World(inside=[inside]))
+                s = self.session([line, circle, DIM, hatch, Step("UNDO 3", ["_undo", "3"], kind="undo", count=3)])
+                self.assertEqual(s.failures, [])
+                self.assertIn("Erster Maßpunkt:", s.outputs[3])
+                self.assertIn(said, s.outputs[3])
 
 
 class Shrinker(Base):
