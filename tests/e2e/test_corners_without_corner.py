@@ -132,8 +132,8 @@ class CornersWithoutCorner(harness.E2ETest):
         (exactly, or as near as typed points give it) would leave nothing
         of the arc: it is refused and nothing changes, through the host's
         command and the suite's, in the world and in a turned UCS. Where
-        the kept part is the whole arc (radius 0 at its end) the arc stays
-        as it was."""
+        the kept part is the whole arc (radius 0 at its end, also with the
+        arc picked just beyond its other end) the arc stays as it was."""
         c60, s60 = math.cos(math.pi / 3), math.sin(math.pi / 3)
 
         def at(x, y, turned=False):
@@ -183,6 +183,8 @@ class CornersWithoutCorner(harness.E2ETest):
              "Die Abrundung ist nicht m\u00f6glich."),
             ("host fillet of radius 0 with a line through the arc's end",
              arc_a() + ["_line", "-10,0", "10,20", ""], ["_fillet", "_r", "0", "7,7", "5,15"], None),
+            ("host fillet of radius 0 with a line through the arc's end, the arc picked beyond its start",
+             arc_a() + ["_line", "-10,0", "10,20", ""], ["_fillet", "_r", "0", "9.99986,-0.05236", "5,15"], None),
         ]
         for what, drawing, command, message in cases:
             with self.subTest(what):

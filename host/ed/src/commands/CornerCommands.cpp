@@ -280,11 +280,20 @@ private:
         const AcGeVector3d away = filletgeo::flat(t - other);
         if (away.length() < 1e-12) {
             // From t to the end, or from the start to t: the one holding
-            // the pick, the shorter when both or neither do.
+            // the pick, the shorter when both or neither do. A t on an end
+            // (or a hair beyond it) leaves nothing on that side: the whole
+            // arc is kept.
+            const double least = 1e-9 * std::max(1.0, k.r);
+            auto sweepTo = [&](double from, double to) {
+                const double sweep = filletgeo::ccw(from, to);
+                return (AcGe::kTwoPi - sweep) * k.r <= least ? 0.0 : sweep;
+            };
             const double ap = filletgeo::angleOf(k.p, k.pick);
-            const double sweepA = filletgeo::ccw(at, e), sweepB = filletgeo::ccw(s, at);
+            const double sweepA = sweepTo(at, e), sweepB = sweepTo(s, at);
             const bool holdsA = filletgeo::ccw(at, ap) <= sweepA, holdsB = filletgeo::ccw(s, ap) <= sweepB;
-            return holdsA != holdsB ? holdsA : sweepA <= sweepB;
+            if (holdsA != holdsB) return holdsA;
+            if (sweepA * k.r <= least || sweepB * k.r <= least) return sweepA > sweepB;
+            return sweepA <= sweepB;
         }
         // The arc goes on counter-clockwise from t when the fillet leaves t
         // clockwise.
