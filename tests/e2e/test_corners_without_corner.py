@@ -127,6 +127,88 @@ class CornersWithoutCorner(harness.E2ETest):
                                      sorted(tuple((float(x), float(y)) for x, y in s) for s in segments), out)
                     self.assertEqual(arcs(doc), sorted(tuple(float(c) for c in a) for a in made), out)
 
+    def test_fillet_touching_an_arc_at_its_end(self):
+        """A fillet whose touching point on an arc lies on the arc's far end
+        (exactly, or as near as typed points give it) would leave nothing
+        of the arc: it is refused and nothing changes, through the host's
+        command and the suite's, in the world and in a turned UCS. Where
+        the kept part is the whole arc (radius 0 at its end, also with the
+        arc picked just beyond its other end) the arc stays as it was."""
+        c60, s60 = math.cos(math.pi / 3), math.sin(math.pi / 3)
+
+        def at(x, y, turned=False):
+            # The typed form of a world point: in a UCS turned by 90 degrees
+            # about Z the world's (x, y) is (y, -x).
+            return "%.15g,%.15g" % ((y, -x) if turned else (x, y))
+
+        def arc_a():
+            # Centre 0,0, radius 10, from 0 to 90 degrees.
+            r = 10 / math.sqrt(2)
+            return ["_arc", at(10, 0), at(r, r), at(0, 10)]
+
+        # A fillet of radius 5 about 15,0 touches the arc at its start and
+        # leaves it towards 17.5,4.33 (its other touching point): the arc
+        # would have to go on below its start.
+        other = (15 + 5 * c60, 5 * s60)
+
+        def line_b():
+            d = (-s60 * 20, c60 * 20)
+            return ["_line", at(other[0] - d[0], other[1] - d[1]), at(other[0] + d[0], other[1] + d[1]), ""]
+
+        def arc_b():
+            # Radius 10 about a centre 15 from the fillet's, through `other`.
+            c = (15 + 15 * c60, 15 * s60)
+            pts = [(c[0] + 10 * math.cos(math.radians(a)), c[1] + 10 * math.sin(math.radians(a)))
+                   for a in (200, 240, 280)]
+            return ["_arc"] + [at(x, y) for x, y in pts]
+
+        near_start = (10 * math.cos(math.radians(5)), 10 * math.sin(math.radians(5)))
+        typed = ["_arc", "10,0", "7.0710678,7.0710678", "0,10",
+                 "_line", "34.8205,-5.6699", "0.1795,14.3301", ""]
+        cases = [
+            ("host fillet of a line and an arc at its start",
+             arc_a() + line_b(), ["_fillet", "_r", "5", at(*near_start, False), at(*other, False)],
+             "Radius is too large."),
+            ("host fillet of a line and an arc just beyond its start (typed points)",
+             typed, ["_fillet", "_r", "5", "9.9619,0.8716", "17.5,4.3301"], "Radius is too large."),
+            ("host fillet of two arcs at the start of one",
+             arc_a() + arc_b(), ["_fillet", "_r", "5", at(*near_start, False), at(*other, False)],
+             "Radius is too large."),
+            ("host fillet of two arcs, the other way round, in a turned UCS",
+             arc_a() + arc_b() + TURNED,
+             ["_fillet", "_r", "5", at(*other, True), at(*near_start, True)], "Radius is too large."),
+            ("suite fillet of a line and an arc at its start in a turned UCS",
+             arc_a() + line_b() + TURNED,
+             ["cv 1000 40 x", "5", at(*near_start, True), at(*other, True), "^C"],
+             "Die Abrundung ist nicht m\u00f6glich."),
+            ("host fillet of radius 0 with a line through the arc's end",
+             arc_a() + ["_line", "-10,0", "10,20", ""], ["_fillet", "_r", "0", "7,7", "5,15"], None),
+            ("host fillet of radius 0 with a line through the arc's end, the arc picked beyond its start",
+             arc_a() + ["_line", "-10,0", "10,20", ""], ["_fillet", "_r", "0", "9.99986,-0.05236", "5,15"], None),
+        ]
+        for what, drawing, command, message in cases:
+            with self.subTest(what):
+                before, after = self.path("before.dxf"), self.path("after.dxf")
+                for f in (before, after):
+                    if os.path.exists(f):
+                        os.remove(f)
+                script = self.script("s.scr", drawing + ["_dxfout", before] + command)
+                r = self.cvhost(self.modules + ["--script", script, "--dxf", after])
+                out = r.stdout + r.stderr
+                self.assertRan(r)
+                old, doc = read_dxf(before), read_dxf(after)
+                # No arc left of nothing, nor one turned round into a circle.
+                for a in doc.modelspace().query("ARC"):
+                    sweep = (a.dxf.end_angle - a.dxf.start_angle) % 360
+                    self.assertTrue(1e-6 < sweep < 180, (what, sweep, out))
+                self.assertEqual(arcs(doc)[:len(arcs(old))], arcs(old), out)
+                if message:
+                    self.assertIn(message, out)
+                    self.assertEqual(line_segments(doc.modelspace()), line_segments(old.modelspace()), out)
+                    self.assertEqual(arcs(doc), arcs(old), out)
+                else:
+                    self.assertEqual(line_segments(doc.modelspace()), [((0.0, 10.0), (10.0, 20.0))], out)
+
     def test_suite_fillet_of_opposite_octagon_sides_in_a_turned_ucs(self):
         """The session's octagon: its opposite sides picked through the
         suite's fillet are joined by a half circle as wide as the octagon

@@ -62,6 +62,46 @@ class PiecesKeepLinks(harness.E2ETest):
                 dim = msp.query("DIMENSION")[0]
                 self.assertAlmostEqual(dim.dxf.defpoint2.x, -10, places=6, msg=out)
 
+    def test_broken_curves_and_their_cut_pieces_keep_their_data(self):
+        # A curve at 1:5 that also carries another application's data (as a
+        # drawing from elsewhere may) is broken by the suite, and the piece
+        # cut out is brought back: after a save and a reopen the rest and
+        # that piece both carry the scale and the other data.
+        # (curve, drawing it, a point on it, the cutter, its pick, the pick
+        # on the curve, the kind of its pieces, how many)
+        cases = [
+            ("line", ["cv 1000 1 x", "0,0", "100,0", "^C"], "10,0",
+             ["50,-10", "50,10"], "50,5", "70,0", "LINE", 3),
+            ("arc", ["cv 1000 16 x", "60,0", "80,20", "100,0", "^C"], "80,20",
+             ["80,-5", "80,30"], "80,25", "90,17.3205", "ARC", 3),
+            ("circle", ["cv 1000 14 x", "0,0", "20,0", "^C"], "20,0",
+             ["0,-30", "0,30"], "0,-25", "14.1421,14.1421", "ARC", 2),
+            ("ellipse", ["cv 1000 22 x", "160,0", "170,0", "190,10", "^C"], "130,0",
+             ["160,-20", "160,20"], "160,-15", "170,9.428", "ELLIPSE", 2),
+        ]
+        modules = self.modules + ["--load", "cvdbtestplugin"]
+        for name, draw, on, cutter, cut_pick, pick, kind, count in cases:
+            with self.subTest(curve=name):
+                dwg = self.path(name + ".dwg")
+                r = self.cvhost(modules + ["--save", dwg, "--script", self.script(name + ".scr", [
+                    "cv 1006 0 x", "5",
+                    *draw,
+                    "CVDBXDATA", on, "ACAD", "1000", "kept", "1070", "7", "",
+                    "cv 1000 1 x", *cutter, "^C",
+                    "cv 1000 86 x", cut_pick, pick, "^C",
+                    "cv 1003 1 x",
+                ])])
+                self.assertRan(r)
+                dxf = self.path(name + ".dxf")
+                self.assertRan(self.cvhost(self.modules + ["--open", dwg, "--dxf", dxf]))
+                pieces = [e for e in harness.read_dxf(dxf).modelspace().query(kind)
+                          if kind != "LINE" or abs(e.dxf.start.y - e.dxf.end.y) < 1e-9]
+                self.assertEqual(len(pieces), count, r.stdout)
+                for e in pieces:
+                    self.assertEqual(scale_of(e), 5.0, r.stdout)
+                    self.assertTrue(e.has_xdata("ACAD"), f"{kind} {e.dxf.handle} without the other data")
+                    self.assertEqual([(t.code, t.value) for t in e.get_xdata("ACAD")], [(1000, "kept"), (1070, 7)])
+
     def test_cut_pieces_keep_the_scale(self):
         # A line at 1:3 crossing the box 0,0 10,10: the box cut's drawing
         # and the work list's piece both hold a piece with the line's scale.

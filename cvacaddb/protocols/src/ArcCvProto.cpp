@@ -214,7 +214,7 @@ Acad::ErrorStatus ArcCvProto::TrimAtPoint(AcDbEntity* ent, const AcGePoint3d& pi
                 cvcurve::AppendPiece(rest, arc, made);
             }
         }
-        cvcurve::FinishTrim(piece, group, arc->objectId());
+        cvcurve::FinishTrim(piece, arc, group);
     }
     return cvcurve::EraseTrimmed(arc, piece == nullptr, made);
 }

@@ -111,9 +111,9 @@ Acad::ErrorStatus CircleCvProto::TrimAtPoint(AcDbEntity* ent, const AcGePoint3d&
             rest->setStartAngle(piece->endAngle());
             rest->setEndAngle(piece->startAngle());
             if (arcProto) arcProto->AdjustLinetypeScale(rest);
-            cvcurve::AppendPiece(rest, nullptr, made);
+            cvcurve::AppendPiece(rest, circle, made);
         }
-        cvcurve::FinishTrim(piece, group, circle->objectId());
+        cvcurve::FinishTrim(piece, circle, group);
     }
     return cvcurve::EraseTrimmed(circle, piece == nullptr, made);
 }

@@ -152,13 +152,16 @@ void OntoDiameter(const AcGePoint3d& centre, double radius, AcGePoint3d& first, 
     second = b;
 }
 
-void FinishTrim(AcDbEntity* piece, AcDbObjectId group, AcDbObjectId trimmed) {
+void FinishTrim(AcDbEntity* piece, const AcDbEntity* trimmed, AcDbObjectId group) {
+    // The piece comes back when the erase is recovered: it must come back
+    // with the curve's scale and the rest of its extended data.
+    CvKeepEntityData(trimmed, piece);
     AcDbObjectId pieceId;
     const bool appended = AppendNew(piece, &pieceId);
     // The new entities (the rest of the curve) join the trimmed entity's group.
     // A curve without a group leaves the list empty as well: its pieces must
     // not join the next group that takes the new entities.
-    if (DoesAcadDbExist(nullptr)) TheGroupMgr(nullptr)->AddNewEntitiesToGroup(group, trimmed);
+    if (DoesAcadDbExist(nullptr)) TheGroupMgr(nullptr)->AddNewEntitiesToGroup(group, trimmed->objectId());
     if (appended) TheAcadDb(nullptr)->EraseEntity(pieceId, true);
 }
 

@@ -60,11 +60,12 @@ bool AppendNew(AcDbEntity* ent, AcDbObjectId* id = nullptr);
 // as AppendNew puts it, and its id is added to `made`.
 void AppendPiece(AcDbEntity* piece, const AcDbEntity* from, AcDbObjectIdArray& made);
 
-// The finish of every trim: the cut-out piece goes into the drawing too, the
-// new entities join the trimmed entity's group (the first of them at the
+// The finish of every trim: the cut-out piece, with the trimmed entity's
+// extended data as AppendPiece gives it, goes into the drawing too, the new
+// entities join the trimmed entity's group (the first of them at the
 // trimmed entity's place in it), and the piece is erased again, registered
 // as erased, so that it can be restored.
-void FinishTrim(AcDbEntity* piece, AcDbObjectId group, AcDbObjectId trimmed);
+void FinishTrim(AcDbEntity* piece, const AcDbEntity* trimmed, AcDbObjectId group);
 
 // Points sorted by a key with the neighbour swap of the suite: only a
 // strictly smaller key moves forward, so equal keys keep their order.

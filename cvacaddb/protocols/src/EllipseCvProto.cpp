@@ -118,7 +118,7 @@ Acad::ErrorStatus EllipseCvProto::TrimAtPoint(AcDbEntity* ent, const AcGePoint3d
             if (!cvcurve::Coincide(ee, pe))
                 cvcurve::AppendPiece(Between(piece, piece->endAngle(), ellipse->endAngle()), ellipse, made);
         }
-        cvcurve::FinishTrim(piece, group, ellipse->objectId());
+        cvcurve::FinishTrim(piece, ellipse, group);
     }
     return cvcurve::EraseTrimmed(ellipse, piece == nullptr, made);
 }

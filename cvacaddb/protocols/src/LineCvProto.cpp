@@ -158,7 +158,7 @@ Acad::ErrorStatus LineCvProto::TrimAtPoint(AcDbEntity* ent, const AcGePoint3d& p
                 cvcurve::AppendPiece(rest, line, made);
             }
         }
-        cvcurve::FinishTrim(piece, group, line->objectId());
+        cvcurve::FinishTrim(piece, line, group);
     }
     return cvcurve::EraseTrimmed(line, noPieces, made);
 }

@@ -9,8 +9,8 @@
 // distances CHAMFERA and CHAMFERB from the corner, or with CHAMMODE 1 at the
 // length CHAMFERC along the first line and the angle CHAMFERD from it;
 // parallel lines have no corner and are refused. A radius or distance that
-// would move a line's end onto or past its far end is refused and nothing
-// changes.
+// would move a line's or an arc's end onto or past its far end is refused
+// and nothing changes.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -270,6 +270,56 @@ private:
         return std::max(ts, te) > 1e-9 * std::max(1.0, length);
     }
 
+    // Whether the start of an arc moves to t (else its end): the part kept
+    // lies on the side of t away from `other` (the fillet's other touching
+    // point); for radius 0 (other = t) the part from t that holds the pick.
+    static bool arcMovesStart(const AcDbArc* a, const filletgeo::Curve& k, const AcGePoint3d& t,
+                              const AcGePoint3d& other) {
+        const double s = a->startAngle(), e = a->endAngle();
+        const double at = filletgeo::angleOf(k.p, t);
+        const AcGeVector3d away = filletgeo::flat(t - other);
+        if (away.length() < 1e-12) {
+            // From t to the end, or from the start to t: the one holding
+            // the pick, the shorter when both or neither do. A t on an end
+            // (or a hair beyond it) leaves nothing on that side: the whole
+            // arc is kept.
+            const double least = 1e-9 * std::max(1.0, k.r);
+            auto sweepTo = [&](double from, double to) {
+                const double sweep = filletgeo::ccw(from, to);
+                return (AcGe::kTwoPi - sweep) * k.r <= least ? 0.0 : sweep;
+            };
+            const double ap = filletgeo::angleOf(k.p, k.pick);
+            const double sweepA = sweepTo(at, e), sweepB = sweepTo(s, at);
+            const bool holdsA = filletgeo::ccw(at, ap) <= sweepA, holdsB = filletgeo::ccw(s, ap) <= sweepB;
+            if (holdsA != holdsB) return holdsA;
+            if (sweepA * k.r <= least || sweepB * k.r <= least) return sweepA > sweepB;
+            return sweepA <= sweepB;
+        }
+        // The arc goes on counter-clockwise from t when the fillet leaves t
+        // clockwise.
+        const AcGeVector3d radial = filletgeo::flat(t - k.p);
+        const AcGeVector3d forward(-radial.y, radial.x, 0);
+        return away.dotProduct(forward) > 0;
+    }
+
+    // Whether an arc keeps a part when an end moves to t: false when t lies
+    // on its far end (nothing would be left: an arc whose ends meet is a
+    // whole circle to the host) or beyond it, nearer the far end than the
+    // moving one (the arc would turn round past its far end).
+    static bool arcKeepsPart(const AcDbObjectId& id, const filletgeo::Curve& k, const AcGePoint3d& t,
+                             const AcGePoint3d& other) {
+        AcDbArc* a = nullptr;
+        if (!k.arc || acdbOpenObject(a, id, AcDb::kForRead) != Acad::eOk) return true;
+        const double s = a->startAngle(), e = a->endAngle(), r = a->radius();
+        const bool moveStart = arcMovesStart(a, k, t, other);
+        a->close();
+        const double at = filletgeo::angleOf(k.p, t);
+        const double sweep = filletgeo::ccw(s, e);
+        const double gap = AcGe::kTwoPi - sweep;
+        const double kept = moveStart ? filletgeo::ccw(at, e) : filletgeo::ccw(s, at);
+        return kept * r > 1e-9 * std::max(1.0, r) && kept <= sweep + gap / 2;
+    }
+
     // Moves the end of a line or arc to t; a circle stays whole. The part
     // kept lies on the side of t away from `other` (the fillet's other
     // touching point); for radius 0 (other = t) on the side of the pick.
@@ -277,8 +327,6 @@ private:
                        const AcGePoint3d& other) {
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, id, AcDb::kForWrite) != Acad::eOk) return;
-        const AcGeVector3d away = filletgeo::flat(t - other);
-        const bool byPick = away.length() < 1e-12;
         if (AcDbLine* l = AcDbLine::cast(ent)) {
             double ts = 0, te = 0;
             lineEnds(l, k, t, other, ts, te);
@@ -288,25 +336,8 @@ private:
             else
                 l->setEndPoint(at);
         } else if (AcDbArc* a = AcDbArc::cast(ent)) {
-            const double s = a->startAngle(), e = a->endAngle();
             const double at = filletgeo::angleOf(k.p, t);
-            bool moveStart = false;
-            if (byPick) {
-                // From t to the end, or from the start to t: the one holding
-                // the pick, the shorter when both or neither do.
-                const double ap = filletgeo::angleOf(k.p, k.pick);
-                const double sweepA = filletgeo::ccw(at, e), sweepB = filletgeo::ccw(s, at);
-                const bool holdsA = filletgeo::ccw(at, ap) <= sweepA,
-                           holdsB = filletgeo::ccw(s, ap) <= sweepB;
-                moveStart = holdsA != holdsB ? holdsA : sweepA <= sweepB;
-            } else {
-                // The arc goes on counter-clockwise from t when the fillet
-                // leaves t clockwise.
-                const AcGeVector3d radial = filletgeo::flat(t - k.p);
-                const AcGeVector3d forward(-radial.y, radial.x, 0);
-                moveStart = away.dotProduct(forward) > 0;
-            }
-            if (moveStart)
+            if (arcMovesStart(a, k, t, other))
                 a->setStartAngle(at);
             else
                 a->setEndAngle(at);
@@ -345,8 +376,10 @@ private:
             printLine(r > 0 ? L"Radius is too large." : L"The objects do not meet.");
             return false;
         }
-        // A touching point beyond a line's far end: nothing changes.
-        if (!lineKeepsPart(m_picks[0].id, k[0], t0, t1) || !lineKeepsPart(m_picks[1].id, k[1], t1, t0)) {
+        // A touching point on or beyond a line's or an arc's far end:
+        // nothing changes.
+        if (!lineKeepsPart(m_picks[0].id, k[0], t0, t1) || !lineKeepsPart(m_picks[1].id, k[1], t1, t0) ||
+            !arcKeepsPart(m_picks[0].id, k[0], t0, t1) || !arcKeepsPart(m_picks[1].id, k[1], t1, t0)) {
             printLine(L"Radius is too large.");
             return false;
         }
