@@ -18,6 +18,8 @@
 #include "q9z4ui/UIConfiguration.h"
 #include "ui/MessageBox.h"
 #include "ui/WinApp.h"
+#include "win/FileInformation.h"
+#include "win/WinCrt.h"
 #include "win/WinFile.h"
 
 namespace {
@@ -97,19 +99,49 @@ void BlankPicture(CDib& dib) {
     dib.LoadFromBytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
 }
 
-void LoadOrDefault(const std::wstring& path, const wchar_t* defaultName, CDib& dib) {
-    if (!path.empty() && LoadPicture(path, dib)) return;
-    if (LoadPicture(TheConfigMgr()->ProductLibPath() + defaultName, dib)) return;
-    BlankPicture(dib);
+bool FileExists(const std::wstring& path) {
+    return _waccess(path.c_str(), 0) == 0;
+}
+
+// The picture of the file, else the default picture. True when the file was
+// read; false for a file that is missing or could not be read.
+bool LoadOrDefault(const std::wstring& path, const wchar_t* defaultName, CDib& dib) {
+    if (!path.empty() && LoadPicture(path, dib)) return true;
+    if (!LoadPicture(TheConfigMgr()->ProductLibPath() + defaultName, dib)) BlankPicture(dib);
+    return false;
+}
+
+// The file a default picture stands in for: one that is there but could not
+// be read (damaged, of another kind, too large, not readable). A save must
+// not write the default over it.
+std::wstring StandInFor(const std::wstring& path, bool read) {
+    if (read || path.empty() || !FileExists(path)) return {};
+    ReportWarning(
+        L"Bilddatei nicht lesbar, das Standardbild wird gezeigt; die Datei bleibt, wie sie ist: %ls\n",
+        path.c_str());
+    return path;
+}
+
+// Whether two names lead to one file.
+bool SameFile(const std::wstring& a, const std::wstring& b) {
+    if (_wcsicmp(a.c_str(), b.c_str()) == 0) return true;
+    BY_HANDLE_FILE_INFORMATION info[2]{};
+    const std::wstring* names[2] = {&a, &b};
+    for (int i = 0; i < 2; ++i) {
+        HANDLE file =
+            CreateFileW(names[i]->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        const BOOL got = GetFileInformationByHandle(file, &info[i]);
+        CloseHandle(file);
+        if (!got) return false;
+    }
+    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+           info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
 
 SIZE PictureSize(const CDib& dib) {
     const SIZE s = dib.GetSize();
     return SIZE{s.cx, s.cy < 0 ? -s.cy : s.cy};
-}
-
-bool FileExists(const std::wstring& path) {
-    return _waccess(path.c_str(), 0) == 0;
 }
 
 // A copy of a bitmap in a new one of the same size (nothing for an empty one).
@@ -263,20 +295,33 @@ void MFCButtonView::SetBitmapNumber(int number) {
     m_offName.clear();
     m_onName.clear();
     m_bitmapNumber = number;
+    // Files of another number are no concern of this button any more.
+    m_unreadFile[0].clear();
+    m_unreadFile[1].clear();
 }
 
 void MFCButtonView::LoadImages(const wchar_t* menuFile, CDib& off, CDib& on) {
     const std::wstring folder = MenuBitmapFolder(menuFile ? menuFile : L"") + L"\\";
     const wchar_t* offName = GetOffName();
     const wchar_t* onName = GetOnName();
-    LoadOrDefault(offName ? folder + offName : std::wstring(), L"defbutof.bmp", off);
-    LoadOrDefault(onName ? folder + onName : std::wstring(), L"defbuton.bmp", on);
+    const std::wstring paths[2] = {offName ? folder + offName : std::wstring(),
+                                   onName ? folder + onName : std::wstring()};
+    m_unreadFile[0] = StandInFor(paths[0], LoadOrDefault(paths[0], L"defbutof.bmp", off));
+    m_unreadFile[1] = StandInFor(paths[1], LoadOrDefault(paths[1], L"defbuton.bmp", on));
 }
 
-void MFCButtonView::LoadImagesFromBase(const wchar_t* base, CDib& off, CDib& on) {
+void MFCButtonView::LoadImagesFromBase(const wchar_t* base, CDib& off, CDib& on, bool read[2]) {
     const std::wstring b = base ? base : L"";
-    LoadOrDefault(b.empty() ? b : b + L"_off.bmp", L"defbutof.bmp", off);
-    LoadOrDefault(b.empty() ? b : b + L"_on.bmp", L"defbuton.bmp", on);
+    const bool offRead = LoadOrDefault(b.empty() ? b : b + L"_off.bmp", L"defbutof.bmp", off);
+    const bool onRead = LoadOrDefault(b.empty() ? b : b + L"_on.bmp", L"defbuton.bmp", on);
+    if (read) {
+        read[0] = offRead;
+        read[1] = onRead;
+    }
+}
+
+void MFCButtonView::KeepUnreadPicture(bool on, const std::wstring& path) {
+    m_unreadFile[on ? 1 : 0] = path;
 }
 
 void MFCButtonView::LoadSharedImages(const wchar_t* menuFile, ButtonImageStore& store) {
@@ -294,7 +339,7 @@ void MFCButtonView::LoadSharedImages(const wchar_t* menuFile, ButtonImageStore& 
         ButtonImageStore::Image& image = store.Find(key);
         if (!image.bitmap) {
             CDib picture;
-            LoadOrDefault(path, defaults[i], picture);
+            image.unreadFile = StandInFor(path, LoadOrDefault(path, defaults[i], picture));
             const SIZE size = i == 0 ? PictureSize(picture) : SIZE{images[0]->width, images[0]->height};
             image.width = size.cx;
             image.height = size.cy;
@@ -302,6 +347,7 @@ void MFCButtonView::LoadSharedImages(const wchar_t* menuFile, ButtonImageStore& 
             image.bitmap->Attach(FramedImage(screen, picture, size.cx, size.cy, i == 1));
         }
         images[i] = &image;
+        m_unreadFile[i] = image.unreadFile;
     }
     OwnFramedImages(false);
     CBitmap* framed[2] = {&m_bitmap, &m_bitmapSel};
@@ -386,7 +432,21 @@ void MFCButtonView::ReloadImages(const wchar_t* base) {
     OwnFramedImages(true); // drawn on below: the other buttons keep theirs
     CDib off, on;
     if (base) {
-        LoadImagesFromBase(base, off, on);
+        // A picture that could not be read shows the default; the button's
+        // own file of it stays as it is.
+        bool read[2] = {};
+        LoadImagesFromBase(base, off, on, read);
+        MFCButtonPanelView* panel = Panel();
+        const std::wstring folder = panel && !panel->GetMenuFile().empty()
+                                        ? MenuBitmapFolder(panel->GetMenuFile()) + L"\\"
+                                        : std::wstring();
+        const wchar_t* names[2] = {GetOffName(), GetOnName()};
+        for (int i = 0; i < 2; ++i) {
+            if (read[i])
+                m_unreadFile[i].clear();
+            else if (m_unreadFile[i].empty() && names[i] && !folder.empty() && FileExists(folder + names[i]))
+                m_unreadFile[i] = folder + names[i];
+        }
     } else {
         MFCButtonPanelView* panel = Panel();
         LoadImages(panel ? panel->GetMenuFile().c_str() : L"", off, on);
@@ -512,8 +572,26 @@ void MFCButtonView::SaveImages(const wchar_t* menuFile, int force) {
         fresh = true;
     }
     if (!fresh && !force) return;
-    WriteBytes(folder + GetOffName(), BitmapFileBytes(m_bitmap, m_imageWidth, m_imageHeight));
-    WriteBytes(folder + GetOnName(), BitmapFileBytes(m_bitmapSel, m_imageWidth, m_imageHeight));
+    const std::wstring targets[2] = {folder + GetOffName(), folder + GetOnName()};
+    CBitmap* framed[2] = {&m_bitmap, &m_bitmapSel};
+    for (int i = 0; i < 2; ++i) {
+        // A file that could not be read is kept as it is, never replaced by
+        // the default shown for it: left in place, or copied when the menu
+        // goes to another folder.
+        if (std::wstring& unread = m_unreadFile[i]; !unread.empty()) {
+            if (SameFile(unread, targets[i])) continue;
+            if (FileExists(unread)) {
+                if (CopyFileW(unread.c_str(), targets[i].c_str(), FALSE))
+                    unread = targets[i];
+                else
+                    ReportWarning(L"Bilddatei nicht kopiert: %ls nach %ls\n", unread.c_str(),
+                                  targets[i].c_str());
+                continue;
+            }
+            unread.clear(); // gone meanwhile: nothing is left to keep
+        }
+        WriteBytes(targets[i], BitmapFileBytes(*framed[i], m_imageWidth, m_imageHeight));
+    }
 }
 
 void MFCButtonView::SaveImagesToBase(const wchar_t* base) {
