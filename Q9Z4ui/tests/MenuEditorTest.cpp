@@ -257,15 +257,14 @@ TEST_F(MenuEditorTest, AnUnreadableNewPictureLeavesTheButtonsFile) {
     ASSERT_TRUE(Act(L"press 1017"));
     WriteFile(m_editor->WorkBase() + L"_on.bmp", "BM damaged");
     ASSERT_TRUE(Act(L"press 1015"));
-    EXPECT_EQ(toggle->UnreadPicture(true), L"C:\\m\\a.cvm_bitmaps\\0008_on.bmp");
-    EXPECT_EQ(toggle->UnreadPicture(false), L"");
+    EXPECT_EQ(toggle->PictureFile(true), L"C:\\m\\a.cvm_bitmaps\\0008_on.bmp");
     m_input.push(L"C:\\m\\a.cvm");
     ASSERT_TRUE(Act(L"press 1024"));
     std::string bytes;
     ASSERT_FALSE(win::ReadFileBytes(win::MapPath(L"C:\\m\\a.cvm_bitmaps\\0008_on.bmp"), bytes));
     EXPECT_TRUE(bytes == on) << "the red picture is kept";
     ASSERT_FALSE(win::ReadFileBytes(win::MapPath(L"C:\\m\\a.cvm_bitmaps\\0008_off.bmp"), bytes));
-    EXPECT_EQ(bytes.size(), off.size()) << "the picture that was read is written as shown";
+    EXPECT_TRUE(bytes == off) << "the picture left alone is kept";
 }
 
 TEST_F(MenuEditorTest, OutsideEditorChangesThePictureThatApplyGivesTheButton) {

@@ -1,9 +1,10 @@
 """A button picture the suite cannot read (damaged, of another kind, too
 large) is shown as the default picture; the menu editor's save must leave the
 user's file as it is and the menu keep referring to it, in this process and
-in the next, also when the menu is saved under another name. A picture the
-user chose in the editor is written. Driven with the suite as scripts/run
-loads it."""
+in the next, also when the menu is saved under another name. So must it leave
+a picture it read and shows cut (an "on" picture larger than the "off"
+picture). A picture the user chose in the editor is written. Driven with the
+suite as scripts/run loads it."""
 
 import os
 import struct
@@ -64,7 +65,7 @@ class MenuPicturesKept(harness.E2ETest):
         super().setUp()
         self.put("m\\a.cvm", MENU.encode("cp1252"))
         self.put("m\\a.cvm_bitmaps\\0005_off.bmp", DAMAGED)
-        self.put("m\\a.cvm_bitmaps\\0005_on.bmp", bmp24(GREEN))
+        self.put("m\\a.cvm_bitmaps\\0005_on.bmp", bmp24(GREEN, 48))  # shown cut to 24 x 24
         self.put("m\\a.cvm_bitmaps\\0006_off.bmp", bmp24(RED))
         self.put("m\\a.cvm_bitmaps\\0006_on.bmp", FOREIGN)
         self.put("m\\a.cvm_bitmaps\\0007_off.bmp", bmp24(RED))
@@ -94,7 +95,8 @@ class MenuPicturesKept(harness.E2ETest):
         # The third button's "on" picture is too large to be read.
         large = self.put("m\\a.cvm_bitmaps\\0007_on.bmp", b"BM")
         os.truncate(large, BOUND + 1)
-        kept = {"0005_off.bmp": DAMAGED, "0006_on.bmp": FOREIGN}
+        kept = {"0005_off.bmp": DAMAGED, "0006_on.bmp": FOREIGN, "0005_on.bmp": bmp24(GREEN, 48),
+                "0006_off.bmp": bmp24(RED)}
         # Another button's description changed, the menus saved under the proposed name.
         r = self.edit(self.describe(1003, "Neuzeichnen"))
         with open(self.drive("m\\a.cvm"), encoding="cp1252") as f:
@@ -104,9 +106,6 @@ class MenuPicturesKept(harness.E2ETest):
             self.assertEqual(self.bytes_of("m\\a.cvm_bitmaps\\" + name), data, name)
         self.assertEqual(os.path.getsize(large), BOUND + 1)
         self.assertEqual(self.bytes_of("m\\a.cvm_bitmaps\\0007_on.bmp")[:2], b"BM")
-        # The pictures that were read are written as they were shown.
-        self.assertEqual(colour_of(self.bytes_of("m\\a.cvm_bitmaps\\0005_on.bmp")), GREEN)
-        self.assertEqual(colour_of(self.bytes_of("m\\a.cvm_bitmaps\\0006_off.bmp")), RED)
         self.assertIn('"Linie"\t5\t', saved)
         self.assertIn('"Kreis"\t6\t', saved)
 
@@ -122,7 +121,6 @@ class MenuPicturesKept(harness.E2ETest):
         for name, data in kept.items():
             self.assertEqual(self.bytes_of("m\\a.cvm_bitmaps\\" + name), data, name)
             self.assertEqual(self.bytes_of("m\\b.cvm_bitmaps\\" + name), data, name)
-        self.assertEqual(colour_of(self.bytes_of("m\\b.cvm_bitmaps\\0005_on.bmp")), GREEN)
 
     def test_a_picture_the_user_chose_replaces_the_one_not_read(self):
         # The first button's "on" picture is edited (its damaged "off" picture

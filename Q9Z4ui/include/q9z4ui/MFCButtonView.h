@@ -35,7 +35,7 @@ public:
         std::shared_ptr<CBitmap> bitmap; // null until the file is read
         int width = 0;                   // of the picture, without the frame
         int height = 0;
-        std::wstring unreadFile; // the file when it could not be read (a default is shown)
+        std::wstring file; // the file it shows or (not read) stands in for, see PictureFile
     };
     // The image kept under the key; a new, empty one the first time.
     Image& Find(const std::wstring& key) { return m_images[key]; }
@@ -84,9 +84,9 @@ public:
     void ReloadImages(const wchar_t* base = nullptr);
     // Writes the bitmap files when the button has a new number or force is
     // set. A button without number draws a free one first; when none is
-    // free it keeps 0, writes nothing and warns. A picture file that could
-    // not be read is never written over: it stays (or is copied into
-    // another menu's folder).
+    // free it keeps 0, writes nothing and warns. The file of a picture that
+    // nothing changed since it was read, or that could not be read, is never
+    // written over: it stays (or is copied into another menu's folder).
     void SaveImages(const wchar_t* menuFile, int force);
     void SaveImagesToBase(const wchar_t* base);
     void MakeScaledImage(CBitmap& source, CBitmap& target, int width, int height);
@@ -105,11 +105,12 @@ public:
     int GetImageWidth() const { return m_imageWidth; }
     int GetImageHeight() const { return m_imageHeight; }
     int ReleaseBitmapNumber();
-    // The picture file (off or on) that the button shows the default for,
-    // because it is there but could not be read; empty when the shown
-    // picture is the file's own.
-    const std::wstring& UnreadPicture(bool on) const { return m_unreadFile[on ? 1 : 0]; }
-    void KeepUnreadPicture(bool on, const std::wstring& path);
+    // The picture file (off or on) whose picture the button shows unchanged,
+    // or shows the default for because the file is there but could not be
+    // read: a save keeps that file as it is. Empty when the button shows a
+    // picture of no file (new, edited, default, Tarvix).
+    const std::wstring& PictureFile(bool on) const { return m_pictureFile[on ? 1 : 0]; }
+    void KeepPictureFile(bool on, const std::wstring& path);
     POINT GridCell() const;
     void MoveToCell(int column, int row);
     bool IsCursorInside() const;
@@ -151,8 +152,8 @@ private:
     // The shared images that m_bitmap and m_bitmapSel show (their handles
     // borrowed), or null for images of the button's own.
     std::shared_ptr<CBitmap> m_shared[2];
-    // Per picture (off, on): the file it stands in for, see UnreadPicture.
-    std::wstring m_unreadFile[2];
+    // Per picture (off, on): see PictureFile.
+    std::wstring m_pictureFile[2];
 };
 
 // Buttons whose window went while they were being pressed: deleted at the next press.

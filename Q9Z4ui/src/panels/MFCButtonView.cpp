@@ -111,11 +111,12 @@ bool LoadOrDefault(const std::wstring& path, const wchar_t* defaultName, CDib& d
     return false;
 }
 
-// The file a default picture stands in for: one that is there but could not
-// be read (damaged, of another kind, too large, not readable). A save must
-// not write the default over it.
-std::wstring StandInFor(const std::wstring& path, bool read) {
-    if (read || path.empty() || !FileExists(path)) return {};
+// The file a shown picture is (read) or stands in for (there but not read:
+// damaged, of another kind, too large, not readable), which a save leaves as
+// it is; empty for none.
+std::wstring PictureFileOf(const std::wstring& path, bool read) {
+    if (read) return path;
+    if (path.empty() || !FileExists(path)) return {};
     ReportWarning(
         L"Bilddatei nicht lesbar, das Standardbild wird gezeigt; die Datei bleibt, wie sie ist: %ls\n",
         path.c_str());
@@ -296,8 +297,8 @@ void MFCButtonView::SetBitmapNumber(int number) {
     m_onName.clear();
     m_bitmapNumber = number;
     // Files of another number are no concern of this button any more.
-    m_unreadFile[0].clear();
-    m_unreadFile[1].clear();
+    m_pictureFile[0].clear();
+    m_pictureFile[1].clear();
 }
 
 void MFCButtonView::LoadImages(const wchar_t* menuFile, CDib& off, CDib& on) {
@@ -306,8 +307,8 @@ void MFCButtonView::LoadImages(const wchar_t* menuFile, CDib& off, CDib& on) {
     const wchar_t* onName = GetOnName();
     const std::wstring paths[2] = {offName ? folder + offName : std::wstring(),
                                    onName ? folder + onName : std::wstring()};
-    m_unreadFile[0] = StandInFor(paths[0], LoadOrDefault(paths[0], L"defbutof.bmp", off));
-    m_unreadFile[1] = StandInFor(paths[1], LoadOrDefault(paths[1], L"defbuton.bmp", on));
+    m_pictureFile[0] = PictureFileOf(paths[0], LoadOrDefault(paths[0], L"defbutof.bmp", off));
+    m_pictureFile[1] = PictureFileOf(paths[1], LoadOrDefault(paths[1], L"defbuton.bmp", on));
 }
 
 void MFCButtonView::LoadImagesFromBase(const wchar_t* base, CDib& off, CDib& on, bool read[2]) {
@@ -320,8 +321,8 @@ void MFCButtonView::LoadImagesFromBase(const wchar_t* base, CDib& off, CDib& on,
     }
 }
 
-void MFCButtonView::KeepUnreadPicture(bool on, const std::wstring& path) {
-    m_unreadFile[on ? 1 : 0] = path;
+void MFCButtonView::KeepPictureFile(bool on, const std::wstring& path) {
+    m_pictureFile[on ? 1 : 0] = path;
 }
 
 void MFCButtonView::LoadSharedImages(const wchar_t* menuFile, ButtonImageStore& store) {
@@ -339,7 +340,7 @@ void MFCButtonView::LoadSharedImages(const wchar_t* menuFile, ButtonImageStore& 
         ButtonImageStore::Image& image = store.Find(key);
         if (!image.bitmap) {
             CDib picture;
-            image.unreadFile = StandInFor(path, LoadOrDefault(path, defaults[i], picture));
+            image.file = PictureFileOf(path, LoadOrDefault(path, defaults[i], picture));
             const SIZE size = i == 0 ? PictureSize(picture) : SIZE{images[0]->width, images[0]->height};
             image.width = size.cx;
             image.height = size.cy;
@@ -347,7 +348,7 @@ void MFCButtonView::LoadSharedImages(const wchar_t* menuFile, ButtonImageStore& 
             image.bitmap->Attach(FramedImage(screen, picture, size.cx, size.cy, i == 1));
         }
         images[i] = &image;
-        m_unreadFile[i] = image.unreadFile;
+        m_pictureFile[i] = image.file;
     }
     OwnFramedImages(false);
     CBitmap* framed[2] = {&m_bitmap, &m_bitmapSel};
@@ -432,8 +433,9 @@ void MFCButtonView::ReloadImages(const wchar_t* base) {
     OwnFramedImages(true); // drawn on below: the other buttons keep theirs
     CDib off, on;
     if (base) {
-        // A picture that could not be read shows the default; the button's
-        // own file of it stays as it is.
+        // A picture read from the base is written at the next save; one that
+        // could not be read shows the default, and the button's own file of
+        // it stays as it is.
         bool read[2] = {};
         LoadImagesFromBase(base, off, on, read);
         MFCButtonPanelView* panel = Panel();
@@ -443,9 +445,9 @@ void MFCButtonView::ReloadImages(const wchar_t* base) {
         const wchar_t* names[2] = {GetOffName(), GetOnName()};
         for (int i = 0; i < 2; ++i) {
             if (read[i])
-                m_unreadFile[i].clear();
-            else if (m_unreadFile[i].empty() && names[i] && !folder.empty() && FileExists(folder + names[i]))
-                m_unreadFile[i] = folder + names[i];
+                m_pictureFile[i].clear();
+            else if (m_pictureFile[i].empty() && names[i] && !folder.empty() && FileExists(folder + names[i]))
+                m_pictureFile[i] = folder + names[i];
         }
     } else {
         MFCButtonPanelView* panel = Panel();
@@ -575,20 +577,22 @@ void MFCButtonView::SaveImages(const wchar_t* menuFile, int force) {
     const std::wstring targets[2] = {folder + GetOffName(), folder + GetOnName()};
     CBitmap* framed[2] = {&m_bitmap, &m_bitmapSel};
     for (int i = 0; i < 2; ++i) {
-        // A file that could not be read is kept as it is, never replaced by
-        // the default shown for it: left in place, or copied when the menu
-        // goes to another folder.
-        if (std::wstring& unread = m_unreadFile[i]; !unread.empty()) {
-            if (SameFile(unread, targets[i])) continue;
-            if (FileExists(unread)) {
-                if (CopyFileW(unread.c_str(), targets[i].c_str(), FALSE))
-                    unread = targets[i];
+        // The file of a picture nobody changed is kept as it is: left in
+        // place, or copied when the menu goes to another folder. Written
+        // again from what is shown it could lose what the button does not
+        // show (the part of a larger "on" picture, an alpha channel), and a
+        // file that could not be read would get the default picture.
+        if (std::wstring& file = m_pictureFile[i]; !file.empty()) {
+            if (SameFile(file, targets[i])) continue;
+            if (FileExists(file)) {
+                if (CopyFileW(file.c_str(), targets[i].c_str(), FALSE))
+                    file = targets[i];
                 else
-                    ReportWarning(L"Bilddatei nicht kopiert: %ls nach %ls\n", unread.c_str(),
+                    ReportWarning(L"Bilddatei nicht kopiert: %ls nach %ls\n", file.c_str(),
                                   targets[i].c_str());
                 continue;
             }
-            unread.clear(); // gone meanwhile: nothing is left to keep
+            file.clear(); // gone meanwhile: what is shown takes its place
         }
         WriteBytes(targets[i], BitmapFileBytes(*framed[i], m_imageWidth, m_imageHeight));
     }

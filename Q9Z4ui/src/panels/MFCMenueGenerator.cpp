@@ -428,14 +428,14 @@ void MFCMenueGenerator::ApplyChanges(MFCButtonView* button) {
     if (ButtonComp* comp = button->Comp()) comp->SetComment(description.c_str());
     SetDlgItemText(1037, description.c_str());
     if (m_picturesPending == 1) {
-        // The work files hold both pictures; a picture the user left alone
-        // that stood in for a file that could not be read still does: the
-        // save must leave that file as it is.
-        const std::wstring unread[2] = {button->UnreadPicture(false), button->UnreadPicture(true)};
+        // The work files hold both pictures; the one the user left alone is
+        // still the picture of its file (or stands in for it), which the save
+        // leaves as it is.
+        const std::wstring files[2] = {button->PictureFile(false), button->PictureFile(true)};
         button->ReloadImages(m_workBase.c_str());
         for (int i = 0; i < 2; ++i)
-            if (!(m_chosenPictures & (1 << i)) && !unread[i].empty())
-                button->KeepUnreadPicture(i == 1, unread[i]);
+            if (!(m_chosenPictures & (1 << i)) && !files[i].empty())
+                button->KeepPictureFile(i == 1, files[i]);
         m_picturesPending = 0;
     }
     Enable(1015, false);
