@@ -1,8 +1,8 @@
-"""A setting of the group editor palette that its reader refuses (a base
-folder longer than its buffer, a number stored as text) is shown as the
-default; the palette's save when cvhost ends must leave the stored value as
-it is, not write the default over it, with the suite as scripts/run loads it,
-across two sessions."""
+"""A stored setting the suite's reader refuses (the group editor palette's
+base folder longer than its buffer, a number stored as text; a menu panel's
+place in an application profile stored as text) is used as its default; the
+suite must leave the stored value as it is, not write the default over it,
+with the suite as scripts/run loads it, across sessions."""
 
 import fcntl
 import os
@@ -12,11 +12,12 @@ import harness
 from test_undo_and_changes import suite_modules
 
 GED = r"HKEY_CURRENT_USER\Software\Wexmoor Software Entwicklungs GmbH\Q9Z4\5.30\GED"
+PROFILE = r"HKEY_CURRENT_USER\Software\Wexmoor Software Entwicklungs GmbH\Q9Z4\5.30\AppMgr\Corvane 2024"
 LONG_FOLDER = "D:\\\\" + "Projekte\\\\" * 30  # 301 characters: more than the 259 the palette takes
 
 
-class CvgedSettingsKept(harness.E2ETest):
-    prefix = "cv-e2e-cvged-settings-"
+class StoredSettingsKept(harness.E2ETest):
+    prefix = "cv-e2e-settings-kept-"
 
     def session(self):
         r = self.cvhost(suite_modules() + ["--script", self.write("empty.scr", "")])
@@ -62,6 +63,15 @@ class CvgedSettingsKept(harness.E2ETest):
                 self.assertEqual(self.stored(key, name), data, name)
         # The values it took are written as before.
         self.assertEqual(self.stored(GED + r"\Groups", "ZoomFrame"), "dword:0000000a")
+
+
+    def test_a_panel_place_stored_as_text_stays_through_the_next_session(self):
+        self.session()  # a first start: the panels' places of the profile are filled in
+        self.assertEqual(self.stored(PROFILE, "MainMenuX"), "dword:00000000")
+        self.set_values({(PROFILE, "MainMenuX"): '"120"'})
+        self.session()
+        self.assertEqual(self.stored(PROFILE, "MainMenuX"), '"120"')
+        self.assertEqual(self.stored(PROFILE, "MainMenuY"), "dword:00000000")
 
 
 if __name__ == "__main__":
