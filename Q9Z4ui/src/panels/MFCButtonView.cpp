@@ -19,7 +19,6 @@
 #include "ui/MessageBox.h"
 #include "ui/WinApp.h"
 #include "win/FileInformation.h"
-#include "win/WinCrt.h"
 #include "win/WinFile.h"
 
 namespace {
@@ -125,7 +124,7 @@ std::wstring PictureFileOf(const std::wstring& path, bool read) {
 
 // Whether two names lead to one file.
 bool SameFile(const std::wstring& a, const std::wstring& b) {
-    if (_wcsicmp(a.c_str(), b.c_str()) == 0) return true;
+    if (a == b) return true;
     BY_HANDLE_FILE_INFORMATION info[2]{};
     const std::wstring* names[2] = {&a, &b};
     for (int i = 0; i < 2; ++i) {
