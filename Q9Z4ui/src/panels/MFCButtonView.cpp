@@ -110,16 +110,21 @@ bool LoadOrDefault(const std::wstring& path, const wchar_t* defaultName, CDib& d
     return false;
 }
 
-// The file a shown picture is (read) or stands in for (there but not read:
-// damaged, of another kind, too large, not readable), which a save leaves as
-// it is; empty for none.
-std::wstring PictureFileOf(const std::wstring& path, bool read) {
-    if (read) return path;
-    if (path.empty() || !FileExists(path)) return {};
+// Whether the shown picture is the file's (read) or stands in for it (there
+// but not read: damaged, of another kind, too large, not readable): a save
+// leaves such a file as it is.
+bool KeptFile(const std::wstring& path, bool read) {
+    if (read) return true;
+    if (path.empty() || !FileExists(path)) return false;
     ReportWarning(
         L"Bilddatei nicht lesbar, das Standardbild wird gezeigt; die Datei bleibt, wie sie ist: %ls\n",
         path.c_str());
-    return path;
+    return true;
+}
+
+// The bitmap folder of a menu file, with its final backslash; empty for no menu file.
+std::wstring FolderOf(const wchar_t* menuFile) {
+    return menuFile && *menuFile ? MenuBitmapFolder(menuFile) + L"\\" : std::wstring();
 }
 
 // Whether two names lead to one file.
@@ -296,8 +301,7 @@ void MFCButtonView::SetBitmapNumber(int number) {
     m_onName.clear();
     m_bitmapNumber = number;
     // Files of another number are no concern of this button any more.
-    m_pictureFile[0].clear();
-    m_pictureFile[1].clear();
+    m_keepFile[0] = m_keepFile[1] = false;
 }
 
 void MFCButtonView::LoadImages(const wchar_t* menuFile, CDib& off, CDib& on) {
@@ -306,8 +310,8 @@ void MFCButtonView::LoadImages(const wchar_t* menuFile, CDib& off, CDib& on) {
     const wchar_t* onName = GetOnName();
     const std::wstring paths[2] = {offName ? folder + offName : std::wstring(),
                                    onName ? folder + onName : std::wstring()};
-    m_pictureFile[0] = PictureFileOf(paths[0], LoadOrDefault(paths[0], L"defbutof.bmp", off));
-    m_pictureFile[1] = PictureFileOf(paths[1], LoadOrDefault(paths[1], L"defbuton.bmp", on));
+    m_keepFile[0] = KeptFile(paths[0], LoadOrDefault(paths[0], L"defbutof.bmp", off));
+    m_keepFile[1] = KeptFile(paths[1], LoadOrDefault(paths[1], L"defbuton.bmp", on));
 }
 
 void MFCButtonView::LoadImagesFromBase(const wchar_t* base, CDib& off, CDib& on, bool read[2]) {
@@ -320,8 +324,11 @@ void MFCButtonView::LoadImagesFromBase(const wchar_t* base, CDib& off, CDib& on,
     }
 }
 
-void MFCButtonView::KeepPictureFile(bool on, const std::wstring& path) {
-    m_pictureFile[on ? 1 : 0] = path;
+std::wstring MFCButtonView::PictureFile(bool on) const {
+    if (!m_keepFile[on ? 1 : 0]) return {};
+    MFCButtonPanelView* panel = Panel();
+    const std::wstring folder = FolderOf(panel ? panel->GetMenuFile().c_str() : nullptr);
+    return folder.empty() ? folder : folder + ImageFileName(on);
 }
 
 void MFCButtonView::LoadSharedImages(const wchar_t* menuFile, ButtonImageStore& store) {
@@ -339,7 +346,7 @@ void MFCButtonView::LoadSharedImages(const wchar_t* menuFile, ButtonImageStore& 
         ButtonImageStore::Image& image = store.Find(key);
         if (!image.bitmap) {
             CDib picture;
-            image.file = PictureFileOf(path, LoadOrDefault(path, defaults[i], picture));
+            image.keptFile = KeptFile(path, LoadOrDefault(path, defaults[i], picture));
             const SIZE size = i == 0 ? PictureSize(picture) : SIZE{images[0]->width, images[0]->height};
             image.width = size.cx;
             image.height = size.cy;
@@ -347,7 +354,7 @@ void MFCButtonView::LoadSharedImages(const wchar_t* menuFile, ButtonImageStore& 
             image.bitmap->Attach(FramedImage(screen, picture, size.cx, size.cy, i == 1));
         }
         images[i] = &image;
-        m_pictureFile[i] = image.file;
+        m_keepFile[i] = image.keptFile;
     }
     OwnFramedImages(false);
     CBitmap* framed[2] = {&m_bitmap, &m_bitmapSel};
@@ -438,15 +445,13 @@ void MFCButtonView::ReloadImages(const wchar_t* base) {
         bool read[2] = {};
         LoadImagesFromBase(base, off, on, read);
         MFCButtonPanelView* panel = Panel();
-        const std::wstring folder = panel && !panel->GetMenuFile().empty()
-                                        ? MenuBitmapFolder(panel->GetMenuFile()) + L"\\"
-                                        : std::wstring();
+        const std::wstring folder = FolderOf(panel ? panel->GetMenuFile().c_str() : nullptr);
         const wchar_t* names[2] = {GetOffName(), GetOnName()};
         for (int i = 0; i < 2; ++i) {
             if (read[i])
-                m_pictureFile[i].clear();
-            else if (m_pictureFile[i].empty() && names[i] && !folder.empty() && FileExists(folder + names[i]))
-                m_pictureFile[i] = folder + names[i];
+                m_keepFile[i] = false;
+            else if (!m_keepFile[i])
+                m_keepFile[i] = names[i] && !folder.empty() && FileExists(folder + names[i]);
         }
     } else {
         MFCButtonPanelView* panel = Panel();
@@ -535,7 +540,7 @@ void WriteBytes(const std::wstring& path, const std::string& bytes) {
 
 } // namespace
 
-void MFCButtonView::SaveImages(const wchar_t* menuFile, int force) {
+void MFCButtonView::SaveImages(const wchar_t* menuFile, int force, const wchar_t* keptMenuFile) {
     const std::wstring folder = MenuBitmapFolder(menuFile ? menuFile : L"") + L"\\";
     CreateDirectoryW(folder.c_str(), nullptr);
     bool fresh = false;
@@ -575,24 +580,28 @@ void MFCButtonView::SaveImages(const wchar_t* menuFile, int force) {
     if (!fresh && !force) return;
     const std::wstring targets[2] = {folder + GetOffName(), folder + GetOnName()};
     CBitmap* framed[2] = {&m_bitmap, &m_bitmapSel};
+    std::wstring keptFolder;
+    if (!fresh && (m_keepFile[0] || m_keepFile[1])) {
+        MFCButtonPanelView* panel = keptMenuFile ? nullptr : Panel();
+        keptFolder = FolderOf(keptMenuFile ? keptMenuFile : panel ? panel->GetMenuFile().c_str() : nullptr);
+    }
     for (int i = 0; i < 2; ++i) {
         // The file of a picture nobody changed is kept as it is: left in
         // place, or copied when the menu goes to another folder. Written
         // again from what is shown it could lose what the button does not
         // show (the part of a larger "on" picture, an alpha channel), and a
         // file that could not be read would get the default picture.
-        if (std::wstring& file = m_pictureFile[i]; !file.empty()) {
-            if (SameFile(file, targets[i])) continue;
-            if (FileExists(file)) {
-                if (CopyFileW(file.c_str(), targets[i].c_str(), FALSE))
-                    file = targets[i];
-                else
-                    ReportWarning(L"Bilddatei nicht kopiert: %ls nach %ls\n", file.c_str(),
+        if (m_keepFile[i] && !keptFolder.empty()) {
+            const std::wstring kept = keptFolder + targets[i].substr(folder.size());
+            if (SameFile(kept, targets[i])) continue;
+            if (FileExists(kept)) {
+                if (!CopyFileW(kept.c_str(), targets[i].c_str(), FALSE))
+                    ReportWarning(L"Bilddatei nicht kopiert: %ls nach %ls\n", kept.c_str(),
                                   targets[i].c_str());
                 continue;
             }
-            file.clear(); // gone meanwhile: what is shown takes its place
         }
+        m_keepFile[i] = false; // gone meanwhile, or none: what is shown takes its place
         WriteBytes(targets[i], BitmapFileBytes(*framed[i], m_imageWidth, m_imageHeight));
     }
 }
@@ -624,8 +633,8 @@ void MFCButtonView::MakeScaledImage(CBitmap& source, CBitmap& target, int width,
 
 // --- menu line, numbers, cells ------------------------------------------------------------------
 
-void MFCButtonView::WriteMenuLine(FILE* file, const wchar_t* menuFile) {
-    SaveImages(menuFile, 1);
+void MFCButtonView::WriteMenuLine(FILE* file, const wchar_t* menuFile, const wchar_t* keptMenuFile) {
+    SaveImages(menuFile, 1, keptMenuFile);
     if (ButtonComp* comp = Comp()) comp->WriteMenuLine(file);
     RECT button{}, panel{}, client{};
     GetWindowRect(&button);

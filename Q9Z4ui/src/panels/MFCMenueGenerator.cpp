@@ -431,11 +431,10 @@ void MFCMenueGenerator::ApplyChanges(MFCButtonView* button) {
         // The work files hold both pictures; the one the user left alone is
         // still the picture of its file (or stands in for it), which the save
         // leaves as it is.
-        const std::wstring files[2] = {button->PictureFile(false), button->PictureFile(true)};
+        const bool kept[2] = {button->KeepsPictureFile(false), button->KeepsPictureFile(true)};
         button->ReloadImages(m_workBase.c_str());
         for (int i = 0; i < 2; ++i)
-            if (!(m_chosenPictures & (1 << i)) && !files[i].empty())
-                button->KeepPictureFile(i == 1, files[i]);
+            if (!(m_chosenPictures & (1 << i)) && kept[i]) button->KeepPictureFile(i == 1, true);
         m_picturesPending = 0;
     }
     Enable(1015, false);
