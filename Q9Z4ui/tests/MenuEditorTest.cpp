@@ -242,6 +242,31 @@ TEST_F(MenuEditorTest, CloseWithNoDropsTheChangesAndEscapeEndsEditMode) {
     EXPECT_EQ(m_app->GetEditMode(), 0);
 }
 
+// A picture the user made that cannot be read shows the default picture; the
+// button's own file stays as it was, through the save.
+TEST_F(MenuEditorTest, AnUnreadableNewPictureLeavesTheButtonsFile) {
+    const std::string off = paneltest::Bmp24(24, 24, RGB(0, 255, 0));
+    const std::string on = paneltest::Bmp24(24, 24, RGB(255, 0, 0));
+    WriteFile(L"C:\\m\\a.cvm_bitmaps\\0008_off.bmp", off);
+    WriteFile(L"C:\\m\\a.cvm_bitmaps\\0008_on.bmp", on);
+    MFCButtonView* toggle = m_panel->Buttons()[1];
+    toggle->ReloadImages();
+    Select(toggle);
+    // The arrow copies the normal picture onto the activated one; the copy
+    // is damaged before it is applied.
+    ASSERT_TRUE(Act(L"press 1017"));
+    WriteFile(m_editor->WorkBase() + L"_on.bmp", "BM damaged");
+    ASSERT_TRUE(Act(L"press 1015"));
+    EXPECT_EQ(toggle->PictureFile(true), L"C:\\m\\a.cvm_bitmaps\\0008_on.bmp");
+    m_input.push(L"C:\\m\\a.cvm");
+    ASSERT_TRUE(Act(L"press 1024"));
+    std::string bytes;
+    ASSERT_FALSE(win::ReadFileBytes(win::MapPath(L"C:\\m\\a.cvm_bitmaps\\0008_on.bmp"), bytes));
+    EXPECT_TRUE(bytes == on) << "the red picture is kept";
+    ASSERT_FALSE(win::ReadFileBytes(win::MapPath(L"C:\\m\\a.cvm_bitmaps\\0008_off.bmp"), bytes));
+    EXPECT_TRUE(bytes == off) << "the picture left alone is kept";
+}
+
 TEST_F(MenuEditorTest, OutsideEditorChangesThePictureThatApplyGivesTheButton) {
     Forth(": BITMAP_EDITOR \"fakebitmapeditor\" ;");
     WriteFile(L"C:\\temp\\x.txt", "");

@@ -65,13 +65,15 @@ void ReadOrWriteDword(HKEY key, const wchar_t* name, DWORD& value) {
     DWORD type = 0;
     DWORD stored = 0;
     DWORD size = sizeof(stored);
-    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&stored), &size) ==
-            ERROR_SUCCESS &&
-        type == REG_DWORD && size == sizeof(stored)) {
+    const LONG rc = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&stored), &size);
+    if (rc == ERROR_SUCCESS && type == REG_DWORD && size == sizeof(stored)) {
         value = stored;
         return;
     }
-    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+    // Only a missing value is filled in; one that is there but is no DWORD
+    // is left for whoever wrote it (the default is used meanwhile).
+    if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA)
+        RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
 }
 
 CVApplicationManager::CVApplicationManager() : m_appName(kDefaultAppName) {

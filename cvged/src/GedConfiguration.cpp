@@ -11,7 +11,14 @@ constexpr std::size_t kMiddleActionChars = 64;
 constexpr std::size_t kBaseFolderChars = 260;
 constexpr std::size_t kSymbolPathChars = 512;
 
-void ReadDword(HKEY key, UINT name, DWORD& member) {
+// Whether the key holds the value, of whatever type and size.
+bool HasValue(HKEY key, const wchar_t* name) {
+    DWORD size = 0;
+    return RegQueryValueExW(key, name, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
+}
+
+// False when the value is there but not taken.
+bool ReadDword(HKEY key, UINT name, DWORD& member) {
     DWORD type = REG_NONE;
     DWORD value = 0;
     DWORD size = sizeof(value);
@@ -20,7 +27,9 @@ void ReadDword(HKEY key, UINT name, DWORD& member) {
                          &size) == ERROR_SUCCESS &&
         type == REG_DWORD && size == 4) {
         member = value;
+        return true;
     }
+    return !HasValue(key, valueName.GetString());
 }
 
 // A text that fits its buffer and ends with its terminator; anything else keeps the member.
@@ -37,8 +46,10 @@ bool ReadText(HKEY key, const wchar_t* name, std::size_t bufferChars, std::wstri
     return cvreg::QueryText(key, name, member, rules) == cvreg::TextRead::Text;
 }
 
-void ReadText(HKEY key, UINT name, std::size_t bufferChars, std::wstring& member) {
-    ReadText(key, GedString(name).GetString(), bufferChars, member);
+// False when the value is there but not taken.
+bool ReadText(HKEY key, UINT name, std::size_t bufferChars, std::wstring& member) {
+    const CString valueName = GedString(name);
+    return ReadText(key, valueName.GetString(), bufferChars, member) || !HasValue(key, valueName.GetString());
 }
 
 void WriteDword(HKEY key, UINT name, DWORD value) {
@@ -55,61 +66,80 @@ void WriteText(HKEY key, UINT name, const std::wstring& value) {
 CCrvnGedConfiguration::CCrvnGedConfiguration() : m_middleMouseAction(GedString(IDS_ACT_ZOOM).GetString()) {}
 
 int CCrvnGedConfiguration::Load() {
+    m_refused.clear();
+    auto number = [&](HKEY k, UINT name, DWORD& member) {
+        if (!ReadDword(k, name, member)) m_refused.push_back({name, member, {}});
+    };
+    auto text = [&](HKEY k, UINT name, std::size_t bufferChars, std::wstring& member) {
+        if (!ReadText(k, name, bufferChars, member)) m_refused.push_back({name, 0, member});
+    };
     cvreg::RegKey ged;
     if (ged.Open(HKEY_CURRENT_USER, GedString(IDS_KEY_GED).GetString(), KEY_READ | KEY_WRITE) ==
         ERROR_SUCCESS) {
-        ReadDword(ged.get(), IDS_VAL_VISIBLE, m_visibleAtStart);
+        number(ged.get(), IDS_VAL_VISIBLE, m_visibleAtStart);
     }
     cvreg::RegKey groups;
     if (groups.Open(HKEY_CURRENT_USER, GedString(IDS_KEY_GROUPS).GetString(), KEY_READ | KEY_WRITE) ==
         ERROR_SUCCESS) {
         HKEY k = groups.get();
-        ReadDword(k, IDS_VAL_DBLACTUAL, m_dblclickActual);
-        ReadDword(k, IDS_VAL_DBLHIGHLIGHT, m_dblclickHighlight);
-        ReadDword(k, IDS_VAL_DBLZOOM, m_dblclickZoom);
-        ReadDword(k, IDS_VAL_AUTOSELECT, m_autoSelect);
-        ReadDword(k, IDS_VAL_ZOOMFRAME, m_zoomFrame);
-        ReadDword(k, IDS_VAL_ZOOMPOSNR, m_zoomFramePosNr);
-        ReadDword(k, IDS_VAL_ZOOMPARTREF, m_zoomFramePartRef);
-        ReadText(k, IDS_VAL_MIDDLE, kMiddleActionChars, m_middleMouseAction);
+        number(k, IDS_VAL_DBLACTUAL, m_dblclickActual);
+        number(k, IDS_VAL_DBLHIGHLIGHT, m_dblclickHighlight);
+        number(k, IDS_VAL_DBLZOOM, m_dblclickZoom);
+        number(k, IDS_VAL_AUTOSELECT, m_autoSelect);
+        number(k, IDS_VAL_ZOOMFRAME, m_zoomFrame);
+        number(k, IDS_VAL_ZOOMPOSNR, m_zoomFramePosNr);
+        number(k, IDS_VAL_ZOOMPARTREF, m_zoomFramePartRef);
+        text(k, IDS_VAL_MIDDLE, kMiddleActionChars, m_middleMouseAction);
     }
     cvreg::RegKey files;
     if (files.Open(HKEY_CURRENT_USER, GedString(IDS_KEY_FILES).GetString(), KEY_READ | KEY_WRITE) ==
         ERROR_SUCCESS) {
         HKEY k = files.get();
-        ReadText(k, IDS_VAL_BASEFOLDER, kBaseFolderChars, m_baseFolder);
-        ReadDword(k, IDS_VAL_ONLYWITHFILES, m_onlyFoldersWithFiles);
-        ReadDword(k, IDS_VAL_CHECKTVX, m_checkTvxExtension);
+        text(k, IDS_VAL_BASEFOLDER, kBaseFolderChars, m_baseFolder);
+        number(k, IDS_VAL_ONLYWITHFILES, m_onlyFoldersWithFiles);
+        number(k, IDS_VAL_CHECKTVX, m_checkTvxExtension);
     }
     return 0;
 }
 
+bool CCrvnGedConfiguration::KeepsRefused(UINT name, DWORD number, const std::wstring& text) const {
+    for (const Refused& r : m_refused)
+        if (r.name == name) return r.number == number && r.text == text;
+    return false;
+}
+
 int CCrvnGedConfiguration::Save() const {
+    auto putDword = [this](HKEY key, UINT name, DWORD value) {
+        if (!KeepsRefused(name, value, {})) WriteDword(key, name, value);
+    };
+    auto putText = [this](HKEY key, UINT name, const std::wstring& value) {
+        if (!KeepsRefused(name, 0, value)) WriteText(key, name, value);
+    };
     cvreg::RegKey ged;
     if (ged.Create(HKEY_CURRENT_USER, GedString(IDS_KEY_GED).GetString(), KEY_READ | KEY_WRITE) ==
         ERROR_SUCCESS) {
-        WriteDword(ged.get(), IDS_VAL_VISIBLE, m_visibleAtStart);
+        putDword(ged.get(), IDS_VAL_VISIBLE, m_visibleAtStart);
     }
     cvreg::RegKey groups;
     if (groups.Create(HKEY_CURRENT_USER, GedString(IDS_KEY_GROUPS).GetString(), KEY_READ | KEY_WRITE) ==
         ERROR_SUCCESS) {
         HKEY k = groups.get();
-        WriteDword(k, IDS_VAL_DBLACTUAL, m_dblclickActual);
-        WriteDword(k, IDS_VAL_DBLHIGHLIGHT, m_dblclickHighlight);
-        WriteDword(k, IDS_VAL_DBLZOOM, m_dblclickZoom);
-        WriteDword(k, IDS_VAL_AUTOSELECT, m_autoSelect);
-        WriteDword(k, IDS_VAL_ZOOMFRAME, m_zoomFrame);
-        WriteDword(k, IDS_VAL_ZOOMPOSNR, m_zoomFramePosNr);
-        WriteDword(k, IDS_VAL_ZOOMPARTREF, m_zoomFramePartRef);
-        WriteText(k, IDS_VAL_MIDDLE, m_middleMouseAction);
+        putDword(k, IDS_VAL_DBLACTUAL, m_dblclickActual);
+        putDword(k, IDS_VAL_DBLHIGHLIGHT, m_dblclickHighlight);
+        putDword(k, IDS_VAL_DBLZOOM, m_dblclickZoom);
+        putDword(k, IDS_VAL_AUTOSELECT, m_autoSelect);
+        putDword(k, IDS_VAL_ZOOMFRAME, m_zoomFrame);
+        putDword(k, IDS_VAL_ZOOMPOSNR, m_zoomFramePosNr);
+        putDword(k, IDS_VAL_ZOOMPARTREF, m_zoomFramePartRef);
+        putText(k, IDS_VAL_MIDDLE, m_middleMouseAction);
     }
     cvreg::RegKey files;
     if (files.Create(HKEY_CURRENT_USER, GedString(IDS_KEY_FILES).GetString(), KEY_READ | KEY_WRITE) ==
         ERROR_SUCCESS) {
         HKEY k = files.get();
-        WriteText(k, IDS_VAL_BASEFOLDER, m_baseFolder);
-        WriteDword(k, IDS_VAL_ONLYWITHFILES, m_onlyFoldersWithFiles);
-        WriteDword(k, IDS_VAL_CHECKTVX, m_checkTvxExtension);
+        putText(k, IDS_VAL_BASEFOLDER, m_baseFolder);
+        putDword(k, IDS_VAL_ONLYWITHFILES, m_onlyFoldersWithFiles);
+        putDword(k, IDS_VAL_CHECKTVX, m_checkTvxExtension);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "win/WinTypes.h"
 
@@ -11,7 +12,10 @@ public:
     // Reads the three keys; a missing key, value, wrong type or refused text
     // keeps the member as it is. Returns 0.
     int Load();
-    // Writes every member (a key that cannot be made is skipped). Returns 0.
+    // Writes every member (a key that cannot be made is skipped), but for a
+    // stored value that Load refused while its member still holds what it
+    // held then: the user's value stays, not the default shown for it.
+    // Returns 0.
     int Save() const;
 
     DWORD m_visibleAtStart = 1;
@@ -28,6 +32,16 @@ public:
     DWORD m_checkTvxExtension = 1;
 
     CCrvnGedConfiguration();
+
+private:
+    // A stored value that Load refused, with its member's value at that time.
+    struct Refused {
+        UINT name;
+        DWORD number;
+        std::wstring text;
+    };
+    bool KeepsRefused(UINT name, DWORD number, const std::wstring& text) const;
+    std::vector<Refused> m_refused;
 };
 
 // The stored symbol folder (empty when missing or unreadable).

@@ -129,6 +129,43 @@ TEST_F(SettingsTest, ANumberIsTakenOnlyAsAFourByteDword) {
     EXPECT_EQ(c.m_autoSelect, 1u);
 }
 
+// A stored value the read refuses stays as stored through the save, unless
+// the user changed its setting since.
+TEST_F(SettingsTest, ASaveKeepsARefusedValueThatTheUserDidNotChange) {
+    const std::wstring folder = std::wstring(300, L'a');
+    PutText(kFilesKey, L"BaseFolder", REG_SZ, folder, true);
+    PutText(kGroupsKey, L"AutoSelect", REG_SZ, L"0", true);
+    PutText(kGroupsKey, L"ZoomFrame", REG_SZ, L"25", true);
+    CCrvnGedConfiguration c;
+    c.Load();
+    ASSERT_EQ(c.m_baseFolder, L"C:\\");
+    c.m_zoomFrame = 30; // changed in the settings dialog
+    c.Save();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kFilesKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    std::vector<wchar_t> text(400);
+    DWORD type = 0, size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    ASSERT_EQ(
+        RegQueryValueExW(key, L"BaseFolder", nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size),
+        ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(std::wstring(text.data()), folder);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kGroupsKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    ASSERT_EQ(
+        RegQueryValueExW(key, L"AutoSelect", nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size),
+        ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(std::wstring(text.data()), L"0");
+    DWORD zoom = 0;
+    size = sizeof(zoom);
+    ASSERT_EQ(RegQueryValueExW(key, L"ZoomFrame", nullptr, &type, reinterpret_cast<BYTE*>(&zoom), &size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD)) << "a changed setting is written";
+    EXPECT_EQ(zoom, 30u);
+}
+
 TEST_F(SettingsTest, StoringASymbolRemembersItsFolderWithTheFinalBackslash) {
     EXPECT_EQ(GetSymbolPath(), L"");
     SetSymbolPath(L"C:\\Symbole\\Motor.dwg");

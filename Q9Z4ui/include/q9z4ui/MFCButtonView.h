@@ -35,6 +35,7 @@ public:
         std::shared_ptr<CBitmap> bitmap; // null until the file is read
         int width = 0;                   // of the picture, without the frame
         int height = 0;
+        bool keptFile = false; // shows its file or (not read) stands in for it, see PictureFile
     };
     // The image kept under the key; a new, empty one the first time.
     Image& Find(const std::wstring& key) { return m_images[key]; }
@@ -57,8 +58,8 @@ public:
     void ShowDownLook() override;
 
     // The two bitmap files (into the bitmap folder of menuFile) and the
-    // button's part of the line.
-    virtual void WriteMenuLine(FILE* file, const wchar_t* menuFile);
+    // button's part of the line; keptMenuFile as for SaveImages.
+    virtual void WriteMenuLine(FILE* file, const wchar_t* menuFile, const wchar_t* keptMenuFile = nullptr);
     virtual void Press();
 
     // Creates the owner-drawn button child of the panel.
@@ -72,7 +73,9 @@ public:
     // pictures where these fail) that the store keeps for the buttons showing
     // the same files, reading and framing the files it does not have yet.
     void LoadSharedImages(const wchar_t* menuFile, ButtonImageStore& store);
-    void LoadImagesFromBase(const wchar_t* base, CDib& off, CDib& on);
+    // Pictures of base + "_off.bmp" and "_on.bmp"; read[i] tells which were
+    // read (the default picture stands in for the others).
+    void LoadImagesFromBase(const wchar_t* base, CDib& off, CDib& on, bool read[2] = nullptr);
     void BuildFramedImages(CDib& off, CDib& on, CWnd* window = nullptr);
     // Both framed images of a Tarvix button: W x H one-bit rows of 16-bit
     // words, bit 0 the leftmost pixel, coloured by four colour-table indices.
@@ -81,8 +84,12 @@ public:
     void ReloadImages(const wchar_t* base = nullptr);
     // Writes the bitmap files when the button has a new number or force is
     // set. A button without number draws a free one first; when none is
-    // free it keeps 0, writes nothing and warns.
-    void SaveImages(const wchar_t* menuFile, int force);
+    // free it keeps 0, writes nothing and warns. The file of a picture that
+    // nothing changed since it was read, or that could not be read, is never
+    // written over: it stays (or is copied into another menu's folder).
+    // Those files lie beside keptMenuFile (by default the menu file of the
+    // panel that holds the button).
+    void SaveImages(const wchar_t* menuFile, int force, const wchar_t* keptMenuFile = nullptr);
     void SaveImagesToBase(const wchar_t* base);
     void MakeScaledImage(CBitmap& source, CBitmap& target, int width, int height);
     void MakeScaledOffImage(CBitmap& target, int width = 0, int height = 0) {
@@ -100,6 +107,13 @@ public:
     int GetImageWidth() const { return m_imageWidth; }
     int GetImageHeight() const { return m_imageHeight; }
     int ReleaseBitmapNumber();
+    // The picture file (off or on) whose picture the button shows unchanged,
+    // or shows the default for because the file is there but could not be
+    // read: a save keeps that file as it is. Empty when the button shows a
+    // picture of no file (new, edited, default, Tarvix).
+    std::wstring PictureFile(bool on) const;
+    bool KeepsPictureFile(bool on) const { return m_keepFile[on ? 1 : 0]; }
+    void KeepPictureFile(bool on, bool keep) { m_keepFile[on ? 1 : 0] = keep; }
     POINT GridCell() const;
     void MoveToCell(int column, int row);
     bool IsCursorInside() const;
@@ -141,6 +155,9 @@ private:
     // The shared images that m_bitmap and m_bitmapSel show (their handles
     // borrowed), or null for images of the button's own.
     std::shared_ptr<CBitmap> m_shared[2];
+    // Per picture (off, on): the file of its number beside the panel's menu
+    // file is kept, see PictureFile.
+    bool m_keepFile[2] = {false, false};
 };
 
 // Buttons whose window went while they were being pressed: deleted at the next press.

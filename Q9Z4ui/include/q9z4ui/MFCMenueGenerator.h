@@ -99,6 +99,8 @@ private:
     CBitmapButton m_left;
     MFCButtonView* m_currentButton = nullptr;
     int m_picturesPending = 0;
+    // Which pending pictures the user made (1 off, 2 on), by editing or copying.
+    int m_chosenPictures = 0;
     std::unique_ptr<CBitmap> m_offPreview;
     std::unique_ptr<CBitmap> m_onPreview;
     SIZE m_previewSize{0, 0};

@@ -267,7 +267,7 @@ bool MFCButtonPanelView::SaveMenuTo(const std::wstring& path) {
                                     window.right - window.left, window.bottom - window.top);
     std::vector<std::wstring> written;
     for (MFCButtonView* b : buttons) {
-        b->WriteMenuLine(file, path.c_str());
+        b->WriteMenuLine(file, path.c_str(), m_menuFile.c_str());
         if (b->GetBitmapNumber() > 0) {
             written.emplace_back(b->GetOffName());
             written.emplace_back(b->GetOnName());

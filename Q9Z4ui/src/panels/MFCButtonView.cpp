@@ -18,6 +18,7 @@
 #include "q9z4ui/UIConfiguration.h"
 #include "ui/MessageBox.h"
 #include "ui/WinApp.h"
+#include "win/FileInformation.h"
 #include "win/WinFile.h"
 
 namespace {
@@ -97,19 +98,55 @@ void BlankPicture(CDib& dib) {
     dib.LoadFromBytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
 }
 
-void LoadOrDefault(const std::wstring& path, const wchar_t* defaultName, CDib& dib) {
-    if (!path.empty() && LoadPicture(path, dib)) return;
-    if (LoadPicture(TheConfigMgr()->ProductLibPath() + defaultName, dib)) return;
-    BlankPicture(dib);
+bool FileExists(const std::wstring& path) {
+    return _waccess(path.c_str(), 0) == 0;
+}
+
+// The picture of the file, else the default picture. True when the file was
+// read; false for a file that is missing or could not be read.
+bool LoadOrDefault(const std::wstring& path, const wchar_t* defaultName, CDib& dib) {
+    if (!path.empty() && LoadPicture(path, dib)) return true;
+    if (!LoadPicture(TheConfigMgr()->ProductLibPath() + defaultName, dib)) BlankPicture(dib);
+    return false;
+}
+
+// Whether the shown picture is the file's (read) or stands in for it (there
+// but not read: damaged, of another kind, too large, not readable): a save
+// leaves such a file as it is.
+bool KeptFile(const std::wstring& path, bool read) {
+    if (read) return true;
+    if (path.empty() || !FileExists(path)) return false;
+    ReportWarning(
+        L"Bilddatei nicht lesbar, das Standardbild wird gezeigt; die Datei bleibt, wie sie ist: %ls\n",
+        path.c_str());
+    return true;
+}
+
+// The bitmap folder of a menu file, with its final backslash; empty for no menu file.
+std::wstring FolderOf(const wchar_t* menuFile) {
+    return menuFile && *menuFile ? MenuBitmapFolder(menuFile) + L"\\" : std::wstring();
+}
+
+// Whether two names lead to one file.
+bool SameFile(const std::wstring& a, const std::wstring& b) {
+    if (a == b) return true;
+    BY_HANDLE_FILE_INFORMATION info[2]{};
+    const std::wstring* names[2] = {&a, &b};
+    for (int i = 0; i < 2; ++i) {
+        HANDLE file =
+            CreateFileW(names[i]->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        const BOOL got = GetFileInformationByHandle(file, &info[i]);
+        CloseHandle(file);
+        if (!got) return false;
+    }
+    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+           info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
 
 SIZE PictureSize(const CDib& dib) {
     const SIZE s = dib.GetSize();
     return SIZE{s.cx, s.cy < 0 ? -s.cy : s.cy};
-}
-
-bool FileExists(const std::wstring& path) {
-    return _waccess(path.c_str(), 0) == 0;
 }
 
 // A copy of a bitmap in a new one of the same size (nothing for an empty one).
@@ -263,20 +300,35 @@ void MFCButtonView::SetBitmapNumber(int number) {
     m_offName.clear();
     m_onName.clear();
     m_bitmapNumber = number;
+    // Files of another number are no concern of this button any more.
+    m_keepFile[0] = m_keepFile[1] = false;
 }
 
 void MFCButtonView::LoadImages(const wchar_t* menuFile, CDib& off, CDib& on) {
     const std::wstring folder = MenuBitmapFolder(menuFile ? menuFile : L"") + L"\\";
     const wchar_t* offName = GetOffName();
     const wchar_t* onName = GetOnName();
-    LoadOrDefault(offName ? folder + offName : std::wstring(), L"defbutof.bmp", off);
-    LoadOrDefault(onName ? folder + onName : std::wstring(), L"defbuton.bmp", on);
+    const std::wstring paths[2] = {offName ? folder + offName : std::wstring(),
+                                   onName ? folder + onName : std::wstring()};
+    m_keepFile[0] = KeptFile(paths[0], LoadOrDefault(paths[0], L"defbutof.bmp", off));
+    m_keepFile[1] = KeptFile(paths[1], LoadOrDefault(paths[1], L"defbuton.bmp", on));
 }
 
-void MFCButtonView::LoadImagesFromBase(const wchar_t* base, CDib& off, CDib& on) {
+void MFCButtonView::LoadImagesFromBase(const wchar_t* base, CDib& off, CDib& on, bool read[2]) {
     const std::wstring b = base ? base : L"";
-    LoadOrDefault(b.empty() ? b : b + L"_off.bmp", L"defbutof.bmp", off);
-    LoadOrDefault(b.empty() ? b : b + L"_on.bmp", L"defbuton.bmp", on);
+    const bool offRead = LoadOrDefault(b.empty() ? b : b + L"_off.bmp", L"defbutof.bmp", off);
+    const bool onRead = LoadOrDefault(b.empty() ? b : b + L"_on.bmp", L"defbuton.bmp", on);
+    if (read) {
+        read[0] = offRead;
+        read[1] = onRead;
+    }
+}
+
+std::wstring MFCButtonView::PictureFile(bool on) const {
+    if (!m_keepFile[on ? 1 : 0]) return {};
+    MFCButtonPanelView* panel = Panel();
+    const std::wstring folder = FolderOf(panel ? panel->GetMenuFile().c_str() : nullptr);
+    return folder.empty() ? folder : folder + ImageFileName(on);
 }
 
 void MFCButtonView::LoadSharedImages(const wchar_t* menuFile, ButtonImageStore& store) {
@@ -294,7 +346,7 @@ void MFCButtonView::LoadSharedImages(const wchar_t* menuFile, ButtonImageStore& 
         ButtonImageStore::Image& image = store.Find(key);
         if (!image.bitmap) {
             CDib picture;
-            LoadOrDefault(path, defaults[i], picture);
+            image.keptFile = KeptFile(path, LoadOrDefault(path, defaults[i], picture));
             const SIZE size = i == 0 ? PictureSize(picture) : SIZE{images[0]->width, images[0]->height};
             image.width = size.cx;
             image.height = size.cy;
@@ -302,6 +354,7 @@ void MFCButtonView::LoadSharedImages(const wchar_t* menuFile, ButtonImageStore& 
             image.bitmap->Attach(FramedImage(screen, picture, size.cx, size.cy, i == 1));
         }
         images[i] = &image;
+        m_keepFile[i] = image.keptFile;
     }
     OwnFramedImages(false);
     CBitmap* framed[2] = {&m_bitmap, &m_bitmapSel};
@@ -386,7 +439,20 @@ void MFCButtonView::ReloadImages(const wchar_t* base) {
     OwnFramedImages(true); // drawn on below: the other buttons keep theirs
     CDib off, on;
     if (base) {
-        LoadImagesFromBase(base, off, on);
+        // A picture read from the base is written at the next save; one that
+        // could not be read shows the default, and the button's own file of
+        // it stays as it is.
+        bool read[2] = {};
+        LoadImagesFromBase(base, off, on, read);
+        MFCButtonPanelView* panel = Panel();
+        const std::wstring folder = FolderOf(panel ? panel->GetMenuFile().c_str() : nullptr);
+        const wchar_t* names[2] = {GetOffName(), GetOnName()};
+        for (int i = 0; i < 2; ++i) {
+            if (read[i])
+                m_keepFile[i] = false;
+            else if (!m_keepFile[i])
+                m_keepFile[i] = names[i] && !folder.empty() && FileExists(folder + names[i]);
+        }
     } else {
         MFCButtonPanelView* panel = Panel();
         LoadImages(panel ? panel->GetMenuFile().c_str() : L"", off, on);
@@ -474,7 +540,7 @@ void WriteBytes(const std::wstring& path, const std::string& bytes) {
 
 } // namespace
 
-void MFCButtonView::SaveImages(const wchar_t* menuFile, int force) {
+void MFCButtonView::SaveImages(const wchar_t* menuFile, int force, const wchar_t* keptMenuFile) {
     const std::wstring folder = MenuBitmapFolder(menuFile ? menuFile : L"") + L"\\";
     CreateDirectoryW(folder.c_str(), nullptr);
     bool fresh = false;
@@ -512,8 +578,32 @@ void MFCButtonView::SaveImages(const wchar_t* menuFile, int force) {
         fresh = true;
     }
     if (!fresh && !force) return;
-    WriteBytes(folder + GetOffName(), BitmapFileBytes(m_bitmap, m_imageWidth, m_imageHeight));
-    WriteBytes(folder + GetOnName(), BitmapFileBytes(m_bitmapSel, m_imageWidth, m_imageHeight));
+    const std::wstring targets[2] = {folder + GetOffName(), folder + GetOnName()};
+    CBitmap* framed[2] = {&m_bitmap, &m_bitmapSel};
+    std::wstring keptFolder;
+    if (!fresh && (m_keepFile[0] || m_keepFile[1])) {
+        MFCButtonPanelView* panel = keptMenuFile ? nullptr : Panel();
+        keptFolder = FolderOf(keptMenuFile ? keptMenuFile : panel ? panel->GetMenuFile().c_str() : nullptr);
+    }
+    for (int i = 0; i < 2; ++i) {
+        // The file of a picture nobody changed is kept as it is: left in
+        // place, or copied when the menu goes to another folder. Written
+        // again from what is shown it could lose what the button does not
+        // show (the part of a larger "on" picture, an alpha channel), and a
+        // file that could not be read would get the default picture.
+        if (m_keepFile[i] && !keptFolder.empty()) {
+            const std::wstring kept = keptFolder + targets[i].substr(folder.size());
+            if (SameFile(kept, targets[i])) continue;
+            if (FileExists(kept)) {
+                if (!CopyFileW(kept.c_str(), targets[i].c_str(), FALSE))
+                    ReportWarning(L"Bilddatei nicht kopiert: %ls nach %ls\n", kept.c_str(),
+                                  targets[i].c_str());
+                continue;
+            }
+        }
+        m_keepFile[i] = false; // gone meanwhile, or none: what is shown takes its place
+        WriteBytes(targets[i], BitmapFileBytes(*framed[i], m_imageWidth, m_imageHeight));
+    }
 }
 
 void MFCButtonView::SaveImagesToBase(const wchar_t* base) {
@@ -543,8 +633,8 @@ void MFCButtonView::MakeScaledImage(CBitmap& source, CBitmap& target, int width,
 
 // --- menu line, numbers, cells ------------------------------------------------------------------
 
-void MFCButtonView::WriteMenuLine(FILE* file, const wchar_t* menuFile) {
-    SaveImages(menuFile, 1);
+void MFCButtonView::WriteMenuLine(FILE* file, const wchar_t* menuFile, const wchar_t* keptMenuFile) {
+    SaveImages(menuFile, 1, keptMenuFile);
     if (ButtonComp* comp = Comp()) comp->WriteMenuLine(file);
     RECT button{}, panel{}, client{};
     GetWindowRect(&button);

@@ -428,7 +428,13 @@ void MFCMenueGenerator::ApplyChanges(MFCButtonView* button) {
     if (ButtonComp* comp = button->Comp()) comp->SetComment(description.c_str());
     SetDlgItemText(1037, description.c_str());
     if (m_picturesPending == 1) {
+        // The work files hold both pictures; the one the user left alone is
+        // still the picture of its file (or stands in for it), which the save
+        // leaves as it is.
+        const bool kept[2] = {button->KeepsPictureFile(false), button->KeepsPictureFile(true)};
         button->ReloadImages(m_workBase.c_str());
+        for (int i = 0; i < 2; ++i)
+            if (!(m_chosenPictures & (1 << i)) && kept[i]) button->KeepPictureFile(i == 1, true);
         m_picturesPending = 0;
     }
     Enable(1015, false);
@@ -493,7 +499,10 @@ void MFCMenueGenerator::PreviewFromWorkFiles() {
 void MFCMenueGenerator::EditPicture(bool on) {
     if (!m_currentButton) return;
     const std::wstring program = UIConfiguration::Instance().GetBitmapEditor();
-    if (m_picturesPending == 0) m_currentButton->SaveImagesToBase(m_workBase.c_str());
+    if (m_picturesPending == 0) {
+        m_currentButton->SaveImagesToBase(m_workBase.c_str());
+        m_chosenPictures = 0;
+    }
     const std::wstring file = m_workBase + (on ? L"_on.bmp" : L"_off.bmp");
     std::wstring line = EditorCommandLine(program, file);
     FILETIME before{}, after{};
@@ -511,6 +520,7 @@ void MFCMenueGenerator::EditPicture(bool on) {
         if (EditorWriteTime(file, after) &&
             (after.dwLowDateTime != before.dwLowDateTime || after.dwHighDateTime != before.dwHighDateTime)) {
             m_picturesPending = 1;
+            m_chosenPictures |= on ? 2 : 1;
             PreviewFromWorkFiles();
         }
         if (host) ::ShowWindow(host, SW_RESTORE);
@@ -523,7 +533,9 @@ void MFCMenueGenerator::CopyPicture(bool onToOff) {
     if (m_picturesPending == 0) {
         m_currentButton->SaveImagesToBase(m_workBase.c_str());
         m_picturesPending = 1;
+        m_chosenPictures = 0;
     }
+    m_chosenPictures |= onToOff ? 1 : 2;
     const std::wstring off = m_workBase + L"_off.bmp", on = m_workBase + L"_on.bmp";
     if (onToOff)
         EditorCopyFile(on, off);

@@ -70,5 +70,6 @@ private:
     std::wstring m_appName;
 };
 
-// Reads a DWORD value into `value`; when it cannot be read, writes `value`.
+// Reads a DWORD value into `value`; when it is missing, writes `value`. A
+// value that is there but no DWORD stays as it is and `value` unchanged.
 void ReadOrWriteDword(HKEY key, const wchar_t* name, DWORD& value);
