@@ -348,6 +348,7 @@ def emptied_groups(step, before, after):
                 f"{after.kinds[h]} {_h(h)}" + (f" in {after.name(after.group_of(h))}" if after.group_of(h) else "")
                 for h in made[:4]) + (" ..." if len(made) > 4 else ""))
         state = "holds none" if g in after.content else "is gone"
-        found.append(f"{step.name} emptied {before.name(g)}: it held {len(members)} member(s) and {state}: "
+        # What became of the members follows " | ", which a shrunk session need not show alike.
+        found.append(f"{step.name} emptied {before.name(g)}: it held {len(members)} member(s) and {state} | "
                      + "; ".join(where))
     return found
