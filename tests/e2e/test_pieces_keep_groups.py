@@ -90,5 +90,30 @@ class PiecesKeepGroups(harness.E2ETest):
         self.assertEqual(groups(doc), {"CV_TEILE": ["INSERT", "LINE", "LINE"]}, out[-3000:])
 
 
+    def test_a_divide_done_again_after_u_gives_its_new_group_a_marker_with_a_block(self):
+        # U takes back the first divide with the marker's block it made; the
+        # second divide's group gets a marker whose block is there, in the
+        # session and in the drawing saved and opened again (with nothing
+        # for the opening's group check to repair).
+        line, divide = ["cv 1000 1 x", "0,0", "90,0", "^C"], ["cv 1000 69 x", "30,0", "2", "^C"]
+        dwg, before, after = self.path("g.dwg"), self.path("a.dxf"), self.path("b.dxf")
+        r = self.cvhost(suite_modules() + ["--script", self.script("s.scr", line + divide + ["_u"] + divide),
+                                           "--dxf", before, "--save", dwg])
+        self.assertRan(r)
+        again = self.cvhost(suite_modules() + ["--open", dwg, "--dxf", after, "--script", self.script("q.scr", [])])
+        self.assertRan(again)
+        self.assertIn("Keine Fehler in den Gruppen gefunden", again.stdout)
+        markers = []
+        for path in (before, after):
+            doc = harness.read_dxf(path)
+            self.assertEqual(groups(doc), {"CV_TEILE": ["INSERT", "LINE", "LINE"]})
+            inserts = list(doc.modelspace().query("INSERT"))
+            self.assertEqual(len(inserts), 1)
+            name = inserts[0].dxf.name
+            self.assertIn(name, doc.blocks, f"the marker names no block: {name!r}")
+            self.assertEqual([e.dxftype() for e in doc.blocks[name]], ["POINT"])
+            markers.append(name)
+        self.assertEqual(markers[0], markers[1])
+
 if __name__ == "__main__":
     harness.main()

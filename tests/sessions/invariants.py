@@ -224,3 +224,131 @@ def groups(doc, group_records):
         if e.dxftype() == "INSERT" and e.dxf.name.upper().startswith("CV_GRPATTBLK") and e.dxf.name not in doc.blocks:
             found.append(f"the marker INSERT {e.dxf.handle} has no block {e.dxf.name}")
     return found
+
+
+class GroupState:
+    """The suite's groups of a drawing as one step leaves them. Of each group
+    (by the handle of its record, ints): its real members (what its record
+    lists but its origin marker and part reference), its content (its real
+    members and those of the groups below it: what the user sees in it),
+    its path of names in the tree and its block (a variant part's, "$KELMON..."),
+    with the root group's record and the kinds of the drawing's entities."""
+
+    def __init__(self, doc=None, group_records=None):
+        self.members, self.content, self.names, self.blocks = {}, {}, {}, {}
+        self.root, self.kinds = None, {}
+        if doc is None:
+            return
+        self.kinds = {int(e.dxf.handle, 16): e.dxftype() for e in doc.modelspace()}
+        for handle, (members, block, origin, part) in (group_records or {}).items():
+            self.members[handle] = {m for m in members if m and m not in (origin, part)}
+            self.content[handle] = set(self.members[handle])
+            self.blocks[handle] = block or ""
+
+        def walk(d, path, depth):
+            """The content of the group dictionary `d` (its record's as well)."""
+            record, below = None, set()
+            for key, value in d.items():
+                if key == "CV_GRPMEMBERS" and hasattr(value, "dxf"):
+                    record = int(value.dxf.handle, 16)
+                elif hasattr(value, "items") and depth < 64:
+                    # A group's key: "$CV$", four characters of its place among its siblings, its name.
+                    below |= walk(value, path + (key[8:] if key.startswith("$CV$") else key,), depth + 1)
+            if record is None:
+                return below
+            self.names[record] = path
+            if depth == 0:
+                self.root = record
+            self.content[record] = self.content.get(record, set()) | below
+            return self.content[record]
+        root = doc.rootdict.get("CV_ROOTGROUP_DICT")
+        if root is not None and hasattr(root, "items"):
+            walk(root, (), 0)
+
+    def name(self, handle):
+        return f"group {'/'.join(self.names.get(handle, ()))!r} ({_h(handle)})"
+
+    def group_of(self, entity):
+        """The record that lists the entity; None if none does."""
+        return next((g for g, members in self.members.items() if entity in members), None)
+
+    def part(self, handle):
+        """Whether the group is a variant part or joint (its record names the part's block)."""
+        return self.blocks.get(handle, "").upper().startswith("$KELMON")
+
+
+# The commands that may empty a group by their nature, each with what must
+# hold of the group's members after it ("erased": each one is gone and the
+# step drew nothing new, so no piece of them is left outside the group;
+# "moved": each one is still there, listed by another group; "replaced": a
+# variant part whose members are all gone, a new part in its place in the
+# tree).
+MAY_EMPTY = [
+    # The user erases them.
+    (re.compile(r"^_?erase$", re.I), "erased"),
+    # The suite's erase of an entity takes the rest of its group with it.
+    (re.compile(r"^cv 1000 12 "), "erased"),
+    # The suite's erase of the piece between two crossings erases the whole
+    # entity where nothing crosses it (pieces that stay keep its group).
+    (re.compile(r"^cv 1000 13 "), "erased"),
+    # Cut to the clipboard: copied there and erased.
+    (re.compile(r"^_?cutclip$", re.I), "erased"),
+    # A group made of the work list takes its entities out of their groups
+    # (with GroupMode 0; with it on, their groups move under the new one).
+    (re.compile(r"^cv 1002 2 "), "moved"),
+    # Assigned to the actual group: they leave their own.
+    (re.compile(r"^cv 1000 99 "), "moved"),
+    # The group dissolved: its members go to the actual group.
+    (re.compile(r"^cv 1000 17 "), "moved"),
+    # The edit of a variant part makes the part anew: a new group with new
+    # entities, the old one erased with its members.
+    (re.compile(r"^cv 1000 101 "), "replaced"),
+]
+
+
+def emptied_groups(step, before, after):
+    """A group that held real members before the step (itself or in the
+    groups below it) and holds none after it (its record empty or gone),
+    unless the step is one that may empty a group by its nature (MAY_EMPTY)
+    and did so as such a step does; U, UNDO and REDO give back an earlier
+    drawing, groups and all, which the undo check compares whole. The root
+    group's record, where entities of no group may be listed, is no user's
+    group."""
+    if step.kind in ("undo", "redo"):
+        return []
+    ways = {how for pattern, how in MAY_EMPTY for line in step.lines
+            if isinstance(line, str) and pattern.search(line.strip())}
+    drawn = set(after.kinds) - set(before.kinds)
+    found = []
+    for g, members in sorted(before.content.items()):
+        if not members or g == before.root or after.content.get(g):
+            continue
+        gone = {m for m in members if m not in after.kinds}
+        elsewhere = {m: after.group_of(m) for m in members - gone}
+        if "erased" in ways and gone == members and not drawn:
+            continue
+        if "moved" in ways and not gone and all(elsewhere.values()):
+            continue
+        if "replaced" in ways and gone == members and before.part(g) and any(
+                h not in before.content and after.part(h) and after.names.get(h, ())[:-1] == before.names.get(g, ())[:-1]
+                and after.content[h] & drawn for h in after.content):
+            continue
+        where = []
+        for m in sorted(members):
+            what = f"{before.kinds.get(m, 'entity')} {_h(m)}"
+            if m in gone:
+                where.append(f"{what} erased")
+            elif elsewhere[m] is None:
+                where.append(f"{what} in no group")
+            else:
+                where.append(f"{what} in {after.name(elsewhere[m])}")
+        if drawn:
+            made = sorted(drawn)
+            where.append("new: " + ", ".join(
+                f"{after.kinds[h]} {_h(h)}" + (f" in {after.name(after.group_of(h))}" if after.group_of(h) else "")
+                for h in made[:4]) + (" ..." if len(made) > 4 else ""))
+        state = "holds none" if g in after.content else "is gone"
+        # What became of the members follows " | ", which a shrunk session need not show alike.
+        found.append(f"{step.name} emptied {before.name(g)}: it held {len(members)} member(s) and {state} | "
+                     + "; ".join(where))
+    return found

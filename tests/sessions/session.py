@@ -87,6 +87,8 @@ class Session:
         self.avoid = known.avoided if avoid_known else None
         self.ucs_shift = None  # a planted fault: the world run's points moved
         self.on_saved = None  # a planted fault: called with a saved drawing before it is opened
+        self.after_step = {}  # a planted fault: lines run after the step of an index, as part of it
+        self.last_groups = invariants.GroupState()  # the groups as the last step left them
 
     # ---------------------------------------------------------------- files
 
@@ -137,12 +139,20 @@ class Session:
         for m in invariants.degenerate(doc, tol):
             self.fail("health", i, m)
         # The suite's own records (links, groups) are read from the drawing
-        # file, which the DXF does not carry them in.
-        if {"links", "groups"} & self.enabled and any(e.reactors and e.reactors.get() for e in doc.modelspace()):
+        # file, which the DXF does not carry them in: where an entity names
+        # one of them, and where the step before left a group with members
+        # (a step that emptied it may have left no entity naming one).
+        named = any(e.reactors and e.reactors.get() for e in doc.modelspace())
+        held = any(self.last_groups.members.values())
+        groups = invariants.GroupState(doc)
+        if {"links", "groups"} & self.enabled and (named or held):
             dwg = self.written()
             self.checks += 1
             if dwg is None:
-                self.fail("files", i, "WBLOCK * wrote no drawing")
+                # WBLOCK * of a drawing that holds nothing writes no file.
+                if named or len(doc.modelspace()):
+                    self.fail("files", i, "WBLOCK * wrote no drawing")
+                    groups = None
             else:
                 found = cvdwg.dimension_links(dwg)
                 for m in invariants.links(doc, found, max(tol, 1e-6)):
@@ -154,8 +164,18 @@ class Session:
                         self.fail("links", i, m)
                 self.last_links = found
                 self.checks += 1
-                for m in invariants.groups(doc, cvdwg.groups(dwg)):
+                records = cvdwg.groups(dwg)
+                for m in invariants.groups(doc, records):
                     self.fail("groups", i, m)
+                groups = invariants.GroupState(doc, records)
+        # No step empties a user's group but one that may by its nature.
+        if groups is None:
+            return doc
+        if 0 <= i < len(self.done) and "groups" in self.enabled:
+            self.checks += 1
+            for m in invariants.emptied_groups(self.done[i], self.last_groups, groups):
+                self.fail("groups", i, m)
+        self.last_groups = groups
         return doc
 
     def world_of(self, doc):
@@ -226,6 +246,8 @@ class Session:
                     out, why = self.host.converse(lines, step.prompts, MISSED)
                 else:
                     out = self.host.run(lines)
+                if i in self.after_step:
+                    out += self.host.run(self.after_step[i])
                 self.outputs.append(out)
                 after, dxf, text = self.export()
                 # What U and REDO say with nothing left to take back or to do again.

@@ -1,13 +1,14 @@
 """The session tester's own checks, proved on planted faults: each invariant
 fails on a session where a fault is planted (a dimension's link changed in
 the saved drawing, an entity lost in the save, a group that forgot one of
-its members, one step that makes two undo steps, a UCS placement shifted, a
+its members, a step that empties a group, one step that makes two undo steps, a UCS placement shifted, a
 command the host does not know, a line sent far off), a sound session passes, and the shrinker
 brings a 40-step failing session down to the steps that matter."""
 
 import math
 import os
 import random
+import re
 import shutil
 import struct
 import sys
@@ -85,6 +86,11 @@ def placed(name, lines, world, *points):
     it = iter(typed)
     return Step(name, [next(it) if line == "{}" else line for line in lines], place=True, typed=typed,
                 world=[world.to_world(p) for p in points])
+
+
+def grouped(at, name):
+    """The entity at `at` added to the work list, and the list made the group `name`."""
+    return Step("cv group", ["cv 1000 5 x", at, "^C", "cv 1002 2 arg", name, "^C"], undos=2)
 
 
 SCREW = Step("screw", ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 1", "ok",
@@ -197,6 +203,30 @@ class PlantedFaults(Base):
                 self.assertEqual(self.session([chain, copy, erase, REOPEN]).failures, [])
                 self.assertFails(self.session([chain, copy, erase, REOPEN], on_saved=drop(reactor)), "files")
 
+    def test_groups_fail_on_a_step_that_empties_a_group_and_pass_the_steps_that_may(self):
+        # The divide of a grouped line with its pieces then made a group of
+        # their own, as the divide once did: the user's group is left with
+        # its origin marker only, which the opening of a saved drawing
+        # purges unseen. The check after the step finds it.
+        line = Step("cv line", ["cv 1000 1 x", "0,0", "90,0", "^C"])
+        divide = Step("cv divide", ["cv 1000 69 x", "30,0", "2", "^C"])
+        pieces_apart = ["cv 1000 5 x", "20,0", "70,0", "^C", "cv 1002 2 arg", "CV_TEILE", "^C"]
+        s = self.session([line, grouped("30,0", "Teil1"), divide], after_step={2: pieces_apart})
+        self.assertFails(s, "groups")
+        self.assertIn("cv divide emptied group 'Teil1'", " ".join(f.what for f in s.failures))
+        self.assertEqual(self.session([line, grouped("30,0", "Teil1"), divide]).failures, [])
+        # Grouped again (the first group keeps its marker only), taken back
+        # and done again, erased by the host, and the suite's erase of the
+        # piece of a line that nothing crosses (the whole line): each may
+        # empty a group.
+        circle = Step("cv circle", ["cv 1000 14 x", "200,0", "220,0", "^C"])
+        steps = [circle, grouped("180,0", "Teil1"), grouped("180,0", "Teil2"), Step("U", ["_u"], kind="undo"),
+                 Step("REDO", ["_redo"], kind="redo"), Step("ERASE", ["_erase", "180,0", ""], prompts=PICKED),
+                 line, grouped("30,0", "Teil3"), Step("cv erase part", ["cv 1000 13 x", "30,0", "^C"])]
+        s = self.session(steps)
+        self.assertEqual(s.failures, [])
+        self.assertEqual(len(s.done), len(steps))
+
     def test_health_fails_on_a_command_the_host_does_not_know(self):
         self.assertFails(self.session([Step("planted", ["_nosuchcommand"])]), "health")
 
@@ -278,6 +308,70 @@ class Picks(unittest.TestCase):
         picks = {h: p for _, h, p, _ in drawing.pick_points(doc)}
         self.assertEqual(tuple(round(c, 6) for c in picks[text.dxf.handle]), (40, 20))
         self.assertEqual([tuple(round(c, 6) for c in p) for p in drawing.inside_points(doc)], [(70, 20)])
+
+
+class EmptiedGroups(unittest.TestCase):
+    def test_only_a_step_that_may_empty_a_group_does_and_only_as_it_would(self):
+        # Groups A (1F: line 1D), B (25: circle 23), the variant part P
+        # (60: line 61) and U (80), which holds nothing but the variant part
+        # C (82: line 83), below the root (30, which lists the line 40).
+        paths = {0x1F: ("A",), 0x25: ("B",), 0x60: ("P",), 0x80: ("U",), 0x82: ("U", "C"), 0x30: (),
+                 0x52: ("T",), 0x70: ("P2",), 0x72: ("U", "P2")}
+        parts = {0x60, 0x70, 0x72, 0x82}
+
+        def state(members, kinds, moved=None):
+            g = invariants.GroupState()
+            g.kinds, g.root, g.members = kinds, 0x30, members
+            g.names = {h: (moved or {}).get(h, paths[h]) for h in members}
+            g.blocks = {h: f"$KELMON{h}" if h in parts else "" for h in members}
+            g.content = {h: set().union(*(members[k] for k in members if g.names[k][:len(g.names[h])] == g.names[h]))
+                         for h in members}
+            return g
+        kinds = {0x1D: "LINE", 0x23: "CIRCLE", 0x40: "LINE", 0x61: "LINE", 0x83: "LINE"}
+        groups = {0x1F: {0x1D}, 0x25: {0x23}, 0x60: {0x61}, 0x80: set(), 0x82: {0x83}, 0x30: {0x40}}
+        before = state(groups, kinds)
+        erase, regroup = Step("ERASE", ["_erase", "0,0", ""]), Step("cv group", ["cv 1002 2 arg", "T"])
+        divide = Step("cv divide", ["cv 1000 69 x", "0,0", "2", "^C"])
+        edit = Step("part edit", ["cv 1000 101 x", "0,0", "ok", "^C"])
+        without_line = {k: v for k, v in kinds.items() if k != 0x1D}
+        pieces = {**without_line, 0x50: "LINE", 0x51: "LINE"}
+        without_part = {k: v for k, v in kinds.items() if k != 0x61}
+        new_part = {**without_part, 0x71: "LINE"}
+        new_c = {**{k: v for k, v in kinds.items() if k != 0x83}, 0x71: "LINE"}
+
+        def changed(**change):
+            out = {k: v for k, v in groups.items() if f"g{k:X}" not in change}
+            out.update({int(k[1:], 16): v for k, v in change.items() if v is not None})
+            return out
+        cases = [
+            # (step, groups after, entities after, the groups found emptied)
+            ("erased", erase, changed(g1F=set()), without_line, []),
+            ("erased and redrawn", erase, changed(g1F=set(), g52={0x50, 0x51}), pieces, ["A"]),
+            ("erase leaving it", erase, changed(g1F=set(), g30={0x40, 0x1D}), kinds, ["A"]),
+            ("regrouped", regroup, changed(g1F=set(), g25={0x23, 0x1D}), kinds, []),
+            ("regrouped, record gone", regroup, changed(g1F=None, g52={0x1D}), kinds, []),
+            ("regroup losing it", regroup, changed(g1F=set()), kinds, ["A"]),
+            ("regroup erasing it", regroup, changed(g1F=set()), without_line, ["A"]),
+            ("divided into a new group", divide, changed(g1F=set(), g52={0x50, 0x51}), pieces, ["A"]),
+            ("divided, pieces kept", divide, changed(g1F={0x50, 0x51}), pieces, []),
+            ("record gone", divide, changed(g1F=None), kinds, ["A"]),
+            ("two at once", Step("cv move", ["cv 1004 0 x"]), changed(g1F=set(), g25=set()), kinds, ["A", "B"]),
+            ("root emptied", divide, changed(g30=set(), g52={0x50}), {**kinds, 0x50: "LINE"}, []),
+            ("the group below emptied", divide, changed(g82=set(), g52={0x50}), {**kinds, 0x50: "LINE"},
+             ["U", "C"]),
+            ("part made anew", edit, changed(g60=None, g70={0x71}), new_part, []),
+            ("part edit leaving no part", edit, changed(g60=None, g52={0x71}), new_part, ["P"]),
+            ("part erased by an edit", edit, changed(g60=set()), without_part, ["P"]),
+            ("a group's part made anew", edit, changed(g82=None, g72={0x71}), new_c, []),
+            ("a group's part made anew outside it", edit, changed(g82=None, g70={0x71}), new_c,
+             ["U", "C"]),
+            ("undone", Step("UNDO 2", ["_undo", "2"], kind="undo", count=2), {0x30: set()}, {}, []),
+            ("redone", Step("REDO", ["_redo"], kind="redo"), {0x30: set()}, {}, []),
+        ]
+        for name, step, members, kinds_after, expected in cases:
+            with self.subTest(name):
+                found = invariants.emptied_groups(step, before, state(members, kinds_after))
+                self.assertEqual([re.search(r"group '(?:\w*/)?(\w*)'", f).group(1) for f in found], expected, found)
 
 
 class TurnedOverPicks(Base):

@@ -514,6 +514,10 @@ bool UsedByOthers(AcDbObjectId block, int own) {
 } // namespace
 
 AcDbObjectId AcadDb::GetDummyBlockId(AcDbObjectId block, bool unique) {
+    // The block made for an earlier marker is erased when U took back the
+    // command that made it: it is looked up (and brought back) again, so no
+    // marker is given an erased block.
+    if (!m_dummyGroupBlockId.isNull() && m_dummyGroupBlockId.isErased()) m_dummyGroupBlockId.setNull();
     if (m_dummyGroupBlockId.isNull() && m_database) {
         AcDbBlockTable* table = nullptr;
         if (m_database->getBlockTable(table, AcDb::kForRead) == Acad::eOk) {
@@ -523,8 +527,14 @@ AcDbObjectId AcadDb::GetDummyBlockId(AcDbObjectId block, bool unique) {
             AcDbBlockTableRecord* record = nullptr;
             if (there && acdbOpenObject(record, id, AcDb::kForWrite, true) == Acad::eOk) {
                 if (record->isErased()) record->erase(false);
+                // Its point went with it when it was erased: a block brought
+                // back empty gets a new one.
+                AcDbBlockTableRecordIterator* it = nullptr;
+                const bool empty = record->newIterator(it) == Acad::eOk && it && it->done();
+                delete it;
                 record->close();
                 m_dummyGroupBlockId = id;
+                if (empty) AddDummyPoint(id, true);
             }
         }
         if (m_dummyGroupBlockId.isNull() &&
