@@ -514,6 +514,13 @@ bool UsedByOthers(AcDbObjectId block, int own) {
 } // namespace
 
 AcDbObjectId AcadDb::GetDummyBlockId(AcDbObjectId block, bool unique) {
+    // The shared block is remembered once found or made; an undo of the step
+    // that made it erases it again, and a marker must never be pointed at it
+    // then: it is found again (unerased, its point put back) or made anew in
+    // the step that needs it, so that step's undo takes it back too.
+    if (!m_dummyGroupBlockId.isNull() && (!m_dummyGroupBlockId.isValid() || m_dummyGroupBlockId.isErased() ||
+                                          m_dummyGroupBlockId.database() != m_database))
+        m_dummyGroupBlockId.setNull();
     if (m_dummyGroupBlockId.isNull() && m_database) {
         AcDbBlockTable* table = nullptr;
         if (m_database->getBlockTable(table, AcDb::kForRead) == Acad::eOk) {
@@ -522,9 +529,17 @@ AcDbObjectId AcadDb::GetDummyBlockId(AcDbObjectId block, bool unique) {
             table->close();
             AcDbBlockTableRecord* record = nullptr;
             if (there && acdbOpenObject(record, id, AcDb::kForWrite, true) == Acad::eOk) {
-                if (record->isErased()) record->erase(false);
+                bool empty = false;
+                if (record->isErased()) {
+                    record->erase(false);
+                    // An undo that erased the block erased its point too.
+                    AcDbBlockTableRecordIterator* it = nullptr;
+                    empty = record->newIterator(it) == Acad::eOk && it->done();
+                    delete it;
+                }
                 record->close();
                 m_dummyGroupBlockId = id;
+                if (empty) AddDummyPoint(id, true);
             }
         }
         if (m_dummyGroupBlockId.isNull() &&
