@@ -514,10 +514,13 @@ bool UsedByOthers(AcDbObjectId block, int own) {
 } // namespace
 
 AcDbObjectId AcadDb::GetDummyBlockId(AcDbObjectId block, bool unique) {
-    // The block made for an earlier marker is erased when U took back the
-    // command that made it: it is looked up (and brought back) again, so no
-    // marker is given an erased block.
-    if (!m_dummyGroupBlockId.isNull() && m_dummyGroupBlockId.isErased()) m_dummyGroupBlockId.setNull();
+    // The shared block is remembered once found or made; an undo of the step
+    // that made it erases it again, and a marker must never be pointed at it
+    // then: it is found again (unerased, its point put back) or made anew in
+    // the step that needs it, so that step's undo takes it back too.
+    if (!m_dummyGroupBlockId.isNull() && (!m_dummyGroupBlockId.isValid() || m_dummyGroupBlockId.isErased() ||
+                                          m_dummyGroupBlockId.database() != m_database))
+        m_dummyGroupBlockId.setNull();
     if (m_dummyGroupBlockId.isNull() && m_database) {
         AcDbBlockTable* table = nullptr;
         if (m_database->getBlockTable(table, AcDb::kForRead) == Acad::eOk) {
