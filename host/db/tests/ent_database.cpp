@@ -2,7 +2,10 @@
 // explosion, 2D polylines with their vertices, dimensions with their block
 // and their style overrides.
 
+#include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "db/AcDb2dPolyline.h"
 #include "db/AcDbAttribute.h"
@@ -339,6 +342,82 @@ TEST_F(DbEntDatabase, DimensionBlockIsMadeAndRemade) {
             found = near(l->endPoint(), AcGePoint3d(40, -20, 0));
     EXPECT_TRUE(found);
     open->close();
+}
+
+TEST_F(DbEntDatabase, DimensionTextFollowsItsJustification) {
+    // A dimension along x, its line at y 10, of one text whatever its
+    // length; the text's place for each DIMJUST.
+    auto place = [&](double length, int just, int fit) {
+        auto* dim = new AcDbAlignedDimension(AcGePoint3d(0, 0, 0), AcGePoint3d(length, 0, 0),
+                                             AcGePoint3d(0, 10, 0), L"ABC");
+        dim->setDimjust(just);
+        dim->setDimatfit(fit);
+        dim->setDimtad(0);
+        const AcDbObjectId id = add(dim);
+        AcDbAlignedDimension* open = nullptr;
+        EXPECT_EQ(acdbOpenObject(open, id, AcDb::kForRead), Acad::eOk);
+        const AcGePoint3d pos = open ? open->textPosition() : AcGePoint3d();
+        if (open) open->close();
+        return pos;
+    };
+    auto* probe = new AcDbAlignedDimension();
+    const double asz = probe->dimasz(), gap = probe->dimgap(), above = 10 + 0.5 * probe->dimtxt() + gap;
+    delete probe;
+    const AcGePoint3d centred = place(40, 0, 3), first = place(40, 1, 3), second = place(40, 2, 3);
+    EXPECT_TRUE(near(centred, AcGePoint3d(20, above, 0)));
+    // Along the dimension line, an arrow and a gap inside the extension line.
+    const double half = first.x - asz - gap;
+    EXPECT_GT(2 * half, 4.0);
+    EXPECT_LT(first.x, 15.0);
+    EXPECT_TRUE(near(first, AcGePoint3d(asz + gap + half, above, 0)));
+    EXPECT_TRUE(near(second, AcGePoint3d(40 - asz - gap - half, above, 0)));
+    // Over an extension line: turned along it, beyond the dimension line.
+    const AcGePoint3d over1 = place(40, 3, 3), over2 = place(40, 4, 3);
+    EXPECT_NEAR(over1.x, 0.0, 1e-9);
+    EXPECT_NEAR(over2.x, 40.0, 1e-9);
+    EXPECT_GT(over1.y, 10.0);
+
+    // Too short for the text: it goes outside, beyond its extension line.
+    // Room for the text and the near arrow only: inside when the arrows go
+    // out first (DIMATFIT 1, 3), outside when the text does (0, 2).
+    const double snug = 2 * half + asz + 2 * gap + 0.5 * asz;
+    struct Case {
+        double length;
+        int just, fit;
+        double x;
+    } cases[] = {
+        {4, 1, 3, -(asz + gap + half)},        {4, 2, 3, 4 + asz + gap + half},
+        {snug, 1, 1, asz + gap + half},        {snug, 1, 3, asz + gap + half},
+        {snug, 1, 0, -(asz + gap + half)},     {snug, 1, 2, -(asz + gap + half)},
+        {snug, 2, 2, snug + asz + gap + half},
+    };
+    for (const Case& c : cases) {
+        const AcGePoint3d pos = place(c.length, c.just, c.fit);
+        EXPECT_NEAR(pos.x, c.x, 1e-6) << c.length << " just " << c.just << " fit " << c.fit;
+        EXPECT_NEAR(pos.y, above, 1e-9);
+    }
+
+    // A text the user placed stays where it was put.
+    auto* moved =
+        new AcDbAlignedDimension(AcGePoint3d(0, 0, 0), AcGePoint3d(40, 0, 0), AcGePoint3d(0, 10, 0));
+    moved->setDimjust(1);
+    moved->useSetTextPosition();
+    moved->setTextPosition(AcGePoint3d(30, 25, 0));
+    const AcDbObjectId id = add(moved);
+    AcDbAlignedDimension* open = nullptr;
+    ASSERT_EQ(acdbOpenObject(open, id, AcDb::kForRead), Acad::eOk);
+    AcDbVoidPtrArray parts;
+    ASSERT_EQ(open->explode(parts), Acad::eOk);
+    open->close();
+    enttest::Owned owned;
+    owned.take(parts);
+    int texts = 0;
+    for (auto& e : owned.items)
+        if (auto* t = AcDbText::cast(e.get())) {
+            ++texts;
+            EXPECT_TRUE(near(t->alignmentPoint(), AcGePoint3d(30, 25, 0)));
+        }
+    EXPECT_EQ(texts, 1);
 }
 
 TEST_F(DbEntDatabase, DeepCloneCopiesOwnedSubEntities) {
