@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/AcDb2dPolyline.h"
+#include "db/AcDb3PointAngularDimension.h"
 #include "db/AcDbAttribute.h"
 #include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbBlockReference.h"
@@ -418,6 +419,65 @@ TEST_F(DbEntDatabase, DimensionTextFollowsItsJustification) {
             EXPECT_TRUE(near(t->alignmentPoint(), AcGePoint3d(30, 25, 0)));
         }
     EXPECT_EQ(texts, 1);
+}
+
+TEST_F(DbEntDatabase, AngularDimensionTextFollowsItsJustification) {
+    // A quarter arc of radius 20 about the origin, measured from the point on
+    // x to the point on y, and the same measured the other way round.
+    auto picture = [&](const AcGePoint3d& x1, const AcGePoint3d& x2, int just, AcDbText& text,
+                       std::vector<std::pair<AcGePoint3d, AcGePoint3d>>& lines) {
+        auto* dim = new AcDb3PointAngularDimension(
+            AcGePoint3d(0, 0, 0), x1, x2, AcGePoint3d(20 * std::sqrt(0.5), 20 * std::sqrt(0.5), 0), L"ABC");
+        dim->setDimjust(just);
+        dim->setDimtad(0);
+        const AcDbObjectId id = add(dim);
+        AcDb3PointAngularDimension* open = nullptr;
+        ASSERT_EQ(acdbOpenObject(open, id, AcDb::kForRead), Acad::eOk);
+        AcDbVoidPtrArray parts;
+        ASSERT_EQ(open->explode(parts), Acad::eOk);
+        open->close();
+        enttest::Owned owned;
+        owned.take(parts);
+        for (auto& e : owned.items) {
+            if (auto* t = AcDbText::cast(e.get())) {
+                text.setAlignmentPoint(t->alignmentPoint());
+                text.setRotation(t->rotation());
+            } else if (auto* l = AcDbLine::cast(e.get())) {
+                lines.emplace_back(l->startPoint(), l->endPoint());
+            }
+        }
+    };
+    const double deg = AcGe::kPi / 180;
+    struct Case {
+        bool reversed;
+        int just;
+        double lo, hi; // the text's polar angle, in degrees
+        double rotation;
+    } cases[] = {
+        {false, 0, 45, 45, -1}, {false, 1, 5, 40, -1},  {false, 2, 50, 85, -1},
+        {false, 3, 0, 0, 0},    {false, 4, 90, 90, 90}, {true, 1, 50, 85, -1},
+        {true, 2, 5, 40, -1},   {true, 3, 90, 90, 90},  {true, 4, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        // Measured points inside the arc, so that extension lines run out to it.
+        const AcGePoint3d onX(5, 0, 0), onY(0, 5, 0);
+        AcDbText text;
+        std::vector<std::pair<AcGePoint3d, AcGePoint3d>> lines;
+        picture(c.reversed ? onY : onX, c.reversed ? onX : onY, c.just, text, lines);
+        const AcGePoint3d p = text.alignmentPoint();
+        const double polar = std::atan2(p.y, p.x) / deg;
+        EXPECT_GE(polar, c.lo - 1e-6) << c.reversed << " just " << c.just;
+        EXPECT_LE(polar, c.hi + 1e-6) << c.reversed << " just " << c.just;
+        EXPECT_GT(AcGeVector3d(p.x, p.y, 0).length(), 20.0);
+        if (c.rotation >= 0) {
+            EXPECT_NEAR(text.rotation() / deg, c.rotation, 1e-6);
+        }
+        // Each extension line runs along its own ray, out to the arc.
+        EXPECT_EQ(lines.size(), 2u);
+        for (const auto& [a, b] : lines)
+            EXPECT_NEAR((b - a).crossProduct(a - AcGePoint3d::kOrigin).length(), 0.0, 1e-9)
+                << a.x << "," << a.y << " " << b.x << "," << b.y;
+    }
 }
 
 TEST_F(DbEntDatabase, DeepCloneCopiesOwnedSubEntities) {
