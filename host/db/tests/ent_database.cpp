@@ -2,9 +2,13 @@
 // explosion, 2D polylines with their vertices, dimensions with their block
 // and their style overrides.
 
+#include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "db/AcDb2dPolyline.h"
+#include "db/AcDb3PointAngularDimension.h"
 #include "db/AcDbAttribute.h"
 #include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbBlockReference.h"
@@ -339,6 +343,141 @@ TEST_F(DbEntDatabase, DimensionBlockIsMadeAndRemade) {
             found = near(l->endPoint(), AcGePoint3d(40, -20, 0));
     EXPECT_TRUE(found);
     open->close();
+}
+
+TEST_F(DbEntDatabase, DimensionTextFollowsItsJustification) {
+    // A dimension along x, its line at y 10, of one text whatever its
+    // length; the text's place for each DIMJUST.
+    auto place = [&](double length, int just, int fit) {
+        auto* dim = new AcDbAlignedDimension(AcGePoint3d(0, 0, 0), AcGePoint3d(length, 0, 0),
+                                             AcGePoint3d(0, 10, 0), L"ABC");
+        dim->setDimjust(just);
+        dim->setDimatfit(fit);
+        dim->setDimtad(0);
+        const AcDbObjectId id = add(dim);
+        AcDbAlignedDimension* open = nullptr;
+        EXPECT_EQ(acdbOpenObject(open, id, AcDb::kForRead), Acad::eOk);
+        const AcGePoint3d pos = open ? open->textPosition() : AcGePoint3d();
+        if (open) open->close();
+        return pos;
+    };
+    auto* probe = new AcDbAlignedDimension();
+    const double asz = probe->dimasz(), gap = probe->dimgap(), above = 10 + 0.5 * probe->dimtxt() + gap;
+    delete probe;
+    const AcGePoint3d centred = place(40, 0, 3), first = place(40, 1, 3), second = place(40, 2, 3);
+    EXPECT_TRUE(near(centred, AcGePoint3d(20, above, 0)));
+    // Along the dimension line, an arrow and a gap inside the extension line.
+    const double half = first.x - asz - gap;
+    EXPECT_GT(2 * half, 4.0);
+    EXPECT_LT(first.x, 15.0);
+    EXPECT_TRUE(near(first, AcGePoint3d(asz + gap + half, above, 0)));
+    EXPECT_TRUE(near(second, AcGePoint3d(40 - asz - gap - half, above, 0)));
+    // Over an extension line: turned along it, beyond the dimension line.
+    const AcGePoint3d over1 = place(40, 3, 3), over2 = place(40, 4, 3);
+    EXPECT_NEAR(over1.x, 0.0, 1e-9);
+    EXPECT_NEAR(over2.x, 40.0, 1e-9);
+    EXPECT_GT(over1.y, 10.0);
+
+    // Too short for the text: it goes outside, beyond its extension line.
+    // Room for the text and the near arrow only: inside when the arrows go
+    // out first (DIMATFIT 1, 3), outside when the text does (0, 2).
+    const double snug = 2 * half + asz + 2 * gap + 0.5 * asz;
+    struct Case {
+        double length;
+        int just, fit;
+        double x;
+    } cases[] = {
+        {4, 1, 3, -(asz + gap + half)},        {4, 2, 3, 4 + asz + gap + half},
+        {snug, 1, 1, asz + gap + half},        {snug, 1, 3, asz + gap + half},
+        {snug, 1, 0, -(asz + gap + half)},     {snug, 1, 2, -(asz + gap + half)},
+        {snug, 2, 2, snug + asz + gap + half},
+    };
+    for (const Case& c : cases) {
+        const AcGePoint3d pos = place(c.length, c.just, c.fit);
+        EXPECT_NEAR(pos.x, c.x, 1e-6) << c.length << " just " << c.just << " fit " << c.fit;
+        EXPECT_NEAR(pos.y, above, 1e-9);
+    }
+
+    // A text the user placed stays where it was put.
+    auto* moved =
+        new AcDbAlignedDimension(AcGePoint3d(0, 0, 0), AcGePoint3d(40, 0, 0), AcGePoint3d(0, 10, 0));
+    moved->setDimjust(1);
+    moved->useSetTextPosition();
+    moved->setTextPosition(AcGePoint3d(30, 25, 0));
+    const AcDbObjectId id = add(moved);
+    AcDbAlignedDimension* open = nullptr;
+    ASSERT_EQ(acdbOpenObject(open, id, AcDb::kForRead), Acad::eOk);
+    AcDbVoidPtrArray parts;
+    ASSERT_EQ(open->explode(parts), Acad::eOk);
+    open->close();
+    enttest::Owned owned;
+    owned.take(parts);
+    int texts = 0;
+    for (auto& e : owned.items)
+        if (auto* t = AcDbText::cast(e.get())) {
+            ++texts;
+            EXPECT_TRUE(near(t->alignmentPoint(), AcGePoint3d(30, 25, 0)));
+        }
+    EXPECT_EQ(texts, 1);
+}
+
+TEST_F(DbEntDatabase, AngularDimensionTextFollowsItsJustification) {
+    // A quarter arc of radius 20 about the origin, measured from the point on
+    // x to the point on y, and the same measured the other way round.
+    auto picture = [&](const AcGePoint3d& x1, const AcGePoint3d& x2, int just, AcDbText& text,
+                       std::vector<std::pair<AcGePoint3d, AcGePoint3d>>& lines) {
+        auto* dim = new AcDb3PointAngularDimension(
+            AcGePoint3d(0, 0, 0), x1, x2, AcGePoint3d(20 * std::sqrt(0.5), 20 * std::sqrt(0.5), 0), L"ABC");
+        dim->setDimjust(just);
+        dim->setDimtad(0);
+        const AcDbObjectId id = add(dim);
+        AcDb3PointAngularDimension* open = nullptr;
+        ASSERT_EQ(acdbOpenObject(open, id, AcDb::kForRead), Acad::eOk);
+        AcDbVoidPtrArray parts;
+        ASSERT_EQ(open->explode(parts), Acad::eOk);
+        open->close();
+        enttest::Owned owned;
+        owned.take(parts);
+        for (auto& e : owned.items) {
+            if (auto* t = AcDbText::cast(e.get())) {
+                text.setAlignmentPoint(t->alignmentPoint());
+                text.setRotation(t->rotation());
+            } else if (auto* l = AcDbLine::cast(e.get())) {
+                lines.emplace_back(l->startPoint(), l->endPoint());
+            }
+        }
+    };
+    const double deg = AcGe::kPi / 180;
+    struct Case {
+        bool reversed;
+        int just;
+        double lo, hi; // the text's polar angle, in degrees
+        double rotation;
+    } cases[] = {
+        {false, 0, 45, 45, -1}, {false, 1, 5, 40, -1},  {false, 2, 50, 85, -1},
+        {false, 3, 0, 0, 0},    {false, 4, 90, 90, 90}, {true, 1, 50, 85, -1},
+        {true, 2, 5, 40, -1},   {true, 3, 90, 90, 90},  {true, 4, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        // Measured points inside the arc, so that extension lines run out to it.
+        const AcGePoint3d onX(5, 0, 0), onY(0, 5, 0);
+        AcDbText text;
+        std::vector<std::pair<AcGePoint3d, AcGePoint3d>> lines;
+        picture(c.reversed ? onY : onX, c.reversed ? onX : onY, c.just, text, lines);
+        const AcGePoint3d p = text.alignmentPoint();
+        const double polar = std::atan2(p.y, p.x) / deg;
+        EXPECT_GE(polar, c.lo - 1e-6) << c.reversed << " just " << c.just;
+        EXPECT_LE(polar, c.hi + 1e-6) << c.reversed << " just " << c.just;
+        EXPECT_GT(AcGeVector3d(p.x, p.y, 0).length(), 20.0);
+        if (c.rotation >= 0) {
+            EXPECT_NEAR(text.rotation() / deg, c.rotation, 1e-6);
+        }
+        // Each extension line runs along its own ray, out to the arc.
+        EXPECT_EQ(lines.size(), 2u);
+        for (const auto& [a, b] : lines)
+            EXPECT_NEAR((b - a).crossProduct(a - AcGePoint3d::kOrigin).length(), 0.0, 1e-9)
+                << a.x << "," << a.y << " " << b.x << "," << b.y;
+    }
 }
 
 TEST_F(DbEntDatabase, DeepCloneCopiesOwnedSubEntities) {

@@ -129,6 +129,25 @@ void linearGeometry(const AcDbDimension& dim, double scale, const AcGePoint3d& x
     textAngle = readableAngle(ocsAngle(u, n));
     const AcGeVector3d up = n.crossProduct(ocsDirection(textAngle, n));
     textPos = mid + up * (0.5 * txt + gap);
+    if (just == 1 || just == 2) {
+        // Next to the first (1) or second (2) extension line: along the
+        // dimension line, its near end an arrow and a gap inside that line.
+        // When the text does not fit between the arrows, it goes as far
+        // outside, beyond that extension line: DIMATFIT 1 and 3 move the
+        // arrows out first (the text needs room for the near arrow only),
+        // 0 and 2 the text.
+        const AcGePoint3d& nearEnd = just == 1 ? p1 : p2;
+        const AcGePoint3d& farEnd = just == 1 ? p2 : p1;
+        const double span = (farEnd - nearEnd).length();
+        const AcGeVector3d in = span > 0.0 ? (farEnd - nearEnd) / span : (just == 1 ? u : -u);
+        const double asz = dim.dimasz() * scale;
+        const double length =
+            win::MeasureText(win::ShownText(dim.formattedText()), txt * win::kTextEm).advance;
+        const int fit = dim.dimatfit();
+        const double room = asz + gap + length + gap + (fit == 1 || fit == 3 ? 0.0 : asz);
+        const double lead = asz + gap + 0.5 * length;
+        textPos = nearEnd + in * (span >= room ? lead : -lead) + up * (0.5 * txt + gap);
+    }
 }
 
 } // namespace cvdb

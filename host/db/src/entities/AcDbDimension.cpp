@@ -352,9 +352,15 @@ void angularGeometry(const AcDbDimension& dim, const AngleArc& arc, const AcGePo
     const double a0 = cvdb::ocsAngle(arc.r1, n);
     AcDbArc* a = new AcDbArc(arc.c, n, r, a0, a0 + arc.sweep);
     out.push_back(a);
+    // The first extension line is the one through x1: the arc end on the
+    // ray along it (the arc may run from the second ray to the first).
+    const AcGeVector3d along1 = onPlane(x1, arc.c, n) - arc.c;
+    const bool firstAtR1 = along1.isZeroLength() || along1.normal().crossProduct(arc.r1).length() <=
+                                                        along1.normal().crossProduct(arc.r2).length();
     const AcGePoint3d e1 = arc.c + arc.r1 * r, e2 = arc.c + arc.r2 * r;
-    // Extension lines from the measured points out to the arc.
-    for (const auto& [from, to] : {std::pair{x1, e1}, std::pair{x2, e2}}) {
+    // Extension lines from the measured points out to the arc, each along
+    // its own ray.
+    for (const auto& [from, to] : {std::pair{x1, firstAtR1 ? e1 : e2}, std::pair{x2, firstAtR1 ? e2 : e1}}) {
         const AcGeVector3d d = to - from;
         if (d.length() > 1e-9 && (from - arc.c).length() < r) line(from, to);
     }
@@ -362,8 +368,32 @@ void angularGeometry(const AcDbDimension& dim, const AngleArc& arc, const AcGePo
     arrow(e2, n.crossProduct(arc.r2));
     const AcGeVector3d midDir = cvdb::ocsDirection(a0 + arc.sweep / 2, n);
     const double s = dim.dimscale() > 0.0 ? dim.dimscale() : 1.0;
-    textPos = arc.c + midDir * (r + dim.dimgap() * s + 0.5 * dim.dimtxt() * s);
+    const double gap = dim.dimgap() * s, txt = dim.dimtxt() * s;
+    textPos = arc.c + midDir * (r + gap + 0.5 * txt);
     textAngle = readableAngle(cvdb::ocsAngle(n.crossProduct(midDir), n));
+    const int just = dim.dimjust();
+    if (just < 1 || just > 4) return;
+    const bool atR1 = (just == 1 || just == 3) == firstAtR1;
+    const double length = win::MeasureText(win::ShownText(dim.formattedText()), txt * win::kTextEm).advance;
+    if (just >= 3) {
+        // Over the extension line: turned along its ray, beyond the arc.
+        const AcGeVector3d& ray = atR1 ? arc.r1 : arc.r2;
+        textAngle = readableAngle(cvdb::ocsAngle(ray, n));
+        textPos = arc.c + ray * (r + gap + 0.5 * length);
+        if (dim.dimtad() != 0)
+            textPos += n.crossProduct(cvdb::ocsDirection(textAngle, n)) * (0.5 * txt + gap);
+        return;
+    }
+    // Next to the extension line: along the arc, its near end an arrow and a
+    // gap inside the arc's end, or as far outside when it does not fit (as
+    // for a linear dimension: DIMATFIT 1 and 3 move the arrows out first).
+    const double asz = dim.dimasz() * s;
+    const int fit = dim.dimatfit();
+    const double room = asz + gap + length + gap + (fit == 1 || fit == 3 ? 0.0 : asz);
+    const double lead = (asz + gap + 0.5 * length) / r * (r * arc.sweep >= room ? 1.0 : -1.0);
+    const AcGeVector3d dir = cvdb::ocsDirection(atR1 ? a0 + lead : a0 + arc.sweep - lead, n);
+    textPos = arc.c + dir * (r + gap + 0.5 * txt);
+    textAngle = readableAngle(cvdb::ocsAngle(n.crossProduct(dir), n));
 }
 
 } // namespace cvdb
