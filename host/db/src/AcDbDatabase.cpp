@@ -350,6 +350,21 @@ void AcDbImpl::recordHeader() {
     record(std::move(r));
 }
 
+bool AcDbImpl::onlyRewroteObjects() const {
+    // Objects opened for write and left as they were (a copy to the
+    // clipboard marks the groups it writes out and unmarks them again): each
+    // object's first record holds its state before the step.
+    std::unordered_map<const AcDbStub*, const std::vector<unsigned char>*> first;
+    for (const UndoRecord& r : openStep.records) {
+        if (r.kind != UndoRecord::kModify || !r.stub || !r.stub->obj) return false;
+        first.emplace(r.stub, &r.bytes);
+    }
+    return std::all_of(first.begin(), first.end(), [](const auto& entry) {
+        const AcDbObject* obj = entry.first->obj;
+        return !obj->isWriteEnabled() && snapshot(obj, AcDb::kUndoFiler) == *entry.second;
+    });
+}
+
 void AcDbImpl::closeOpenStep() {
     // A step that only made objects and erased them again (a drag's entity
     // of a command cancelled) changed nothing: U must not stop at it.
@@ -359,7 +374,7 @@ void AcDbImpl::closeOpenStep() {
                    r.stub->appendStep == stepSerial && r.stub->erased;
         });
     ++stepSerial;
-    if (madeNothing) openStep.records.clear();
+    if (madeNothing || (!openStep.command && onlyRewroteObjects())) openStep.records.clear();
     if (openStep.records.empty() && !openStep.command) {
         openStep = UndoStep();
         return;

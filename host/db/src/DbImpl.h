@@ -272,6 +272,9 @@ public:
     static Acad::ErrorStatus restore(AcDbObject* obj, const std::vector<unsigned char>& bytes,
                                      AcDb::FilerType type);
     void applyRecord(UndoRecord& r);
+    // Whether every record of the open step rewrote an object that is now
+    // as it was before the step.
+    bool onlyRewroteObjects() const;
     void closeOpenStep();
 
     // Notifications, in the host's order.
