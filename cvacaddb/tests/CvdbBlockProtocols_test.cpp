@@ -15,6 +15,7 @@
 #include "db/AcDbLine.h"
 #include "db/AcDbMText.h"
 #include "db/AcDbPoint.h"
+#include "db/AcDbRotatedDimension.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbText.h"
 #include "ge/AcGePlane.h"
@@ -134,6 +135,24 @@ TEST_F(CvdbBlocks, ClosestPointFromTheBlocksContents) {
     ASSERT_EQ(P(e)->GetClosestPoint(e, AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, c, false), Acad::eOk);
     e->close();
     EXPECT_TRUE(c.isEqualTo(AcGePoint3d(7, 8, 0)));
+}
+
+TEST_F(CvdbBlocks, ClosestPointOnADimensionWhereTheReferenceShowsIt) {
+    // The block's dimension lies at (0,0)-(20,0), its line at y 5; the
+    // reference shows it at (300,300), and the closest point is found on
+    // the dimension line drawn there.
+    const AcDbObjectId block = NewBlock(L"DIMS");
+    AddTo(block, new AcDbRotatedDimension(0.0, AcGePoint3d(0, 0, 0), AcGePoint3d(20, 0, 0),
+                                          AcGePoint3d(10, 5, 0), L"", AcDbObjectId::kNull));
+    const AcDbObjectId ref = Add(new AcDbBlockReference(AcGePoint3d(300, 300, 0), block));
+    const int before = ModelSpaceCount();
+    AcDbEntity* e = Open<AcDbEntity>(ref);
+    AcGePoint3d c;
+    ASSERT_EQ(P(e)->GetClosestPoint(e, AcGePoint3d(303, 305.5, 0), AcGeVector3d::kZAxis, c, false),
+              Acad::eOk);
+    e->close();
+    EXPECT_TRUE(c.isEqualTo(AcGePoint3d(303, 305, 0))) << c.x << "," << c.y;
+    EXPECT_EQ(ModelSpaceCount(), before) << "the copies are gone again";
 }
 
 TEST_F(CvdbBlocks, IntersectionsWithTheBlocksContents) {

@@ -18,10 +18,10 @@ C = os.path.join("drives", "c")
 def inserted(name):
     return ["cv 1000 29 x", "355,50", "61.405977,97.5", "350,60", "385,210", "^C",
             "_wblock", f"C:\\{name}.dwg", "*", "_-insert", f"C:\\{name}.dwg", "170,60", "1", "1", "0"]
-# A point on the chain's second dimension in model space, and one on the
-# same dimension in the inserted block.
-ON_DIMENSION = "253.916845,146.526461"
-ON_INSERT = "423.916845,206.526461"
+# A point on the chain's second dimension in model space (the middle of its
+# second extension line), and one on the same dimension in the inserted block.
+ON_DIMENSION = "372.579296,133.228541"
+ON_INSERT = "542.579296,193.228541"
 
 
 def rounded(v):
@@ -141,7 +141,7 @@ class GroupsOfInsertedDrawings(harness.E2ETest):
             ("block to group picked", [], converted, True),
             # A second reference of the block: its group gets a key of its own.
             ("block to group twice", converted + ["_-insert", "{block}", "0,300", "1", "1", "0"],
-             ["cv 1002 17 arg", "253.916845,446.526461", "", "", "^C"], True),
+             ["cv 1002 17 arg", "372.579296,433.228541", "", "", "^C"], True),
             # The block is made again from the group: its dimensions before
             # go, their pictures stay for U.
             ("group to block", converted, ["cv 1002 18 arg", ON_INSERT, "", "", "^C"], False),

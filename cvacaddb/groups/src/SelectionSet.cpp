@@ -10,6 +10,7 @@
 
 #include "cvacaddb/AcadDb.h"
 #include "Conversions.h"
+#include "DrawnDistance.h"
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/CvHatchXData.h"
@@ -261,9 +262,10 @@ int SelectionSet::SelectByPoint(const AcGePoint3d& point, int minCount) {
         look = AcGeVector3d(toward[X], toward[Y], toward[Z]);
     if (look.isZeroLength()) look = AcGeVector3d::kZAxis;
     look.normalize();
-    // A curve the selection caught by its extents alone (a long slanted
-    // line whose extents hold the box) but that passes farther from the
-    // point than the box reaches is not under the pick box: it leaves.
+    // An entity the selection caught by its extents alone (a long slanted
+    // line whose extents hold the box, a dimension or an inserted drawing
+    // spanning over the point) but whose drawn parts all lie farther from
+    // the point than the box reaches is not under the pick box: it leaves.
     auto count = [&](int rc) {
         Adesk::Int32 n = 0;
         if (rc != RTNORM || acedSSLength(m_hostSet, &n) != RTNORM) return 0;
@@ -274,16 +276,10 @@ int SelectionSet::SelectByPoint(const AcGePoint3d& point, int minCount) {
             if (acedSSName(m_hostSet, i, ent) != RTNORM || acdbGetObjectId(id, ent) != Acad::eOk) continue;
             AcDbEntity* opened = nullptr;
             if (acdbOpenObject(opened, id, AcDb::kForRead) != Acad::eOk) continue;
-            // Curves only: of other entities (texts, blocks) the closest
-            // point the protocols give may be a point of reference.
-            AcGePoint3d closest;
-            const bool curve = AcDbCurve::cast(opened) && !AcDb2dPolyline::cast(opened);
-            const bool found = curve && ClosestPointOf(opened, point, look, closest);
+            double across = 0.0;
+            const bool found = DrawnDistance(opened, point, look, across);
             opened->close();
-            if (!found) continue;
-            AcGeVector3d across = closest - point;
-            across -= look * across.dotProduct(look);
-            if (across.length() > reach) acedSSDel(ent, m_hostSet);
+            if (found && across > reach) acedSSDel(ent, m_hostSet);
         }
         return acedSSLength(m_hostSet, &n) == RTNORM ? static_cast<int>(n) : 0;
     };
@@ -428,7 +424,6 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& point, AcDbObject
     }
     AcadDb* adb = TheAcadDb();
     const AcGeVector3d normal = adb->GetUcsNormal();
-    const AcGePlane plane(point, normal);
     // Distances with the place in the selection: sorted by both, equal
     // distances keep the selection order, as inserting one by one would.
     std::vector<std::pair<double, int>> measured;
@@ -439,11 +434,12 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& point, AcDbObject
         const AcDbObjectId id = m_ids[i];
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
-        AcGePoint3d closest;
-        const bool found = ClosestPointOf(ent, point, normal, closest);
+        // Measured on what the entity draws: a dimension or text spanning
+        // over the point is not nearer than the line drawn under it.
+        double d = 0.0;
+        const bool found = DrawnDistance(ent, point, normal, d);
         ent->close();
         if (!found) continue;
-        const double d = adb->GetOrthoProjectPoint(closest, plane).distanceTo(point);
         if (sorted) {
             measured.emplace_back(d, i);
         } else if (d < bestDistance) {
@@ -487,7 +483,6 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& pickPoint, const 
     }
     // Second pass: the candidate nearest to the pick point; hatches are not
     // measured.
-    const AcGePlane pickPlane(pickPoint, normal);
     AcDbObjectId best;
     double bestDistance = std::numeric_limits<double>::infinity();
     bool hatchSeen = false;
@@ -499,11 +494,10 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& pickPoint, const 
             ent->close();
             continue;
         }
-        AcGePoint3d closest;
-        const bool found = ClosestPointOf(ent, pickPoint, normal, closest);
+        double d = 0.0;
+        const bool found = DrawnDistance(ent, pickPoint, normal, d);
         ent->close();
         if (!found) continue;
-        const double d = adb->GetOrthoProjectPoint(closest, pickPlane).distanceTo(pickPoint);
         if (d < bestDistance) {
             bestDistance = d;
             best = id;

@@ -65,6 +65,9 @@ Acad::ErrorStatus PlacedCopies(AcDbBlockReference* ref, AcDbVoidPtrArray& ents) 
             proto->TransformEntity(e, xform);
         else
             e->transformBy(xform);
+        // A dimension copy shows itself where it now lies: its picture is
+        // what its pieces are measured on.
+        if (AcDbDimension* dim = AcDbDimension::cast(e)) dim->recomputeDimBlock();
     }
     return Acad::eOk;
 }

@@ -86,6 +86,9 @@ public:
 
     Acad::ErrorStatus transformBy(const AcGeMatrix3d& xform) override;
     Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const override;
+    // The corners of the text's box: top left, top right, bottom left,
+    // bottom right (eDegenerateGeometry for a text that shows nothing).
+    Acad::ErrorStatus getBoundingPoints(AcGePoint3dArray& points) const;
     Acad::ErrorStatus intersectWith(const AcDbEntity* entity, AcDb::Intersect intType,
                                     AcGePoint3dArray& points, Adesk::GsMarker thisGsMarker = 0,
                                     Adesk::GsMarker otherGsMarker = 0) const override;

@@ -218,6 +218,15 @@ bool AcDbMText::buildOutline(cvdb::CurvePath& path) const {
     return true;
 }
 
+Acad::ErrorStatus AcDbMText::getBoundingPoints(AcGePoint3dArray& points) const {
+    cvdb::CurvePath path;
+    if (!buildOutline(path) || path.pieces.size() != 4) return Acad::eDegenerateGeometry;
+    // The outline runs round the box from corner to corner.
+    for (int corner : {0, 1, 3, 2})
+        points.append(path.pieces[static_cast<size_t>(corner)].c);
+    return Acad::eOk;
+}
+
 Acad::ErrorStatus AcDbMText::getGeomExtents(AcDbExtents& extents) const {
     cvdb::CurvePath path;
     // Without an outline (no text, no height) the insertion point stands alone.

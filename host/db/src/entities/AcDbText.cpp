@@ -276,6 +276,15 @@ bool AcDbText::buildOutline(cvdb::CurvePath& path) const {
     return true;
 }
 
+Acad::ErrorStatus AcDbText::getBoundingPoints(AcGePoint3dArray& points) const {
+    cvdb::CurvePath path;
+    if (!buildOutline(path) || path.pieces.size() != 4) return Acad::eDegenerateGeometry;
+    // The outline runs round the box from corner to corner.
+    for (int corner : {3, 2, 0, 1})
+        points.append(path.pieces[static_cast<size_t>(corner)].c);
+    return Acad::eOk;
+}
+
 Acad::ErrorStatus AcDbText::getGeomExtents(AcDbExtents& extents) const {
     cvdb::CurvePath path;
     // Without an outline (no text, no height) the insertion point stands alone.

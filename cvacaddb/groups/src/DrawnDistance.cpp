@@ -1,0 +1,231 @@
+#include "DrawnDistance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "cvacaddb/CorvaneEntityProtocols.h"
+#include "cvacaddb/CvAccessors.h"
+#include "db/AcDb2dPolyline.h"
+#include "db/AcDbBlockReference.h"
+#include "db/AcDbCurve.h"
+#include "db/AcDbDimension.h"
+#include "db/AcDbEntity.h"
+#include "db/AcDbHatch.h"
+#include "db/AcDbMText.h"
+#include "db/AcDbPoint.h"
+#include "db/AcDbSolid.h"
+#include "db/AcDbText.h"
+#include "ge/AcGeMatrix3d.h"
+#include "ge/AcGePlane.h"
+#include "ge/AcGePoint2d.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+// Blocks in blocks are looked into only so deep (a damaged drawing may hold
+// a block that contains itself).
+constexpr int kMaxDepth = 8;
+// Points taken along an arc of a hatch's boundary.
+constexpr int kArcSteps = 16;
+
+// The pick's view: points flattened onto the plane through the pick across
+// the direction, the pick at the origin.
+struct View {
+    AcGePoint3d pick;
+    AcGeVector3d look;
+    AcGeMatrix3d toFlat;
+
+    AcGePoint2d Flat(const AcGePoint3d& p) const {
+        const AcGePoint3d f = toFlat * p;
+        return AcGePoint2d(f.x, f.y);
+    }
+};
+
+double SegmentDistance(const AcGePoint2d& a, const AcGePoint2d& b) {
+    const AcGeVector2d ab = b - a;
+    const double len2 = ab.x * ab.x + ab.y * ab.y;
+    double t = len2 > 0.0 ? -(a.x * ab.x + a.y * ab.y) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(a.x + ab.x * t, a.y + ab.y * t);
+}
+
+// Distance from the origin to a closed outline: 0 inside it (even-odd),
+// else to its nearest edge.
+double OutlineDistance(const std::vector<AcGePoint2d>& outline, bool filled) {
+    if (outline.empty()) return kInf;
+    double best = kInf;
+    bool inside = false;
+    for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+        const AcGePoint2d& a = outline[j];
+        const AcGePoint2d& b = outline[i];
+        best = std::min(best, SegmentDistance(a, b));
+        if ((a.y > 0.0) != (b.y > 0.0) && 0.0 < (b.x - a.x) * (0.0 - a.y) / (b.y - a.y) + a.x)
+            inside = !inside;
+    }
+    return filled && inside ? 0.0 : best;
+}
+
+// A box or solid given as its corners in the order 0, 1, 3, 2 round it.
+double QuadDistance(const View& view, const AcGePoint3d (&corners)[4]) {
+    const std::vector<AcGePoint2d> outline = {view.Flat(corners[0]), view.Flat(corners[1]),
+                                              view.Flat(corners[3]), view.Flat(corners[2])};
+    return OutlineDistance(outline, true);
+}
+
+bool TextBoxDistance(const AcGePoint3dArray& box, const View& view, double& d) {
+    if (box.length() != 4) return false;
+    const AcGePoint3d corners[4] = {box[0], box[1], box[2], box[3]};
+    d = QuadDistance(view, corners);
+    return true;
+}
+
+// The loops of a hatch as outlines in its plane (arcs as short chords).
+std::vector<std::vector<AcGePoint3d>> HatchLoops(const AcDbHatch* hatch) {
+    std::vector<std::vector<AcGePoint3d>> loops;
+    const AcGeMatrix3d toWorld = AcGeMatrix3d::planeToWorld(hatch->normal());
+    const double z = hatch->elevation();
+    for (int i = 0; i < hatch->numLoops(); ++i) {
+        Adesk::Int32 type = 0;
+        AcGePoint2dArray vertices;
+        AcGeDoubleArray bulges;
+        if (hatch->getLoopAt(i, type, vertices, bulges) != Acad::eOk || vertices.length() < 2) continue;
+        std::vector<AcGePoint3d> loop;
+        const int n = vertices.length();
+        for (int k = 0; k < n; ++k) {
+            const AcGePoint2d a = vertices[k];
+            const AcGePoint2d b = vertices[(k + 1) % n];
+            const double bulge = k < bulges.length() ? bulges[k] : 0.0;
+            loop.push_back(toWorld * AcGePoint3d(a.x, a.y, z));
+            if (std::fabs(bulge) < 1e-12 || a.isEqualTo(b)) continue;
+            // The arc from a to b that the bulge (tan of a quarter of its
+            // sweep) gives, its centre left of the chord for a positive one.
+            const AcGeVector2d chord = b - a;
+            const AcGeVector2d left(-chord.y, chord.x);
+            const AcGePoint2d centre = a + chord * 0.5 + left * ((1.0 - bulge * bulge) / (4.0 * bulge));
+            const double radius = (a - centre).length();
+            const double start = std::atan2(a.y - centre.y, a.x - centre.x);
+            const double sweep = 4.0 * std::atan(bulge);
+            for (int s = 1; s < kArcSteps; ++s) {
+                const double t = start + sweep * s / kArcSteps;
+                loop.push_back(toWorld * AcGePoint3d(centre.x + radius * std::cos(t),
+                                                     centre.y + radius * std::sin(t), z));
+            }
+        }
+        loops.push_back(std::move(loop));
+    }
+    return loops;
+}
+
+// Distance in the hatch's plane from a point to the nearest line of its
+// pattern (dashes taken as drawn through).
+double PatternDistance(const AcDbHatch* hatch, const AcGePoint3d& pick) {
+    const AcGePoint3d p = AcGeMatrix3d::worldToPlane(hatch->normal()) * pick;
+    double best = kInf;
+    for (int i = 0; i < hatch->numPatternDefinitions(); ++i) {
+        double angle = 0, bx = 0, by = 0, ox = 0, oy = 0;
+        AcGeDoubleArray dashes;
+        if (hatch->getPatternDefinitionAt(i, angle, bx, by, ox, oy, dashes) != Acad::eOk) continue;
+        const double nx = -std::sin(angle), ny = std::cos(angle);
+        const double gap = std::fabs(ox * nx + oy * ny);
+        const double across = (p.x - bx) * nx + (p.y - by) * ny;
+        best = std::min(best, gap > 1e-12 ? std::fabs(std::remainder(across, gap)) : 0.0);
+    }
+    return best;
+}
+
+// A hatch: its boundary, and inside it its pattern lines (the whole area
+// when it is filled, or when it is seen at a slant).
+bool HatchDistance(const AcDbHatch* hatch, const View& view, double& d) {
+    bool any = false;
+    bool inside = false;
+    d = kInf;
+    for (const std::vector<AcGePoint3d>& loop : HatchLoops(hatch)) {
+        std::vector<AcGePoint2d> flat;
+        flat.reserve(loop.size());
+        for (const AcGePoint3d& p : loop)
+            flat.push_back(view.Flat(p));
+        d = std::min(d, OutlineDistance(flat, false));
+        if (OutlineDistance(flat, true) == 0.0) inside = !inside;
+        any = true;
+    }
+    if (!any || !inside) return any;
+    const bool alongNormal = hatch->normal().isParallelTo(view.look);
+    d = hatch->isSolidFill() || !alongNormal ? 0.0 : std::min(d, PatternDistance(hatch, view.pick));
+    return true;
+}
+
+bool Measure(AcDbEntity* ent, const View& view, double& d, int depth);
+
+// The nearest of the pieces an entity is drawn with; the pieces go.
+bool PiecesDistance(const AcDbEntity* ent, const View& view, double& d, int depth) {
+    AcDbVoidPtrArray pieces;
+    const Acad::ErrorStatus es = ent->explode(pieces);
+    bool any = false;
+    d = kInf;
+    for (void* p : pieces) {
+        auto* piece = static_cast<AcDbEntity*>(p);
+        double sub = 0.0;
+        if (es == Acad::eOk && Measure(piece, view, sub, depth + 1)) {
+            d = std::min(d, sub);
+            any = true;
+        }
+        delete piece;
+    }
+    return any;
+}
+
+bool Measure(AcDbEntity* ent, const View& view, double& d, int depth) {
+    if (!ent || depth > kMaxDepth) return false;
+    AcDbCurve* curve = AcDbCurve::cast(ent);
+    if (curve && !AcDb2dPolyline::cast(ent)) {
+        AcGePoint3d closest;
+        if (curve->getClosestPointTo(view.pick, view.look, closest, false) != Acad::eOk) return false;
+        d = view.Flat(closest).asVector().length();
+        return true;
+    }
+    if (const AcDbPoint* point = AcDbPoint::cast(ent)) {
+        d = view.Flat(point->position()).asVector().length();
+        return true;
+    }
+    AcGePoint3dArray box;
+    if (const AcDbText* text = AcDbText::cast(ent); text && text->getBoundingPoints(box) == Acad::eOk)
+        return TextBoxDistance(box, view, d);
+    if (const AcDbMText* mtext = AcDbMText::cast(ent); mtext && mtext->getBoundingPoints(box) == Acad::eOk)
+        return TextBoxDistance(box, view, d);
+    if (const AcDbSolid* solid = AcDbSolid::cast(ent)) {
+        AcGePoint3d corners[4];
+        for (Adesk::UInt16 i = 0; i < 4; ++i)
+            if (solid->getPointAt(i, corners[i]) != Acad::eOk) return false;
+        d = QuadDistance(view, corners);
+        return true;
+    }
+    if (const AcDbHatch* hatch = AcDbHatch::cast(ent)) return HatchDistance(hatch, view, d);
+    // A dimension by the picture it shows now, a block reference by its
+    // block's entities placed as the reference shows them; an old-style
+    // polyline by its segments.
+    if (AcDbDimension::cast(ent) || AcDbBlockReference::cast(ent) || AcDb2dPolyline::cast(ent)) {
+        if (PiecesDistance(ent, view, d, depth)) return true;
+        if (const AcDbBlockReference* ref = AcDbBlockReference::cast(ent)) {
+            d = view.Flat(ref->position()).asVector().length();
+            return true;
+        }
+    }
+    CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent);
+    AcGePoint3d closest;
+    if (!proto || proto->GetClosestPoint(ent, view.pick, view.look, closest, false) != Acad::eOk)
+        return false;
+    d = view.Flat(closest).asVector().length();
+    return true;
+}
+
+} // namespace
+
+bool DrawnDistance(AcDbEntity* ent, const AcGePoint3d& pick, const AcGeVector3d& look, double& distance) {
+    AcGeVector3d along = look;
+    if (along.isZeroLength()) along = AcGeVector3d::kZAxis;
+    along.normalize();
+    const View view{pick, along, AcGeMatrix3d::worldToPlane(AcGePlane(pick, along))};
+    return Measure(ent, view, distance, 0);
+}

@@ -1,0 +1,107 @@
+"""The suite's pick takes the entity whose drawn parts lie nearest to the
+point, with every module of the suite loaded, as a user meets it: a
+dimension or text spanning over the point by its extents is not nearer than
+what is drawn there. Each case picks with the work list's pick and makes a
+group of it; the group holds the entity the user pointed at."""
+
+import os
+
+import harness
+from harness import read_dxf
+from test_undo_and_changes import suite_modules
+
+C = os.path.join("drives", "c")
+
+# A drawing with one dimension (0,0)-(20,0), its line at y 5, written out; a
+# new drawing then gets a chain of dimensions whose extents span over the
+# place where the written drawing is inserted at (300,300).
+# Each drawing of a case writes and inserts its own file ({n}).
+SMALL = ["cv 1000 24 x", "0,0", "20,0", "10,5", "^C", "_wblock", "C:\\small{n}.dwg", "*", "_erase", "_all", ""]
+CHAIN = ["cv 1000 29 x", "200,200", "400,200", "300,400", "500,200", "^C"]
+INSERT = ["_-insert", "C:\\small{n}.dwg", "300,300", "1", "1", "0"]
+# A model-space dimension whose line runs at y 306, just above the inserted
+# dimension's line at 305.
+ABOVE = ["cv 1000 24 x", "280,250", "340,250", "310,306", "^C"]
+
+# ANSI31 at scale 1: lines at 45 degrees through the origin, 3.175 apart;
+# (247.565637, 50) lies on one of them.
+HATCHED = ["_line", "200,0", "300,0", "300,60", "200,60", "_c",
+           "_-bhatch", "_p", "ANSI31", "1", "0", "250,30", "",
+           "_line", "200,50.5", "300,50.5", ""]
+
+CASES = [
+    # name, drawing, pick, the kind grouped
+    ("inserted dimension inside the extents of a model-space chain", SMALL + CHAIN + INSERT, "310,305", "INSERT"),
+    ("inserted dimension just below a model-space dimension's line", SMALL + ABOVE + INSERT, "303,305.2", "INSERT"),
+    ("model-space dimension's line over an inserted drawing", SMALL + ABOVE + INSERT, "303,305.8", "DIMENSION"),
+    # The text's box holds the point; its insertion point lies far off, a
+    # line passes half a unit away.
+    ("text box", ["_line", "0,1.5", "100,1.5", "", "_text", "0,0", "5", "0", "Welle mit Passfeder"],
+     "40,2", "TEXT"),
+    # A dimension's text "40.00" centred on (20,11.875); a line half a unit
+    # above the point.
+    ("dimension text", ["cv 1000 24 x", "0,0", "40,0", "20,10", "^C", "_line", "0,12.9", "60,12.9", ""],
+     "23,12.4", "DIMENSION"),
+    ("hatch pattern line", HATCHED, "247.565637,50", "HATCH"),
+    # Between the pattern lines the line half a unit away is nearer.
+    ("line inside a hatch", HATCHED, "249.8,50", "LINE"),
+]
+
+
+def grouped_kinds(doc, group):
+    """The kinds of the members of a group of the suite named ... group
+    (its origin marker left out)."""
+    records = set()
+
+    def walk(d):
+        for key, entry in d.items():
+            if entry.dxftype() != "DICTIONARY":
+                continue
+            if key.endswith(group) and "CV_GRPMEMBERS" in entry:
+                records.add(entry["CV_GRPMEMBERS"].dxf.handle)
+            walk(entry)
+
+    if "CV_ROOTGROUP_DICT" in doc.rootdict:
+        walk(doc.rootdict["CV_ROOTGROUP_DICT"])
+    return sorted(e.dxftype() for e in doc.modelspace()
+                  if e.reactors and records & set(e.reactors.get())
+                  and not (e.dxftype() == "INSERT" and e.dxf.name == "CV_GRPBLK"))
+
+
+def pick_and_group(at):
+    return ["cv 1000 5 x", at, "^C", "cv 1002 2 arg", "Teil2", "^C"]
+
+
+class PicksOnWhatIsDrawn(harness.E2ETest):
+    prefix = "cv-e2e-drawnpick-"
+
+    def setUp(self):
+        super().setUp()
+        self.modules = suite_modules()
+
+    def run_lines(self, name, lines, extra=()):
+        out = self.path(f"{name}.dxf")
+        script = self.script(f"{name}.scr", lines + ["_dxfout", out])
+        r = self.cvhost(self.modules + list(extra) + ["--script", script])
+        self.assertRan(r)
+        return r.stdout, read_dxf(out)
+
+    def test_the_pick_takes_what_is_drawn_at_the_point(self):
+        for i, (name, drawing, at, kind) in enumerate(CASES):
+            with self.subTest(name):
+                lines = [line.format(n=i) for line in drawing]
+                out, doc = self.run_lines(f"case{i}", lines + pick_and_group(at))
+                self.assertEqual(grouped_kinds(doc, "Teil2"), [kind], out)
+
+    def test_an_inserted_dimension_is_picked_in_a_drawing_opened_again(self):
+        # The dimensions of the inserted drawing show pictures read from the
+        # file: the pick in a second process measures those.
+        saved = os.path.join(self.root, C, "over.dwg")
+        lines = [line.format(n="") for line in SMALL + CHAIN + INSERT]
+        self.run_lines("first", lines + ["_saveas", "C:\\over.dwg"])
+        out, doc = self.run_lines("second", pick_and_group("310,305"), ["--open", saved])
+        self.assertEqual(grouped_kinds(doc, "Teil2"), ["INSERT"], out)
+
+
+if __name__ == "__main__":
+    harness.main()
