@@ -103,8 +103,10 @@ TEST_F(EdSelection, PolygonWindowAndCrossing) {
         {L"_F", {{44, 47}, {47, 44}}, 0},
     };
     int row = 0;
-    for (const auto& c : kCases)
-        EXPECT_EQ(select(c.mode, c.corners), c.found) << "row " << row++;
+    for (const auto& c : kCases) {
+        EXPECT_EQ(select(c.mode, c.corners), c.found) << "row " << row;
+        ++row;
+    }
 }
 
 TEST_F(EdSelection, InteractiveSelectionWithRemove) {
