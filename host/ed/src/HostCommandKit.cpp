@@ -130,8 +130,19 @@ bool eraseEntity(const AcDbObjectId& id, bool erase) {
 // --- selection answers ------------------------------------------------------------
 
 std::wstring SelectionCollector::prompt() const {
-    if (m_corner == 1) return L"\nSpecify first corner: ";
-    if (m_corner == 2) return L"\nSpecify opposite corner: ";
+    switch (m_shape) {
+    case Shape::Window:
+    case Shape::Crossing:
+    case Shape::Box:
+        return m_points.empty() ? L"\nSpecify first corner: " : L"\nSpecify opposite corner: ";
+    case Shape::WindowPolygon:
+    case Shape::CrossingPolygon:
+        return m_points.empty() ? L"\nFirst polygon point: " : L"\nSpecify endpoint of line or [Undo]: ";
+    case Shape::Fence:
+        return m_points.empty() ? L"\nFirst fence point: " : L"\nSpecify endpoint of line or [Undo]: ";
+    case Shape::None:
+        break;
+    }
     return m_removing ? L"\nRemove objects: " : L"\nSelect objects: ";
 }
 
@@ -162,26 +173,7 @@ SelectionCollector::State SelectionCollector::feed(const Token& t) {
         }
         return State::More;
     }
-    if (m_corner > 0) {
-        AcGePoint3d p;
-        if (!answerPoint(t, p)) {
-            if (!answerOutOfRange()) session().noteError(L"Invalid point.\n");
-            return State::More;
-        }
-        if (m_corner == 1) {
-            m_first = p;
-            m_corner = 2;
-            return State::More;
-        }
-        m_corner = 0;
-        Ucs ucs = currentUcs();
-        AcGePoint3d a = ucs.toWcs(m_first), b = ucs.toWcs(p);
-        ads_point p1 = {a.x, a.y, a.z}, p2 = {b.x, b.y, b.z};
-        auto found = selectByWindow(p1, p2, m_crossing);
-        add(found);
-        session().output(std::to_wstring(found.size()) + L" found\n");
-        return State::More;
-    }
+    if (m_shape != Shape::None) return feedShape(t);
     switch (t.kind) {
     case Token::Kind::Enter:
         return State::Done;
@@ -215,9 +207,18 @@ SelectionCollector::State SelectionCollector::feed(const Token& t) {
         m_removing = true;
     } else if (w == L"A" || w == L"ADD") {
         m_removing = false;
-    } else if (w == L"W" || w == L"WINDOW" || w == L"C" || w == L"CROSSING") {
-        m_crossing = w[0] == L'C';
-        m_corner = 1;
+    } else if (w == L"W" || w == L"WINDOW") {
+        m_shape = Shape::Window;
+    } else if (w == L"C" || w == L"CROSSING") {
+        m_shape = Shape::Crossing;
+    } else if (w == L"BOX") {
+        m_shape = Shape::Box;
+    } else if (w == L"WP" || w == L"WPOLYGON") {
+        m_shape = Shape::WindowPolygon;
+    } else if (w == L"CP" || w == L"CPOLYGON") {
+        m_shape = Shape::CrossingPolygon;
+    } else if (w == L"F" || w == L"FENCE") {
+        m_shape = Shape::Fence;
     } else {
         AcGePoint3d p;
         if (!answerPoint(t, p)) {
@@ -231,6 +232,49 @@ SelectionCollector::State SelectionCollector::feed(const Token& t) {
             add({id});
     }
     return State::More;
+}
+
+SelectionCollector::State SelectionCollector::feedShape(const Token& t) {
+    const bool corners = m_shape == Shape::Window || m_shape == Shape::Crossing || m_shape == Shape::Box;
+    const bool fence = m_shape == Shape::Fence;
+    auto finish = [&](std::vector<AcDbObjectId> found) {
+        m_shape = Shape::None;
+        m_points.clear();
+        add(found);
+        session().output(std::to_wstring(found.size()) + L" found\n");
+        return State::More;
+    };
+    if (!corners && !m_points.empty()) {
+        if (t.kind == Token::Kind::Enter) {
+            // The polygon or fence is drawn: its points in the world.
+            const Ucs ucs = currentUcs();
+            std::vector<AcGePoint3d> wcs;
+            for (const AcGePoint3d& p : m_points)
+                wcs.push_back(ucs.toWcs(p));
+            if (fence) return finish(selectByFence(wcs));
+            return finish(selectByPolygon(wcs, m_shape == Shape::CrossingPolygon));
+        }
+        if (isKeyword(answerWord(t), L"U", L"UNDO")) {
+            m_points.pop_back();
+            return State::More;
+        }
+    }
+    AcGePoint3d p;
+    if (!answerPoint(t, p)) {
+        // Enter before a polygon or fence has a point ends the shape empty.
+        if (!corners && t.kind == Token::Kind::Enter) return finish({});
+        if (!answerOutOfRange()) session().noteError(L"Invalid point.\n");
+        return State::More;
+    }
+    m_points.push_back(p);
+    if (!corners || m_points.size() < 2) return State::More;
+    const Ucs ucs = currentUcs();
+    const AcGePoint3d a = ucs.toWcs(m_points[0]), b = ucs.toWcs(m_points[1]);
+    ads_point p1 = {a.x, a.y, a.z}, p2 = {b.x, b.y, b.z};
+    // A box drawn from right to left (on the view, plan to the world) is a
+    // crossing, from left to right a window.
+    const bool crossing = m_shape == Shape::Crossing || (m_shape == Shape::Box && b.x < a.x);
+    return finish(selectByWindow(p1, p2, crossing));
 }
 
 // --- view ------------------------------------------------------------------------------

@@ -111,14 +111,6 @@ bool distanceTo(const AcDbObjectId& id, const AcGePoint3d& p, double& d, PickLay
     return ok;
 }
 
-bool extentsOf(const AcDbObjectId& id, AcDbExtents& ext) {
-    AcDbEntity* ent = nullptr;
-    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
-    bool ok = ent->getGeomExtents(ext) == Acad::eOk;
-    ent->close();
-    return ok;
-}
-
 // Whether the construction line runs through the box: its corners do not
 // all lie on one side of it.
 bool xlineCrossesBox(const AcDbObjectId& id, double x0, double y0, double x1, double y1) {
@@ -163,21 +155,6 @@ bool segmentsMeet(double ax, double ay, double bx, double by, double cx, double 
     if (s2 == 0 && within(ax, bx, dx) && within(ay, by, dy)) return true;
     if (s3 == 0 && within(cx, dx, ax) && within(cy, dy, ay)) return true;
     return s4 == 0 && within(cx, dx, bx) && within(cy, dy, by);
-}
-
-// Whether an extents box that has no corner inside the polygon still meets
-// it: a polygon vertex inside the box, or an edge of one crossing an edge of
-// the other. A line through a polygon has its box cross the polygon's edges.
-bool boxMeetsPolygon(const std::vector<AcGePoint3d>& poly, const double xs[2], const double ys[2]) {
-    for (const AcGePoint3d& p : poly)
-        if (p.x >= xs[0] && p.x <= xs[1] && p.y >= ys[0] && p.y <= ys[1]) return true;
-    const double bx[5] = {xs[0], xs[1], xs[1], xs[0], xs[0]};
-    const double by[5] = {ys[0], ys[0], ys[1], ys[1], ys[0]};
-    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
-        for (int k = 0; k < 4; ++k)
-            if (segmentsMeet(poly[j].x, poly[j].y, poly[i].x, poly[i].y, bx[k], by[k], bx[k + 1], by[k + 1]))
-                return true;
-    return false;
 }
 
 } // namespace
@@ -466,8 +443,7 @@ std::vector<AcDbObjectId> selectInteractively(const std::wstring& addPrompt, con
         } else if (u == L"A" || u == L"ADD") {
             removing = false;
             continue;
-        } else if (u == L"W" || u == L"C" || u == L"WINDOW" || u == L"CROSSING") {
-            bool crossing = u[0] == L'C';
+        } else if (u == L"W" || u == L"C" || u == L"WINDOW" || u == L"CROSSING" || u == L"BOX") {
             InitGet none;
             InputOutcome a = requestInput(Want::Point, L"\nFirst corner: ", nullptr, false, none);
             if (a.rc != RTNORM) {
@@ -483,7 +459,37 @@ std::vector<AcDbObjectId> selectInteractively(const std::wstring& addPrompt, con
             Ucs ucs = currentUcs();
             AcGePoint3d w1 = ucs.toWcs(a.point), w2 = ucs.toWcs(b.point);
             ads_point p1 = {w1.x, w1.y, w1.z}, p2 = {w2.x, w2.y, w2.z};
+            // A box drawn from right to left (on the view, plan to the world)
+            // is a crossing, from left to right a window.
+            const bool crossing = u[0] == L'C' || (u == L"BOX" && w2.x < w1.x);
             found = selectByWindow(p1, p2, crossing);
+        } else if (u == L"WP" || u == L"CP" || u == L"WPOLYGON" || u == L"CPOLYGON" || u == L"F" ||
+                   u == L"FENCE") {
+            const bool fence = u[0] == L'F';
+            std::vector<AcGePoint3d> pts;
+            while (true) {
+                InitGet undo{0, Keywords(L"Undo")};
+                const std::wstring prompt = !pts.empty() ? L"\nSpecify endpoint of line or [Undo]: "
+                                            : fence      ? L"\nFirst fence point: "
+                                                         : L"\nFirst polygon point: ";
+                InputOutcome a = requestInput(Want::Point, prompt, pts.empty() ? nullptr : &pts.back(), false,
+                                              pts.empty() ? InitGet{} : undo);
+                if (a.rc == RTNORM) {
+                    pts.push_back(a.point);
+                } else if (a.rc == RTKWORD) {
+                    if (!pts.empty()) pts.pop_back();
+                } else if (a.rc == RTNONE) {
+                    break;
+                } else {
+                    rc = RTCAN;
+                    return {};
+                }
+            }
+            Ucs ucs = currentUcs();
+            std::vector<AcGePoint3d> wcs;
+            for (const AcGePoint3d& q : pts)
+                wcs.push_back(ucs.toWcs(q));
+            found = fence ? selectByFence(wcs) : selectByPolygon(wcs, u[0] == L'C');
         } else if ((t.kind == Token::Kind::Point && (p = t.point, true)) ||
                    (t.kind == Token::Kind::Text && parsePoint(t.text, lastPointUcs(), p))) {
             AcDbObjectId id = pickEntity(currentUcs().toWcs(p));
@@ -510,53 +516,94 @@ std::vector<AcDbObjectId> selectInteractively(const std::wstring& addPrompt, con
     return sel;
 }
 
-std::vector<AcDbObjectId> selectByWindow(const ads_point p1, const ads_point p2, bool crossing) {
+namespace {
+
+// How an entity lies to a window (WCS points seen along z): measured on what
+// it draws; by its extents box when it draws nothing to measure. False when
+// it has neither.
+bool windowFit(const AcDbObjectId& id, const std::vector<AcGePoint3d>& window, bool closed,
+               cvdb::WindowFit& fit) {
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
+    bool ok = cvdb::drawnInWindow(ent, window, closed, fit);
+    AcDbExtents e;
+    const bool boxed = !ok && ent->getGeomExtents(e) == Acad::eOk;
+    ent->close();
+    if (ok || !boxed) return ok;
+    const double xs[2] = {e.minPoint().x, e.maxPoint().x}, ys[2] = {e.minPoint().y, e.maxPoint().y};
+    int in = 0;
+    if (closed)
+        for (double x : xs)
+            for (double y : ys)
+                in += insidePolygon(window, x, y) ? 1 : 0;
+    if (in == 4) {
+        fit = cvdb::WindowFit::Inside;
+        return true;
+    }
+    bool meets = in > 0;
+    const double bx[5] = {xs[0], xs[1], xs[1], xs[0], xs[0]};
+    const double by[5] = {ys[0], ys[0], ys[1], ys[1], ys[0]};
+    const size_t n = window.size(), edges = closed ? n : n - 1;
+    for (size_t i = 0; i < n && !meets; ++i) {
+        const AcGePoint3d& p = window[i];
+        if (p.x >= xs[0] && p.x <= xs[1] && p.y >= ys[0] && p.y <= ys[1]) meets = true;
+        if (i < edges)
+            for (int k = 0; k < 4 && !meets; ++k)
+                meets = segmentsMeet(p.x, p.y, window[(i + 1) % n].x, window[(i + 1) % n].y, bx[k], by[k],
+                                     bx[k + 1], by[k + 1]);
+    }
+    fit = meets ? cvdb::WindowFit::Crossing : cvdb::WindowFit::Outside;
+    return true;
+}
+
+// The entities of the current space that lie within the window (inside or
+// on its edge) or, for a crossing, that some of what they draw is inside or
+// on it too.
+std::vector<AcDbObjectId> selectByShape(const std::vector<AcGePoint3d>& window, bool closed, bool crossing) {
     std::vector<AcDbObjectId> out;
-    double x0 = std::min(p1[0], p2[0]), x1 = std::max(p1[0], p2[0]);
-    double y0 = std::min(p1[1], p2[1]), y1 = std::max(p1[1], p2[1]);
-    // Rounding must not decide: corners typed in a UCS standing on edge to
-    // the view make a window of no height whose side lies a hair off what is
-    // drawn in that plane.
+    if (window.empty()) return out;
+    double x0 = window[0].x, y0 = window[0].y, x1 = x0, y1 = y0;
+    for (const AcGePoint3d& p : window) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    // Only what meets the window's box can lie in it. Rounding must not
+    // decide: corners typed in a UCS standing on edge to the view make a
+    // window of no height whose side lies a hair off what is drawn there.
     const double pad = 1e-9 * (1 + std::max({std::abs(x0), std::abs(y0), std::abs(x1), std::abs(y1)}));
     if (std::isfinite(pad)) x0 -= pad, y0 -= pad, x1 += pad, y1 += pad;
-    // Erased entities do not open, so their extents are not had either.
     for (const auto& id : currentSpaceEntitiesNear(x0, y0, x1, y1)) {
-        AcDbExtents e;
-        if (!extentsOf(id, e)) {
+        cvdb::WindowFit fit = cvdb::WindowFit::Outside;
+        if (!windowFit(id, window, closed, fit)) {
             // A construction line has no extents; a crossing catches it where
             // it runs through the box.
-            if (crossing && xlineCrossesBox(id, x0, y0, x1, y1)) out.push_back(id);
+            if (closed && crossing && xlineCrossesBox(id, x0, y0, x1, y1)) out.push_back(id);
             continue;
         }
-        bool inside =
-            e.minPoint().x >= x0 && e.maxPoint().x <= x1 && e.minPoint().y >= y0 && e.maxPoint().y <= y1;
-        bool touches =
-            e.minPoint().x <= x1 && e.maxPoint().x >= x0 && e.minPoint().y <= y1 && e.maxPoint().y >= y0;
-        if (inside || (crossing && touches)) out.push_back(id);
+        if (fit == cvdb::WindowFit::Inside || (crossing && fit == cvdb::WindowFit::Crossing))
+            out.push_back(id);
     }
     return out;
 }
 
+} // namespace
+
+std::vector<AcDbObjectId> selectByWindow(const ads_point p1, const ads_point p2, bool crossing) {
+    // The window stands square to the view (plan to the world), whatever
+    // the UCS its corners were typed in.
+    const double x0 = std::min(p1[0], p2[0]), x1 = std::max(p1[0], p2[0]);
+    const double y0 = std::min(p1[1], p2[1]), y1 = std::max(p1[1], p2[1]);
+    return selectByShape({{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}, true, crossing);
+}
+
 std::vector<AcDbObjectId> selectByPolygon(const std::vector<AcGePoint3d>& poly, bool crossing) {
-    std::vector<AcDbObjectId> out;
-    if (poly.size() < 3) return out;
-    double x0 = poly[0].x, y0 = poly[0].y, x1 = x0, y1 = y0;
-    for (const AcGePoint3d& p : poly) {
-        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
-        x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-    }
-    // Inside or crossing, the extents meet the polygon's box.
-    for (const auto& id : currentSpaceEntitiesNear(x0, y0, x1, y1)) {
-        AcDbExtents e;
-        if (!extentsOf(id, e)) continue;
-        double xs[2] = {e.minPoint().x, e.maxPoint().x}, ys[2] = {e.minPoint().y, e.maxPoint().y};
-        int in = 0;
-        for (double x : xs)
-            for (double y : ys)
-                in += insidePolygon(poly, x, y) ? 1 : 0;
-        if (in == 4 || (crossing && (in > 0 || boxMeetsPolygon(poly, xs, ys)))) out.push_back(id);
-    }
-    return out;
+    if (poly.size() < 3) return {};
+    return selectByShape(poly, true, crossing);
+}
+
+std::vector<AcDbObjectId> selectByFence(const std::vector<AcGePoint3d>& fence) {
+    if (fence.size() < 2) return {};
+    return selectByShape(fence, false, true);
 }
 
 } // namespace ed
@@ -596,6 +643,12 @@ int acedSSGet(const ACHAR* str, const void* pt1, const void* pt2, const resbuf* 
             if (rb->restype == RTPOINT || rb->restype == RT3DPOINT) poly.push_back(wcs(rb->resval.rpoint));
         if (poly.size() < 3) return RTERROR;
         found = ed::selectByPolygon(poly, mode.back() == L'P' && mode[mode.size() - 2] == L'C');
+    } else if (mode == L"_F" || mode == L"F") {
+        std::vector<AcGePoint3d> fence;
+        for (const resbuf* rb = static_cast<const resbuf*>(pt1); rb; rb = rb->rbnext)
+            if (rb->restype == RTPOINT || rb->restype == RT3DPOINT) fence.push_back(wcs(rb->resval.rpoint));
+        if (fence.size() < 2) return RTERROR;
+        found = ed::selectByFence(fence);
     } else if (!str && pt1) {
         // A single point (no mode): the entity there.
         AcDbObjectId id = ed::pickEntity(wcs(pt1));

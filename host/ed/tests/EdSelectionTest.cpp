@@ -94,10 +94,19 @@ TEST_F(EdSelection, PolygonWindowAndCrossing) {
         {L"_CP", {{2, 1}, {8, 1}, {8, 3}, {2, 3}}, 0},
         {L"_WP", {{-1, -1}, {60, -1}, {60, 60}, {-1, 60}}, 2},
         {L"_CP", {{20, 20}, {52, 20}, {52, 52}, {20, 52}}, 1},
+        // The line lies on the window polygon's top edge: inside.
+        {L"_WP", {{-5, -10}, {15, -10}, {15, 0}, {-5, 0}}, 1},
+        // The square holds a corner of the circle's box, not the circle.
+        {L"_CP", {{40, 40}, {46, 40}, {46, 46}, {40, 46}}, 0},
+        // A fence across the line; one across the circle's box beside it.
+        {L"_F", {{-1, -1}, {11, 1}}, 1},
+        {L"_F", {{44, 47}, {47, 44}}, 0},
     };
     int row = 0;
-    for (const auto& c : kCases)
-        EXPECT_EQ(select(c.mode, c.corners), c.found) << "row " << row++;
+    for (const auto& c : kCases) {
+        EXPECT_EQ(select(c.mode, c.corners), c.found) << "row " << row;
+        ++row;
+    }
 }
 
 TEST_F(EdSelection, InteractiveSelectionWithRemove) {

@@ -110,4 +110,167 @@ bool drawnDistance(const AcDbEntity* entity, const AcGePoint3d& p, double& d) {
     return measure(entity, p, d, 0);
 }
 
+namespace {
+
+// A selection window flattened onto z = 0, with the tolerance within which a
+// point counts as on its edge (corners typed in a turned UCS are rounded).
+struct Window {
+    std::vector<AcGePoint3d> pts;
+    bool closed = true;
+    double tol = 0;
+    CurvePath path;
+};
+
+// What a look at an entity found: some of it inside or on the window, some
+// of it outside.
+struct Seen {
+    bool in = false;
+    bool out = false;
+};
+
+double edgeDistance(const Window& w, const AcGePoint3d& p) {
+    const size_t n = w.pts.size();
+    if (n == 1) return flatDistance(w.pts[0], p);
+    double best = kInf;
+    const size_t edges = w.closed ? n : n - 1;
+    for (size_t i = 0; i < edges; ++i) {
+        const AcGePoint3d& a = w.pts[i];
+        const AcGePoint3d& b = w.pts[(i + 1) % n];
+        const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+        best = std::min(best, std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy)));
+    }
+    return best;
+}
+
+// Inside the polygon or on its edge; on the line for a fence.
+bool covers(const Window& w, const AcGePoint3d& p) {
+    if (edgeDistance(w, p) <= w.tol) return true;
+    if (!w.closed) return false;
+    bool in = false;
+    for (size_t i = 0, j = w.pts.size() - 1; i < w.pts.size(); j = i++) {
+        const AcGePoint3d& a = w.pts[i];
+        const AcGePoint3d& b = w.pts[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
+    }
+    return in;
+}
+
+// Looks along a flat path. Between two points where a piece meets the
+// window's edge it lies wholly inside or wholly outside, so the piece's ends,
+// those points and one point between each two of them tell all.
+void look(const Window& w, const CurvePath& flat, Seen& seen) {
+    std::vector<CurveHit> hits;
+    flat.intersect(w.path, false, false, hits);
+    if (!hits.empty()) seen.in = true;
+    std::vector<std::vector<double>> cuts(flat.pieces.size());
+    for (const CurveHit& h : hits)
+        cuts[h.piece].push_back(h.t);
+    for (size_t i = 0; i < flat.pieces.size(); ++i) {
+        const CurvePiece& piece = flat.pieces[i];
+        // A construction line or a ray runs on beyond any window.
+        if (piece.extStart || piece.extEnd) seen.out = true;
+        const double lo = std::min(piece.t0, piece.t1), hi = std::max(piece.t0, piece.t1);
+        std::vector<double>& ts = cuts[i];
+        for (double& t : ts)
+            t = std::clamp(t, lo, hi);
+        ts.push_back(lo);
+        ts.push_back(hi);
+        std::sort(ts.begin(), ts.end());
+        auto probe = [&](double t) { (covers(w, piece.at(t)) ? seen.in : seen.out) = true; };
+        for (size_t k = 0; k < ts.size(); ++k) {
+            probe(ts[k]);
+            if (k > 0) probe((ts[k - 1] + ts[k]) / 2);
+        }
+    }
+    // A fence lying along a curve meets it without crossing it.
+    if (!w.closed && !seen.in) {
+        for (const AcGePoint3d& v : w.pts) {
+            CurveHit hit;
+            if (flat.closest(v, false, hit) && flatDistance(hit.point, v) <= w.tol) seen.in = true;
+        }
+    }
+}
+
+// Whether a line of a hatch's pattern runs through a window that lies
+// within the hatch's area: the window's corners, measured across a family of
+// lines, span one of its lines.
+bool meetsPattern(const AcDbHatch* hatch, const Window& w) {
+    for (int i = 0; i < hatch->numPatternDefinitions(); ++i) {
+        double angle = 0, bx = 0, by = 0, ox = 0, oy = 0;
+        AcGeDoubleArray dashes;
+        if (hatch->getPatternDefinitionAt(i, angle, bx, by, ox, oy, dashes) != Acad::eOk) continue;
+        const double nx = -std::sin(angle), ny = std::cos(angle);
+        const double gap = std::fabs(ox * nx + oy * ny);
+        if (!(gap > 1e-12)) return true;
+        double lo = kInf, hi = -kInf;
+        for (const AcGePoint3d& p : w.pts) {
+            const double across = ((p.x - bx) * nx + (p.y - by) * ny) / gap;
+            lo = std::min(lo, across);
+            hi = std::max(hi, across);
+        }
+        if (std::floor(hi) >= std::ceil(lo)) return true;
+    }
+    return false;
+}
+
+bool fit(const AcDbEntity* entity, const Window& w, Seen& seen, int depth) {
+    if (entity == nullptr || depth > kMaxDepth) return false;
+    if (const AcDbPoint* point = AcDbPoint::cast(entity)) {
+        (covers(w, point->position()) ? seen.in : seen.out) = true;
+        return true;
+    }
+    const bool filled = AcDbText::cast(entity) || AcDbMText::cast(entity) || AcDbSolid::cast(entity);
+    const AcDbHatch* hatch = AcDbHatch::cast(entity);
+    if (AcDbCurve::cast(entity) || filled || hatch || AcDbRegion::cast(entity)) {
+        CurvePath path;
+        if (!entityPath(entity, path) || path.empty()) return false;
+        const CurvePath flat =
+            path.projected(AcGePoint3d::kOrigin, AcGeVector3d::kZAxis, AcGeVector3d::kZAxis);
+        Seen own;
+        look(w, flat, own);
+        // A window within a filled area (or a fence drawn within it) lies
+        // over the fill; within a pattern only where a line of it runs.
+        if (!own.in && (filled || hatch) && enclosed(flat, w.pts.front())) {
+            const bool pattern =
+                hatch && !hatch->isSolidFill() && hatch->normal().isCodirectionalTo(AcGeVector3d::kZAxis);
+            if (!pattern || meetsPattern(hatch, w)) own.in = true;
+        }
+        seen.in = seen.in || own.in;
+        seen.out = seen.out || own.out;
+        return true;
+    }
+    // Block references, dimensions and the like: by their parts.
+    bool any = false;
+    forEachExplodedPart(entity, [&](const AcDbEntity* part) {
+        if (fit(part, w, seen, depth + 1)) any = true;
+    });
+    return any;
+}
+
+} // namespace
+
+bool drawnInWindow(const AcDbEntity* entity, const std::vector<AcGePoint3d>& window, bool closed,
+                   WindowFit& result) {
+    if (entity == nullptr || window.empty()) return false;
+    Window w;
+    w.closed = closed && window.size() >= 3;
+    double size = 0;
+    for (const AcGePoint3d& p : window) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+        w.pts.emplace_back(p.x, p.y, 0.0);
+        size = std::max({size, std::fabs(p.x), std::fabs(p.y)});
+    }
+    w.tol = 1e-9 * (1 + size);
+    const size_t n = w.pts.size(), edges = w.closed ? n : n - 1;
+    for (size_t i = 0; i < edges; ++i)
+        w.path.add(CurvePiece::seg(w.pts[i], w.pts[(i + 1) % n], 0.0, 1.0));
+    Seen seen;
+    if (!fit(entity, w, seen, 0)) return false;
+    result = !seen.in                  ? WindowFit::Outside
+             : (seen.out || !w.closed) ? WindowFit::Crossing
+                                       : WindowFit::Inside;
+    return true;
+}
+
 } // namespace cvdb

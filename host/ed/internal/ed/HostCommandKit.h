@@ -56,9 +56,13 @@ public:
 private:
     std::vector<AcDbObjectId> m_ids;
     bool m_removing = false;
-    int m_corner = 0; // 1, 2 while reading a window's corners
-    bool m_crossing = false;
-    AcGePoint3d m_first;
+    // The window being read and its points so far (UCS): two corners of a
+    // window, a crossing or a box (its direction tells which), the points of
+    // a polygon or a fence.
+    enum class Shape { None, Window, Crossing, Box, WindowPolygon, CrossingPolygon, Fence };
+    Shape m_shape = Shape::None;
+    std::vector<AcGePoint3d> m_points;
+    State feedShape(const Token& t);
     bool m_inList = false; // inside an (entity point) pair
     bool m_listHasEntity = false;
 };

@@ -66,9 +66,13 @@ std::vector<AcDbObjectId>& previousSelection();
 // rc is RTNORM or RTCAN.
 std::vector<AcDbObjectId> selectInteractively(const std::wstring& addPrompt, const std::wstring& removePrompt,
                                               bool single, int& rc);
-// Window (inside) or crossing (touching) selection by extents, WCS corners.
+// Window selection, WCS corners: what lies wholly inside the window or on
+// its edge, or for a crossing also what crosses or touches its edge,
+// measured on what each entity draws. A fence takes what its line crosses
+// or touches.
 std::vector<AcDbObjectId> selectByWindow(const ads_point p1, const ads_point p2, bool crossing);
 std::vector<AcDbObjectId> selectByPolygon(const std::vector<AcGePoint3d>& wcsPolygon, bool crossing);
+std::vector<AcDbObjectId> selectByFence(const std::vector<AcGePoint3d>& wcsFence);
 
 // Whether an entity passes a filter list (group 0 type names with "," and
 // wildcards, 8 layer, 2 block name, 62 colour; -4 operators not handled).
