@@ -93,6 +93,32 @@ class DimLinksFollow(harness.E2ETest):
                 self.assertAlmostEqual(angle, 90, places=6, msg=out)
                 self.assertEqual(xy(v), vertex, out)
 
+    def test_two_line_angular_moved_alone_opens_as_it_was_left(self):
+        # Two lines meeting at 0,0 and the angle between them; the arc passes
+        # through 15,15, where the dimension is picked to be moved alone.
+        draw = ["_line", "0,0", "50,0", "", "_line", "0,0", "0,50", "",
+                "cv 1000 27 x", "25,0", "0,35", "15,15", "^C", "^C"]
+        # (case, the edits of the dimension alone)
+        cases = [
+            ("moved", ["_move", "15,15", "", "0,0", "100,0"]),
+            ("moved in UCS Z 90", ["_ucs", "_z", "90", "_move", "15,-15", "", "0,0", "-10,25"]),
+        ]
+
+        def angle(doc):
+            d = [d for d in dimensions(doc) if d.dimtype & 7 == 2][0]
+            legs = [d.dxf.defpoint2, d.dxf.defpoint3, d.dxf.defpoint4, d.dxf.defpoint]
+            return [xy(p) for p in legs + [d.dxf.defpoint5, d.dxf.text_midpoint]]
+
+        _, drawn = self.session("drawn", draw)
+        for case, edits in cases:
+            with self.subTest(case):
+                dwg = self.path("angle.dwg")
+                out, edited = self.session("edited", draw + edits, save=dwg)
+                again, reopened = self.session("reopened", [], open_dwg=dwg)
+                # The legs lie on the lines, as drawn; the drawing opens as it was left.
+                self.assertEqual(angle(edited)[:4], angle(drawn)[:4], out)
+                self.assertEqual(angle(reopened), angle(edited), again)
+
     def test_crossing_move_keeps_linked_ends_on_their_geometry(self):
         # A closed outline 70 long and a horizontal dimension over it, its
         # left end on the left face; the crossing window takes the right end

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "cvacaddb/CvMessages.h"
 #include "DimGeometry.h"
@@ -155,6 +156,56 @@ void Angular2LineDimensionCvProto::UpdateDimFromEntity(AcDbEntity* ent, AcDbEnti
     const AcGeVector3d dir = Unit(Turned(now.u1, b + (e - b) * q, now.normal));
     dim->setArcPoint(now.v + dir * r);
     dim->setTextPosition(now.v + Unit(Turned(dir, textAngle, now.normal)) * textDistance);
+}
+
+void Angular2LineDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent, AcGePoint3d&,
+                                                               AcDbEntity* first, AcDbEntity* second) {
+    auto* dim = AcDb2LineAngularDimension::cast(ent);
+    if (!dim || first || second) return;
+    // A dimension moved, turned or scaled on its own goes back onto the
+    // lines it is linked to, its arc and text keeping their place relative
+    // to them, as when one of the lines moves: it measures the angle it was
+    // made for, and a reopened drawing, which fits every linked dimension to
+    // its lines, shows it where it was left.
+    struct Link {
+        AcDbObjectId line;
+        int kind, index;
+    };
+    std::vector<Link> links;
+    bool off = false;
+    AcDbObjectIdArray ids;
+    GetDimEntReactorEntities(dim, ids);
+    for (const AcDbObjectId& id : ids) {
+        AcDbLine* line = nullptr;
+        if (id.isNull() || acdbOpenObject(line, id, AcDb::kForRead) != Acad::eOk) continue;
+        if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(line)) {
+            AcDbVoidPtrArray reactors;
+            proto->GetDimReactorObjects(line, reactors);
+            for (void* p : reactors) {
+                auto* reactor = static_cast<AcDbObject*>(p);
+                if (EntDimReactor* edr = EntDimReactor::cast(reactor))
+                    if (edr->GetDimensionId() == dim->objectId()) {
+                        links.push_back({id, edr->GetKind(), edr->GetIndex()});
+                        const bool firstLeg = edr->GetIndex() == 1;
+                        const AcGePoint3d s = firstLeg ? dim->xLine1Start() : dim->xLine2Start();
+                        const AcGePoint3d e = firstLeg ? dim->xLine1End() : dim->xLine2End();
+                        AcGePoint3d onLine;
+                        for (const AcGePoint3d& end : {s, e})
+                            if (line->getClosestPointTo(end, onLine) != Acad::eOk || !onLine.isEqualTo(end))
+                                off = true;
+                    }
+                reactor->close();
+            }
+        }
+        line->close();
+    }
+    if (!off) return;
+    for (const Link& link : links) {
+        AcDbLine* line = nullptr;
+        if (acdbOpenObject(line, link.line, AcDb::kForRead) != Acad::eOk) continue;
+        UpdateDimFromEntity(dim, line, link.kind, link.index);
+        line->close();
+    }
 }
 
 // ================================================================ three points

@@ -13,6 +13,8 @@ public:
     void SetDimLinePoint(AcDbEntity* ent, const AcGePoint3d& point) override;
     AcGePoint3d GetDimLineCenter(AcDbEntity* ent) override;
     void UpdateDimFromEntity(AcDbEntity* ent, AcDbEntity* entity, int kind, int index) override;
+    void UpdateDimFromLinkedEntities(AcDbEntity* ent, AcGePoint3d& dimLinePoint, AcDbEntity* first,
+                                     AcDbEntity* second) override;
 };
 
 class Angular3PointDimensionCvProto : public DimensionCvProto {
