@@ -157,6 +157,43 @@ def groups(path):
     return out
 
 
+# A member that has no place in its part (added after the part was made),
+# as the record files it.
+NO_PLACE = -2 ** 31
+
+
+def places(path):
+    """The places of the members of parts in their part's definition, as the
+    groups' records keep them: {member handle: place, or None for a member
+    added later}. Members of groups without places are not listed."""
+    out = {}
+    for _handle, (name, data) in records(path).items():
+        where = places_offset(data) if name == "CvGroup" else None
+        if where is None:
+            continue
+        at, count = where
+        members = Reader(data, group_members_offset(data) + 4)
+        for k in range(count):
+            member, place = members.take("Q"), struct.unpack_from("<i", data, at + 4 * k)[0]
+            if member:
+                out[member] = None if place == NO_PLACE else place
+    return out
+
+
+def places_offset(data):
+    """Where a group's places lie in its data and how many there are; None
+    for a record without places."""
+    r = _common(data)
+    if r is None or r.take("B") < 3:
+        return None
+    count = r.take("I")
+    r.pos += 8 * count
+    r.take("B")
+    r.text()
+    r.take("QQ")
+    return (r.pos, count) if r.take("B") else None
+
+
 def group_members_offset(data):
     """Where a group's member count lies in its data (for planted faults)."""
     r = _common(data)

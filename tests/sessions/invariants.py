@@ -75,10 +75,19 @@ def links(doc, dimension_links, tol):
     return found
 
 
-def links_kept(doc, before, after):
+# What a part edit says when a dimension's element is no longer in the part.
+LINK_DROPPED = "Eine Bemaßung ist nicht mehr mit dem Teil verknüpft: das geänderte Teil hat das bemaßte Element nicht mehr."
+
+
+def links_kept(doc, before, after, unplaced=(), said=""):
     """Each dimension that is still there keeps the links it had: its
-    reactor names an entity wherever it named one before."""
+    reactor names an entity wherever it named one before. A part edit drops,
+    and says so, the link to a member that has no place in the part's
+    definition (a piece added to the part after it was made: a divided or
+    broken line's later pieces); those of `unplaced` may go when `said`
+    holds that message."""
     found = []
+    announced = LINK_DROPPED in said
     db = doc.entitydb
     for handle, link in after.items():
         old = before.get(handle)
@@ -87,7 +96,7 @@ def links_kept(doc, before, after):
         dims = [e for e in doc.modelspace().query("DIMENSION") if e.reactors and _h(handle) in e.reactors.get()]
         for dim in dims:
             for was, now in zip(old[1:3], link[1:3]):
-                if was and not now:
+                if was and not now and not (announced and was in unplaced):
                     found.append(f"DIMENSION {dim.dxf.handle} lost its link to {_h(was)}, which the step replaced")
     return found
 

@@ -89,6 +89,7 @@ class Session:
         self.on_saved = None  # a planted fault: called with a saved drawing before it is opened
         self.after_step = {}  # a planted fault: lines run after the step of an index, as part of it
         self.last_groups = invariants.GroupState()  # the groups as the last step left them
+        self.last_links, self.last_places = {}, {}  # the links and the part members' places the last step left
 
     # ---------------------------------------------------------------- files
 
@@ -159,10 +160,14 @@ class Session:
                     self.fail("links", i, m)
                 # An edit of a part replaces its entities: the dimensions on
                 # them are to be linked to the new ones, not left unlinked.
+                # A member with no place in its part is not rebuilt: the edit
+                # may drop its links, and says so.
+                places = cvdwg.places(dwg)
                 if 0 <= i < len(self.done) and self.done[i].name == "part edit":
-                    for m in invariants.links_kept(doc, self.last_links, found):
+                    unplaced = {m for m, place in self.last_places.items() if place is None}
+                    for m in invariants.links_kept(doc, self.last_links, found, unplaced, text):
                         self.fail("links", i, m)
-                self.last_links = found
+                self.last_links, self.last_places = found, places
                 self.checks += 1
                 records = cvdwg.groups(dwg)
                 for m in invariants.groups(doc, records):

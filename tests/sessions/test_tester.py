@@ -2,6 +2,7 @@
 fails on a session where a fault is planted (a dimension's link changed in
 the saved drawing, an entity lost in the save, a group that forgot one of
 its members, a step that empties a group, one step that makes two undo steps, a UCS placement shifted, a
+member's place in its part lost in the save, a
 command the host does not know, a line sent far off), a sound session passes, and the shrinker
 brings a 40-step failing session down to the steps that matter."""
 
@@ -226,6 +227,40 @@ class PlantedFaults(Base):
         s = self.session(steps)
         self.assertEqual(s.failures, [])
         self.assertEqual(len(s.done), len(steps))
+
+    def test_links_pass_a_drop_the_part_edit_announces_for_a_piece_without_a_place(self):
+        # The head's top of the screw (94.7,56.5 to 100,56.5) divided in two:
+        # the first piece takes the line's place in the part, the second has
+        # none. A dimension of the second piece loses its link at the edit,
+        # which says so: no fault. A dimension of the first piece whose place
+        # the saved drawing lost (every place moved off the part's elements)
+        # loses it too, with the same message: a fault all the same.
+        divide = Step("cv divide", ["cv 1000 69 x", "96.466667,56.5", "2", "^C"])
+        edit = Step("part edit", ["cv 1000 101 x", "95.583333,56.5", "select valuelist 3", "ok", "set edb1 40",
+                                  "ok", "^C"])
+
+        def dim_at(x):
+            return Step("cv dim entity", ["cv 1000 25 x", f"{x},56.5", f"{x - 5},81.5", "^C"])
+
+        def places_lost(path):
+            def change(handle, name, data):
+                if name != "CvGroup" or not cvdwg.places_offset(data):
+                    return data
+                at, count = cvdwg.places_offset(data)
+                for k in range(count):
+                    place = struct.unpack_from("<i", data, at + 4 * k)[0]
+                    if place != cvdwg.NO_PLACE:
+                        data = data[:at + 4 * k] + struct.pack("<i", place + 1000) + data[at + 4 * k + 4:]
+                return data
+            cvdwg.rewrite(path, change)
+
+        s = self.session([SCREW, divide, dim_at(98.233333), edit])
+        self.assertEqual(s.failures, [])
+        self.assertIn(invariants.LINK_DROPPED, s.outputs[-1])
+        self.assertEqual(self.session([SCREW, divide, dim_at(95.5), REOPEN, edit]).failures, [])
+        s = self.session([SCREW, divide, dim_at(95.5), REOPEN, edit], on_saved=places_lost)
+        self.assertFails(s, "links")
+        self.assertIn("lost its link", " ".join(f.what for f in s.failures))
 
     def test_health_fails_on_a_command_the_host_does_not_know(self):
         self.assertFails(self.session([Step("planted", ["_nosuchcommand"])]), "health")
