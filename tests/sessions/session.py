@@ -497,8 +497,9 @@ def shifted(lines, points, by):
     world points) moved by `by` (a planted fault of the tester's own tests)."""
     swap = {}
     for p in points:
-        c = [float(v) for v in p.split(",")] if isinstance(p, str) else list(p)
-        swap[",".join(fmt(v) for v in c)] = ",".join(fmt(v + d) for v, d in zip(c, by))
+        # Typed texts have six decimals, world points the twelve of Step.in_world.
+        c, places = ([float(v) for v in p.split(",")], 6) if isinstance(p, str) else (list(p), 12)
+        swap[",".join(fmt(v, places) for v in c)] = ",".join(fmt(v + d, places) for v, d in zip(c, by))
     return [swap.get(line, line) for line in lines]
 
 

@@ -46,7 +46,11 @@ class Step:
 
     def in_world(self):
         """The lines with each typed point replaced by its world point."""
-        swap = {t: ",".join(fmt(c) for c in p) for t, p in zip(self.typed, self.world)}
+        # Twelve decimals, not the six a step types: a circle through three
+        # points nearly in a line has a centre that moves by thousands of
+        # times what its points move, so points rounded to six decimals put a
+        # large arc's centre 1e-2 away from the UCS run's.
+        swap = {t: ",".join(fmt(c, 12) for c in p) for t, p in zip(self.typed, self.world)}
         return [swap.get(line, line) for line in self.lines]
 
     @staticmethod
@@ -54,10 +58,10 @@ class Step:
         return Step(**d)
 
 
-def fmt(v):
+def fmt(v, places=6):
     """A number as a script types it: short, without -0."""
-    v = round(v, 6) + 0.0
-    return str(int(v)) if v == int(v) else f"{v:.6f}".rstrip("0")
+    v = round(v, places) + 0.0
+    return str(int(v)) if v == int(v) else f"{v:.{places}f}".rstrip("0")
 
 
 class World:
