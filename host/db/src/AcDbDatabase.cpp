@@ -353,7 +353,9 @@ void AcDbImpl::recordHeader() {
 bool AcDbImpl::onlyRewroteObjects() const {
     // Objects opened for write and left as they were (a copy to the
     // clipboard marks the groups it writes out and unmarks them again): each
-    // object's first record holds its state before the step.
+    // object's first record holds its state before the step. An object that
+    // files nothing for undo (settings kept apart from undo) cannot be
+    // compared: its step stays.
     std::unordered_map<const AcDbStub*, const std::vector<unsigned char>*> first;
     for (const UndoRecord& r : openStep.records) {
         if (r.kind != UndoRecord::kModify || !r.stub || !r.stub->obj) return false;
@@ -361,7 +363,8 @@ bool AcDbImpl::onlyRewroteObjects() const {
     }
     return std::all_of(first.begin(), first.end(), [](const auto& entry) {
         const AcDbObject* obj = entry.first->obj;
-        return !obj->isWriteEnabled() && snapshot(obj, AcDb::kUndoFiler) == *entry.second;
+        return !entry.second->empty() && !obj->isWriteEnabled() &&
+               snapshot(obj, AcDb::kUndoFiler) == *entry.second;
     });
 }
 
