@@ -19,7 +19,7 @@ import drawing
 import invariants
 import known
 from host import Hang, Host
-from steps import MISSED, Step, World, fmt, next_step
+from steps import MISSED, Step, World, fmt, next_step, undos_when_missed
 
 
 @dataclass
@@ -285,6 +285,11 @@ class Session:
                     # The export is a step that U takes back, changing nothing.
                     history.append(after)
                     redos = []
+                elif why == "missed" and undos_when_missed(step) == 0:
+                    # Ended at a command that is no undo step: nothing may
+                    # have changed, and U takes back the step before.
+                    self.compare("undo", i, history[-1], after, f"{step.name} ended where its pick found nothing, "
+                                 "before any undo step, and changed the drawing")
                 else:
                     before = history[-1]
                     # A step that changed nothing (a request cancelled before
@@ -298,7 +303,8 @@ class Session:
                     if step.place and step.typed and not world.world_ucs():
                         self.ucs_check(i, step, world, dxf)
                     # The requests before the last changed nothing: U takes each back alone.
-                    history.extend([before] * (step.undos - 1))
+                    undos = undos_when_missed(step) if why == "missed" else step.undos
+                    history.extend([before] * (undos - 1))
                     history.append(after)
                     redos = []
                 current = after

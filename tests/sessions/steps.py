@@ -322,6 +322,14 @@ def hatch(rng, w):
     return Step("cv hatch", ["cv 1002 0 x", "^C", "cv 1007 1 x", w.typed(rng.choice(inside)), ""], undos=3)
 
 
+def undos_when_missed(step):
+    """The undo steps a step makes when its pick found nothing and it was
+    cancelled there: the commands it ran up to the pick. A copy to the
+    clipboard is no undo step (it changes nothing), so a paste step whose
+    copy picked nothing makes none."""
+    return 0 if step.lines and step.lines[0] == "_copyclip" else step.undos
+
+
 def picked(name, kinds, make, grouped=False, prompts=()):
     """A step that picks an entity of the kinds (any when None; a member of
     a group when `grouped`); `prompts` those of a host command's lines."""
