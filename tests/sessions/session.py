@@ -188,7 +188,7 @@ class Session:
         ucs = (tuple(h.get("$UCSORG", (0, 0, 0))), tuple(h.get("$UCSXDIR", (1, 0, 0))),
                tuple(h.get("$UCSYDIR", (0, 1, 0))))
         shown = drawing.Shown()
-        picks = drawing.pick_points(doc, ucs, shown)
+        picks = drawing.pick_points(doc, shown)
         points = []
         for e in doc.modelspace():
             for kind in (invariants.START, invariants.END, invariants.MIDDLE, invariants.CENTRE):
