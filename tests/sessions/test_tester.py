@@ -540,6 +540,11 @@ class Shrinker(Base):
         self.assertEqual(failure.picked, ((1, ("LINE",)),))
         fails = main.still_fails(BIN, self.base, failure, None, s.failures)
         self.assertFalse(fails(steps[-1:]), "the pick alone finds nothing")
+        # Alone its finding says that its pick lay on nothing: a whole
+        # session whose pick was offered off its entity shrinks so, and says so.
+        alone = self.session(steps[-1:]).failures
+        self.assertEqual([f.aimed for f in alone], [("LINE",)])
+        self.assertIn("its pick lay on nothing; it was made to pick LINE", str(alone[0]))
         kept = main.shrink(s.done, fails, 900)
         self.assertEqual([k.lines[1] for k in kept], ["10,10", "26.666667,10"])
 
