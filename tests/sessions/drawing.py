@@ -185,7 +185,7 @@ def differences(expected, actual, tol=None, ignore=()):
 
 # ---------------------------------------------------------------- picks
 
-def pick_points(doc, ucs=None, shown=None):
+def pick_points(doc, shown=None):
     """A point on each entity of model space that a pick can take, with the
     entity's kind and handle: [(kind, handle, (x, y), grouped)]. The point
     lies a third along a line or a curve, away from its characteristic
@@ -196,7 +196,9 @@ def pick_points(doc, ucs=None, shown=None):
     A pick takes the entity nearest to the point, and of entities equally
     near the one the pick's own rule prefers (the first selected, the one on
     top): a point that another shown entity also passes through (seen along
-    the normal of the UCS `ucs`, (origin, x axis, y axis)) picks either. So
+    the view's direction, the world's z axis: the view stays the world's
+    plan whatever the UCS, and a point typed in a tilted UCS is picked where
+    it shows in it) picks either. So
     each entity is offered at the first of a few points along it where no
     other entity lies, and not at all where none is such a point (a marker
     at its group's origin where a member ends, a line under a dimension's
@@ -216,15 +218,19 @@ def pick_points(doc, ucs=None, shown=None):
     hidden = {layer.dxf.name.upper() for layer in doc.layers if layer.is_frozen() or layer.is_off()}
     if shown is None:
         shown = Shown()
-    shown.plane = plane = Plane(ucs, max(1e-3, 1e-6 * size_of_doc(doc)))
+    shown.plane = plane = Plane(None, max(1e-3, 1e-6 * size_of_doc(doc)))
     entities = [e for e in doc.modelspace() if e.dxf.layer.upper() not in hidden]
     for e in entities:
         mine = groups_of(e)
         grouped = "part" if mine & parts else "group" if mine else ""
         shown.entries.append((e.dxftype(), e.dxf.handle, grouped, plane.drawn(e)))
-    for t, handle, grouped, _ in shown.entries:
+    for t, handle, grouped, prims in shown.entries:
         e = db[handle]
         for q in candidates(e):
+            # A block reference's insertion point (its block's base point)
+            # is a pick only where the reference draws something there.
+            if t == "INSERT" and prims and q == in_world(e, e.dxf.insert) and not plane.meets(prims, q):
+                continue
             if all(math.isfinite(v) and abs(v) < 1e7 for v in q) and shown.alone(handle, q):
                 picks.append((t, handle, q, grouped))
                 break
@@ -241,7 +247,7 @@ class Shown:
 
     def at(self, p):
         """The entities that pass through the world point `p`, seen along the
-        UCS's normal: [(kind, handle, grouped)]."""
+        view's direction: [(kind, handle, grouped)]."""
         return [(t, h, g) for t, h, g, prims in self.entries if self.plane.meets(prims, p)]
 
     def alone(self, handle, p):
@@ -286,7 +292,8 @@ def size_of_doc(doc):
 
 
 class Plane:
-    """The plane of a UCS, on which picks are measured: what an entity draws,
+    """The plane picks are measured on (the world's XY plane, the view's, or
+    that of a UCS (origin, x axis, y axis)): what an entity draws,
     as segments and points in the plane's coordinates (curves flattened), and
     whether that passes within the tolerance of a point."""
 
@@ -389,15 +396,21 @@ def text_middle(dim):
     return in_world(dim, dim.dxf.text_midpoint)
 
 
-def point_in_block(insert, f=1 / 3):
+def point_in_block(insert, f=1 / 3, depth=0):
     """A point on a line, circle or arc of a block reference (where it is
-    drawn): the insertion point of a drawing inserted as a block is its
-    base point, where it may have nothing to pick."""
+    drawn, in a nested reference too): the insertion point of a drawing
+    inserted as a block is its base point, where it may have nothing to
+    pick. A reference inserted in a tilted UCS draws them in its own plane,
+    which the pick's check of the current plane takes or leaves."""
     for v in insert.virtual_entities():
-        if v.dxftype() in ("LINE", "CIRCLE", "ARC") and abs(v.dxf.extrusion.z - 1) < 1e-9:
+        if v.dxftype() in ("LINE", "CIRCLE", "ARC"):
             p = point_on(v, f)
-            if p is not None:
-                return p
+        elif v.dxftype() == "INSERT" and depth < 4:
+            p = point_in_block(v, f, depth + 1)
+        else:
+            continue
+        if p is not None:
+            return p
     return None
 
 

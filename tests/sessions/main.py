@@ -68,7 +68,7 @@ def write_failure(out_dir, seed, failure, steps):
     os.makedirs(out_dir, exist_ok=True)
     path = os.path.join(out_dir, f"session-{seed}-{failure.invariant}.json")
     with open(path, "w", encoding="utf-8") as f:
-        json.dump({"seed": seed, "invariant": failure.invariant, "what": failure.what,
+        json.dump({"seed": seed, "invariant": failure.invariant, "what": failure.said(),
                    "steps": [s.to_json() for s in steps]}, f, indent=1, ensure_ascii=False)
     return path
 

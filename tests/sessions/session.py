@@ -32,9 +32,19 @@ class Failure:
     # step picks (see World.picked_at): a shrunk session shows the same
     # finding only where the same lies there.
     picked: tuple = ()
+    # The kinds the step was made to pick where nothing lay at its points
+    # (a pick offered off its entity: the finding stands on a pick that found
+    # nothing, which a shrunk session on an empty drawing shows as well).
+    aimed: tuple = ()
+
+    def said(self):
+        """The finding, with a note where its step's pick lay on nothing."""
+        if not self.aimed:
+            return self.what
+        return f"{self.what} (its pick lay on nothing; it was made to pick {', '.join(self.aimed)})"
 
     def __str__(self):
-        return f"{self.invariant} after step {self.step + 1}: {self.what}"
+        return f"{self.invariant} after step {self.step + 1}: {self.said()}"
 
     def signature(self):
         """What a shrunk session must still show to count as the same fault:
@@ -44,8 +54,8 @@ class Failure:
         host printed), with what differs from run to run made alike."""
         if self.invariant in ("undo", "files", "ucs"):
             kinds = sorted(set(re.findall(r"(?:changed|missing|more): (?:header )?(\$?[A-Z_]+)", self.what)))
-            return (self.invariant, normalised(self.what.split(":")[0]), tuple(kinds))
-        return (self.invariant, normalised(self.what))
+            return (self.invariant, normalised(self.what.split(":")[0]), tuple(kinds), bool(self.aimed))
+        return (self.invariant, normalised(self.what), bool(self.aimed))
 
 
 def normalised(text):
@@ -118,7 +128,9 @@ class Session:
         if invariant not in self.enabled:
             return
         picked = self.picks_at[step] if 0 <= step < len(self.picks_at) else ()
-        self.failures.append(Failure(invariant, step, what, known.matches(invariant, self.done, what), picked))
+        made = self.done[step] if 0 <= step < len(self.done) else None
+        aimed = tuple(made.picked) if made is not None and made.picked and not picked else ()
+        self.failures.append(Failure(invariant, step, what, known.matches(invariant, self.done, what), picked, aimed))
 
     def compare(self, invariant, i, expected, actual, what):
         self.checks += 1
@@ -188,7 +200,7 @@ class Session:
         ucs = (tuple(h.get("$UCSORG", (0, 0, 0))), tuple(h.get("$UCSXDIR", (1, 0, 0))),
                tuple(h.get("$UCSYDIR", (0, 1, 0))))
         shown = drawing.Shown()
-        picks = drawing.pick_points(doc, ucs, shown)
+        picks = drawing.pick_points(doc, shown)
         points = []
         for e in doc.modelspace():
             for kind in (invariants.START, invariants.END, invariants.MIDDLE, invariants.CENTRE):

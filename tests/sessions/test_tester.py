@@ -300,7 +300,7 @@ class Picks(unittest.TestCase):
     def test_an_entity_is_picked_only_where_nothing_else_lies(self):
         # A pick at a point where two entities lie takes either (the nearest,
         # of equals the one its rule prefers): the generator offers each
-        # entity only at a point of its own, seen along the UCS's normal.
+        # entity only at a point of its own, seen along the view's direction.
         doc = ezdxf.new()
         msp = doc.modelspace()
         a = msp.add_line((0, 0), (90, 0))
@@ -311,6 +311,9 @@ class Picks(unittest.TestCase):
         marker.add_point((0, 0))
         at_end = msp.add_blockref("MARK", (0, 90))  # where the upright ends
         alone = msp.add_blockref("MARK", (50, 50))
+        label = doc.blocks.new("LABEL")
+        label.add_text("A").set_placement((30, 0))
+        off_base = msp.add_blockref("LABEL", (50, 150))  # draws nothing at its base point
         picks = {h: p for _, h, p, _ in drawing.pick_points(doc)}
         cases = [
             (a, (54, 0)),  # a third and a fifth along lie on the half
@@ -319,17 +322,12 @@ class Picks(unittest.TestCase):
             (above, None),
             (at_end, None),
             (alone, (50, 50)),
+            (off_base, None),
         ]
         for e, expected in cases:
             with self.subTest(e.dxf.handle):
                 got = picks.get(e.dxf.handle)
                 self.assertEqual(got and tuple(round(c, 6) for c in got[:2]), expected)
-        # In a UCS that looks along the x axis the upright and the line above
-        # it lie apart: each its own pick a third along.
-        tilted = ((0, 0, 0), (0, 1, 0), (0, 0, 1))
-        picks = {h: p for _, h, p, _ in drawing.pick_points(doc, tilted)}
-        self.assertEqual(picks[upright.dxf.handle][:2], (0, 30))
-        self.assertEqual(tuple(picks[above.dxf.handle]), (0, 40, 10))
 
 
     def test_points_held_in_an_entitys_own_coordinates_are_offered_in_the_worlds(self):
@@ -428,6 +426,54 @@ class TurnedOverPicks(Base):
         self.assertEqual(self.session([over, over, DIM, add]).failures, [])
 
 
+class TiltedPicks(Base):
+    def test_a_drawing_inserted_in_a_tilted_ucs_is_offered_on_what_it_draws(self):
+        # Inserted under UCS X 30 the drawing's lines lie in the tilted plane
+        # and its base point on nothing: it is offered on one of its lines,
+        # where the host's ERASE and the suite's work-list pick take it, also
+        # in the UCS turned about its z axis (the same plane).
+        tilt, turn = Step("UCS X", ["_ucs", "_x", "30"]), Step("UCS Z", ["_ucs", "_z", "15"])
+        insert = Step("INSERT", ["_wblock", "C:\\b1.dwg", "*", "_-insert", "C:\\b1.dwg", "120,20", "1", "1", "0"])
+        made = [LINE, Step("CIRCLE", ["_circle", "240,60", "25"]), tilt, insert, turn]
+        s = self.session(made)
+        self.assertEqual(s.failures, [])
+        dxf = sorted(n for n in os.listdir(s.dir) if n.startswith("s") and n.endswith(".dxf"))[-1]
+        w = s.world_of(ezdxf.readfile(os.path.join(s.dir, dxf)))
+        at = next(p[2] for p in w.picks if p[0] == "INSERT")
+        self.assertIn("INSERT", [t for t, _, _ in w.shown.at(at)])
+        self.assertGreater(math.dist(at, (120, 20 * math.cos(math.pi / 6), 10)), 1)  # not the base point
+        erase = Step("ERASE", ["_erase", w.typed(at), ""], prompts=PICKED, picked=["INSERT"])
+        group = Step("cv group", ["cv 1000 5 x", w.typed(at), "^C", "cv 1002 2 arg", "Teil2", "^C"], undos=2,
+                     picked=["INSERT"])
+        # (step, what it says once it has taken the insert)
+        for step, said in [(erase, "Select objects: \nCommand:"), (group, "Name der neuen Gruppe: Teil2")]:
+            with self.subTest(step.name):
+                s = self.session(made + [step])
+                self.assertEqual(s.failures, [])
+                self.assertEqual(s.picks_at[-1], ((1, ("INSERT",)),))
+                self.assertNotIn("Invalid selection", s.outputs[-1])
+                self.assertIn(said, s.outputs[-1])
+
+
+    def test_a_pick_typed_in_a_ucs_looking_along_x_takes_what_shows_there_in_the_view(self):
+        # The view stays the world's plan: a point typed in a UCS that looks
+        # along x shows where a line above the upright also passes, and the
+        # pick takes that one (drawn last). The upright is offered where it
+        # shows alone, and ERASE there takes it.
+        upright = Step("LINE", ["_line", "0,0", "0,90", ""])
+        above = Step("LINE", ["_line", "0,30,10", "0,60,10", ""])
+        along_x = Step("UCS 3point", ["_ucs", "_3", "0,0,0", "0,1000,0", "0,0,1000"])
+        s = self.session([upright, above, along_x])
+        dxf = sorted(n for n in os.listdir(s.dir) if n.startswith("s") and n.endswith(".dxf"))[-1]
+        w = s.world_of(ezdxf.readfile(os.path.join(s.dir, dxf)))
+        self.assertEqual([w.typed(p[2]) for p in w.picks], ["18,0"])
+        s = self.session([upright, above, along_x, Step("ERASE", ["_erase", "18,0", ""], prompts=PICKED)])
+        self.assertEqual(s.failures, [])
+        dxf = sorted(n for n in os.listdir(s.dir) if n.startswith("s") and n.endswith(".dxf"))[-1]
+        left = [(tuple(e.dxf.start), tuple(e.dxf.end)) for e in ezdxf.readfile(os.path.join(s.dir, dxf)).modelspace()]
+        self.assertEqual(left, [((0, 30, 10), (0, 60, 10))])
+
+
 class UndoCounts(Base):
     def test_undo_over_the_hatch_step_takes_back_its_requests_and_the_host_hatch(self):
         # The hatch step as the generator makes it, after a dimension chart
@@ -494,6 +540,11 @@ class Shrinker(Base):
         self.assertEqual(failure.picked, ((1, ("LINE",)),))
         fails = main.still_fails(BIN, self.base, failure, None, s.failures)
         self.assertFalse(fails(steps[-1:]), "the pick alone finds nothing")
+        # Alone its finding says that its pick lay on nothing: a whole
+        # session whose pick was offered off its entity shrinks so, and says so.
+        alone = self.session(steps[-1:]).failures
+        self.assertEqual([f.aimed for f in alone], [("LINE",)])
+        self.assertIn("its pick lay on nothing; it was made to pick LINE", str(alone[0]))
         kept = main.shrink(s.done, fails, 900)
         self.assertEqual([k.lines[1] for k in kept], ["10,10", "26.666667,10"])
 
