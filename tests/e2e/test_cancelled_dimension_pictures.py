@@ -62,6 +62,19 @@ class CancelledDimensionPictures(harness.E2ETest):
                 out, doc = self.suite([], "--open", dwg)
                 self.assertEqual(unshown(doc), [], out)
 
+    def test_a_dimension_made_anew_in_the_other_kind_when_its_chart_resumes_leaves_no_old_picture(self):
+        # The settings request turns aligned dimensions to rotated ones and
+        # resumes the chart, whose dimension is made again as a rotated one.
+        start = SQUARE + ["cv 1006 4 x", "cv 1000 24 x", "0,0", "100,0", "^C", "cv 1006 2 x"]
+        for case, end, made in (("ended", ["^C"], 0), ("placed", ["50,-20", "^C"], 1)):
+            with self.subTest(case):
+                dwg = self.path("d.dwg")
+                out, doc = self.suite(start + end, "--save", dwg)
+                self.assertEqual(len(doc.modelspace().query("DIMENSION")), made, out)
+                self.assertEqual(unshown(doc), [], out)
+                out, doc = self.suite([], "--open", dwg)
+                self.assertEqual(unshown(doc), [], out)
+
     def test_one_u_after_the_hatch_gives_back_the_drawing_when_the_hatch_resumed_a_taken_back_dimension(self):
         # U takes back the cancelled request alone, or UNDO 2 the lines it
         # picked too; either way the chart resumes where it was ended.

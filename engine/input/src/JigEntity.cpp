@@ -18,17 +18,6 @@ AcDbObjectId PictureOf(AcDbEntity* ent) {
     return dim ? dim->dimBlockId() : AcDbObjectId();
 }
 
-// A preview dimension's picture block goes and comes back with it: a
-// cancelled preview leaves no block of its own in the drawing, and one
-// brought back (also after U took it back) shows itself in its old block
-// instead of a new one.
-void SetPictureErased(AcDbObjectId blockId, bool erasing) {
-    AcDbBlockTableRecord* rec = nullptr;
-    if (blockId.isNull() || acdbOpenObject(rec, blockId, AcDb::kForWrite, true) != Acad::eOk) return;
-    if (rec->isErased() != erasing) rec->erase(erasing);
-    rec->close();
-}
-
 } // namespace
 
 JigEntity::JigEntity(int minPoints, int maxEntities) : m_minPoints(minPoints), m_maxEntities(maxEntities) {}
@@ -77,6 +66,17 @@ void JigEntity::Cancel() {
     ent->erase(true);
     ent->close();
     SetPictureErased(picture, true);
+}
+
+// A preview dimension's picture block goes and comes back with it: a
+// cancelled preview leaves no block of its own in the drawing, and one
+// brought back (also after U took it back) shows itself in its old block
+// instead of a new one.
+void JigEntity::SetPictureErased(AcDbObjectId blockId, bool erasing) {
+    AcDbBlockTableRecord* rec = nullptr;
+    if (blockId.isNull() || acdbOpenObject(rec, blockId, AcDb::kForWrite, true) != Acad::eOk) return;
+    if (rec->isErased() != erasing) rec->erase(erasing);
+    rec->close();
 }
 
 void JigEntity::UpdatePreview(const AcGePoint3d&) {}
