@@ -197,14 +197,19 @@ void JigDim::Finish() {
         else
             replacement->useSetTextPosition();
         replacement->setDimensionStyle(dim->dimensionStyle());
+        const AcDbObjectId oldPicture = dim->dimBlockId();
         if (HandOver(dim, replacement) == Acad::eObjectToBeDeleted) {
             // The new object holds the id now; the old one is ours to free.
+            // The new one pictures itself in a block of its own: the old
+            // dimension's block goes with it.
             delete dim;
             dim = replacement;
-        } else {
-            // Refused: the old dimension stays as it was.
-            delete replacement;
+            dim->close();
+            SetPictureErased(oldPicture, true);
+            return;
         }
+        // Refused: the old dimension stays as it was.
+        delete replacement;
     }
     dim->close();
 }

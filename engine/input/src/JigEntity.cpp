@@ -5,8 +5,20 @@
 #include "GetLogicalPointGeometry.h"
 #include "cvacaddb/GroupManager.h"
 #include "engine/core/InputData.h"
+#include "db/AcDbDimension.h"
 #include "db/AcDbObject.h"
+#include "db/AcDbSymbolTable.h"
 #include "ed/aced.h"
+
+namespace {
+
+// The picture block of a preview dimension, null for other previews.
+AcDbObjectId PictureOf(AcDbEntity* ent) {
+    auto* dim = AcDbDimension::cast(ent);
+    return dim ? dim->dimBlockId() : AcDbObjectId();
+}
+
+} // namespace
 
 JigEntity::JigEntity(int minPoints, int maxEntities) : m_minPoints(minPoints), m_maxEntities(maxEntities) {}
 
@@ -32,6 +44,7 @@ int JigEntity::Start(InputData* input) {
         m_previewId = input->m_ids->last();
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, m_previewId, AcDb::kForWrite, true) == Acad::eOk) {
+            SetPictureErased(PictureOf(ent), false);
             if (ent->isErased()) ent->erase(false);
             ent->close();
             if (GroupManager* groups = TheGroupMgr()) groups->AddToNewEntities(m_previewId);
@@ -49,8 +62,21 @@ void JigEntity::End() {
 void JigEntity::Cancel() {
     AcDbEntity* ent = nullptr;
     if (m_previewId.isNull() || acdbOpenObject(ent, m_previewId, AcDb::kForWrite) != Acad::eOk) return;
+    const AcDbObjectId picture = PictureOf(ent);
     ent->erase(true);
     ent->close();
+    SetPictureErased(picture, true);
+}
+
+// A preview dimension's picture block goes and comes back with it: a
+// cancelled preview leaves no block of its own in the drawing, and one
+// brought back (also after U took it back) shows itself in its old block
+// instead of a new one.
+void JigEntity::SetPictureErased(AcDbObjectId blockId, bool erasing) {
+    AcDbBlockTableRecord* rec = nullptr;
+    if (blockId.isNull() || acdbOpenObject(rec, blockId, AcDb::kForWrite, true) != Acad::eOk) return;
+    if (rec->isErased() != erasing) rec->erase(erasing);
+    rec->close();
 }
 
 void JigEntity::UpdatePreview(const AcGePoint3d&) {}

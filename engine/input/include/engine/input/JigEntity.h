@@ -61,6 +61,8 @@ protected:
     // from Start, before the getter switches undo recording off, so that
     // undo after the command gives the original shape back.
     static void RecordForUndo(AcDbObjectId id);
+    // Erases or brings back the picture block of a preview dimension.
+    static void SetPictureErased(AcDbObjectId blockId, bool erasing);
 
     AcDbObjectId m_previewId;
     InputData* m_input = nullptr;
