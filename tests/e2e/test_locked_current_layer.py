@@ -21,6 +21,9 @@ REQUESTS = [
     ("arc", ["cv 1000 16 x", "400,0", "410,10", "420,0", "^C"]),
     ("ellipse", ["cv 1000 21 x", "300,0", "310,0", "300,10", "^C"]),
     ("linear dimension", ["cv 1000 24 x", "0,0", "40,0", "20,20", "^C"]),
+    ("part", ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 0", "ok",
+              "set edb1 40", "ok", "345,100", "0"]),
+    ("joint", ["(C:fKelmonda)", "select libralist 1", "select sizelist 1", "ok", "0,0", "10,0", "40,0"]),
     ("cancelled line", ["cv 1000 1 x", "10,10", "^C"]),
     ("cancelled polygon", ["cv 1000 23 x", "6", "0,0", "^C"]),
 ]
@@ -32,7 +35,8 @@ def shape(doc):
     for e in doc.modelspace():
         attrs = []
         for name in ("start", "end", "center", "radius", "start_angle", "end_angle", "major_axis",
-                     "ratio", "defpoint", "defpoint2", "defpoint3", "text_midpoint"):
+                     "ratio", "insert", "rotation", "xscale", "defpoint", "defpoint2", "defpoint3",
+                     "text_midpoint"):
             if e.dxf.hasattr(name):
                 v = e.dxf.get(name)
                 v = tuple(round(c, 6) for c in v) if hasattr(v, "__iter__") else round(v, 6)
