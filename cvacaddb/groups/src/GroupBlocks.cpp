@@ -686,8 +686,44 @@ Acad::ErrorStatus GroupManager::ConvertGroups() {
 
 // ---------------------------------------------------------------- variant parts
 
+namespace {
+
+// Unlocks the layer of a part just placed for as long as the part is made a
+// group: a part may be placed on a locked current layer, and without the
+// unlock its scale and its group could not be written. Locked again at the end.
+class PlacedLayerUnlock {
+public:
+    explicit PlacedLayerUnlock(AcDbObjectId placed) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, placed, AcDb::kForRead) != Acad::eOk) return;
+        const AcDbObjectId layer = ent->layerId();
+        ent->close();
+        if (SetLocked(layer, false)) m_layer = layer;
+    }
+    ~PlacedLayerUnlock() {
+        if (!m_layer.isNull()) SetLocked(m_layer, true);
+    }
+    PlacedLayerUnlock(const PlacedLayerUnlock&) = delete;
+    PlacedLayerUnlock& operator=(const PlacedLayerUnlock&) = delete;
+
+private:
+    // Changes the lock only when it is not already as asked.
+    static bool SetLocked(AcDbObjectId id, bool locked) {
+        AcDbLayerTableRecord* layer = nullptr;
+        if (acdbOpenObject(layer, id, AcDb::kForRead) != Acad::eOk) return false;
+        bool changed = layer->isLocked() != locked && layer->upgradeOpen() == Acad::eOk;
+        if (changed) layer->setIsLocked(locked);
+        layer->close();
+        return changed;
+    }
+    AcDbObjectId m_layer;
+};
+
+} // namespace
+
 Acad::ErrorStatus GroupManager::CreateKMDGroup(bool convert) {
     const AcDbObjectId last = GetLastNewEntity();
+    PlacedLayerUnlock unlocked(last);
     AcDbBlockReference* ref = nullptr;
     Acad::ErrorStatus es = acdbOpenObject(ref, last, AcDb::kForWrite);
     if (es == Acad::eOk) {

@@ -4,6 +4,7 @@
 
 #include "engine/construct/ConstructCharts.h"
 #include "engine/construct/ConstructSteps.h"
+#include "engine/core/EngineUtilities.h"
 #include "engine/core/InputData.h"
 #include "engine/input/JigCurves.h"
 #include "engine/input/JigGeometry.h"
@@ -28,7 +29,7 @@ void Refuse(AcDbEntity* ent, int message) {
 int ActionArc::Perform(InputData* input) {
     AcDbArc* arc = nullptr;
     if (input->m_points->length() == 3 && input->m_ids->length() == 1 &&
-        acdbOpenObject(arc, input->m_ids->first(), AcDb::kForWrite) == Acad::eOk) {
+        OpenDrawnForWrite(arc, input->m_ids->first()) == Acad::eOk) {
         // The plane through the centre with the UCS normal, which the new
         // arc takes; its angles are measured about that normal.
         const AcGePoint3d c = (*input->m_points)[0];
@@ -57,7 +58,7 @@ int ActionArc::Perform(InputData* input) {
 int ActionArc3Point::Perform(InputData* input) {
     AcDbArc* arc = nullptr;
     if (input->m_points->length() == 3 && input->m_ids->length() == 1 &&
-        acdbOpenObject(arc, input->m_ids->first(), AcDb::kForWrite) == Acad::eOk) {
+        OpenDrawnForWrite(arc, input->m_ids->first()) == Acad::eOk) {
         // The plane through the first point with the UCS normal, which the
         // new arc takes.
         const AcGePoint3d p0 = (*input->m_points)[0];
@@ -99,7 +100,7 @@ int ActionEllipseOrtho::Perform(InputData* input) {
 int ActionEllipse::Perform(InputData* input) {
     AcDbEllipse* ellipse = nullptr;
     if (input->m_points->length() == 3 && input->m_ids->length() == 1 &&
-        acdbOpenObject(ellipse, input->m_ids->first(), AcDb::kForWrite) == Acad::eOk) {
+        OpenDrawnForWrite(ellipse, input->m_ids->first()) == Acad::eOk) {
         const AcGePoint3d c = (*input->m_points)[0];
         const AcGeVector3d normal = ellipse->normal();
         const AcGePoint3d a = construct::Project((*input->m_points)[1], c, normal);

@@ -89,7 +89,7 @@ void AfterHostCircle() {
 int ActionCircle::Perform(InputData* input) {
     AcDbCircle* circle = nullptr;
     if (input->m_points->length() == 2 && input->m_ids->length() == 1 &&
-        acdbOpenObject(circle, input->m_ids->first(), AcDb::kForWrite) == Acad::eOk) {
+        OpenDrawnForWrite(circle, input->m_ids->first()) == Acad::eOk) {
         // The plane through the centre with the UCS normal, which the new
         // circle takes.
         const AcGePoint3d c = (*input->m_points)[0];
@@ -186,7 +186,7 @@ int ActionArc3PointTest::Perform(InputData* input) {
 int ActionCircle3Point::Perform(InputData* input) {
     AcDbCircle* circle = nullptr;
     if (input->m_points->length() == 3 && input->m_ids->length() == 1 &&
-        acdbOpenObject(circle, input->m_ids->first(), AcDb::kForWrite) == Acad::eOk) {
+        OpenDrawnForWrite(circle, input->m_ids->first()) == Acad::eOk) {
         // The plane through the first point with the UCS normal, which the
         // new circle takes.
         const AcGePoint3d p0 = (*input->m_points)[0];

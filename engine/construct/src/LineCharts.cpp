@@ -3,6 +3,7 @@
 #include "engine/construct/ConstructCharts.h"
 
 #include "engine/construct/ConstructSteps.h"
+#include "engine/core/EngineUtilities.h"
 #include "engine/core/InputData.h"
 #include "engine/input/JigLineEntities.h"
 #include "engine/input/JigLines.h"
@@ -17,7 +18,7 @@ namespace {
 // coincident points, else the end point and the finishing steps.
 void CompleteLine(InputData* input) {
     AcDbLine* line = nullptr;
-    if (acdbOpenObject(line, input->m_ids->first(), AcDb::kForWrite) != Acad::eOk) return;
+    if (OpenDrawnForWrite(line, input->m_ids->first()) != Acad::eOk) return;
     const AcGePoint3d p0 = (*input->m_points)[0];
     const AcGePoint3d p1 = (*input->m_points)[1];
     if (p0.isEqualTo(p1, AcGeContext::gTol)) {
@@ -71,7 +72,7 @@ int ActionRect::Perform(InputData* input) {
         bool drawn = false;
         for (int i = 0; i < 4; ++i) {
             AcDbLine* line = nullptr;
-            if (acdbOpenObject(line, (*input->m_ids)[i], AcDb::kForWrite) != Acad::eOk) continue;
+            if (OpenDrawnForWrite(line, (*input->m_ids)[i]) != Acad::eOk) continue;
             const AcGePoint3d& from = corners[i];
             const AcGePoint3d& to = corners[(i + 1) % 4];
             if (flat && (drawn || from.isEqualTo(to, AcGeContext::gTol))) {

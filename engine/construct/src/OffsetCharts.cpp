@@ -176,7 +176,7 @@ int ActionEquidistantThruPoint::Perform(InputData* input) {
 int ActionPerpendicular::Perform(InputData* input) {
     AcDbLine* line = nullptr;
     if (input->m_points->length() == 1 && input->m_ids->length() == 2 &&
-        acdbOpenObject(line, (*input->m_ids)[1], AcDb::kForWrite) == Acad::eOk) {
+        OpenDrawnForWrite(line, (*input->m_ids)[1]) == Acad::eOk) {
         AcGePoint3d pick = input->m_points->first();
         AcGePoint3d foot = pick;
         const AcGeVector3d normal = TheAcadDb()->GetUcsNormal();

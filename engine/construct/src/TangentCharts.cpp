@@ -86,7 +86,7 @@ int ActionTangent1::Perform(InputData* input) {
 int ActionTangent2::Perform(InputData* input) {
     AcDbLine* line = nullptr;
     if (input->m_points->length() > 1 && input->m_ids->length() == 2 &&
-        acdbOpenObject(line, (*input->m_ids)[1], AcDb::kForWrite) == Acad::eOk) {
+        OpenDrawnForWrite(line, (*input->m_ids)[1]) == Acad::eOk) {
         AcDbEntity* curve = nullptr;
         bool ok = false;
         AcGePoint3d from = input->m_points->last();
@@ -149,7 +149,7 @@ int ActionTangent2Ent::Perform(InputData* input) {
             if (PostProcessNewEntities() == 0) construct::Alert(190);
         }
         AcDbEntity* line = nullptr;
-        if (acdbOpenObject(line, jigLine, AcDb::kForWrite) == Acad::eOk) {
+        if (OpenDrawnForWrite(line, jigLine) == Acad::eOk) {
             line->erase();
             line->close();
         }
@@ -215,7 +215,7 @@ int ActionBisector1::Perform(InputData* input) {
 int ActionBisector2::Perform(InputData* input) {
     AcDbLine* line = nullptr;
     if (input->m_points->length() != 4 || input->m_ids->length() != 3 ||
-        acdbOpenObject(line, (*input->m_ids)[2], AcDb::kForWrite) != Acad::eOk) {
+        OpenDrawnForWrite(line, (*input->m_ids)[2]) != Acad::eOk) {
         input->ResetAll();
         return 0;
     }
@@ -230,7 +230,7 @@ int ActionBisector2::Perform(InputData* input) {
 int ActionBisector3::Perform(InputData* input) {
     AcDbLine* line = nullptr;
     if (input->m_points->length() == 4 && input->m_ids->length() == 3 &&
-        acdbOpenObject(line, (*input->m_ids)[2], AcDb::kForWrite) == Acad::eOk)
+        OpenDrawnForWrite(line, (*input->m_ids)[2]) == Acad::eOk)
         CutEnd(line, input->m_points->last());
     input->ResetAll();
     return kNextState;
@@ -261,7 +261,7 @@ int ActionCenterAxis0::Perform(InputData* input) {
 int ActionCenterAxis1::Perform(InputData* input) {
     AcDbLine* line = nullptr;
     if (input->m_points->length() != 1 || input->m_ids->length() != 2 ||
-        acdbOpenObject(line, (*input->m_ids)[1], AcDb::kForWrite) != Acad::eOk) {
+        OpenDrawnForWrite(line, (*input->m_ids)[1]) != Acad::eOk) {
         input->ResetAll();
         return 0;
     }
@@ -275,7 +275,7 @@ int ActionCenterAxis1::Perform(InputData* input) {
 int ActionCenterAxis2::Perform(InputData* input) {
     AcDbLine* line = nullptr;
     if (input->m_points->length() == 1 && input->m_ids->length() == 2 &&
-        acdbOpenObject(line, (*input->m_ids)[1], AcDb::kForWrite) == Acad::eOk)
+        OpenDrawnForWrite(line, (*input->m_ids)[1]) == Acad::eOk)
         CutEnd(line, input->m_points->first());
     input->ResetAll();
     return kNextState;

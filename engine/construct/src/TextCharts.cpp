@@ -50,7 +50,7 @@ std::wstring FormatCode(const wchar_t* code, double value) {
 void EraseRecordIds(InputData* input) {
     for (int i = 0; i < input->m_ids->length(); ++i) {
         AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, (*input->m_ids)[i], AcDb::kForWrite) != Acad::eOk) continue;
+        if (OpenDrawnForWrite(ent, (*input->m_ids)[i]) != Acad::eOk) continue;
         ent->erase();
         ent->close();
     }
@@ -83,7 +83,7 @@ int ActionPolygon::Perform(InputData* input) {
             const AcGePoint3d start = c + v;
             v.rotateBy(2 * M_PI / n, normal);
             AcDbLine* line = nullptr;
-            if (acdbOpenObject(line, (*input->m_ids)[i], AcDb::kForWrite) != Acad::eOk) continue;
+            if (OpenDrawnForWrite(line, (*input->m_ids)[i]) != Acad::eOk) continue;
             line->setStartPoint(start);
             line->setEndPoint(c + v);
             construct::FinishJigEntity(line);

@@ -19,7 +19,7 @@
 int ActionXLine::Perform(InputData* input) {
     AcDbXline* xline = nullptr;
     if (input->m_points->length() == 2 && input->m_ids->length() == 1 &&
-        acdbOpenObject(xline, input->m_ids->first(), AcDb::kForWrite) == Acad::eOk) {
+        OpenDrawnForWrite(xline, input->m_ids->first()) == Acad::eOk) {
         const AcGePoint3d p0 = (*input->m_points)[0];
         const AcGePoint3d p1 = (*input->m_points)[1];
         if (p0.isEqualTo(p1, AcGeContext::gTol)) {

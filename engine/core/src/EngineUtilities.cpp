@@ -6,7 +6,9 @@
 
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "engine/core/EngineCatalog.h"
+#include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
+#include "db/AcDbSymbolTable.h"
 #include "db/AcRxClass.h"
 #include "ed/aced.h"
 
@@ -199,4 +201,26 @@ std::wstring ShortNumber(double value) {
     const bool usual = magnitude == 0.0 || (magnitude >= 1e-6 && magnitude < 1e15);
     std::swprintf(buf, 64, usual ? L"%f" : L"%g", value);
     return buf;
+}
+
+Acad::ErrorStatus OpenDrawnEntity(AcDbEntity*& entity, AcDbObjectId id, bool openErased) {
+    entity = nullptr;
+    Acad::ErrorStatus es = acdbOpenObject(entity, id, AcDb::kForWrite, openErased);
+    if (es != Acad::eOnLockedLayer) return es;
+    AcDbObjectId layerId;
+    if (acdbOpenObject(entity, id, AcDb::kForRead, openErased) != Acad::eOk) return es;
+    layerId = entity->layerId();
+    entity->close();
+    entity = nullptr;
+    AcDbLayerTableRecord* layer = nullptr;
+    if (acdbOpenObject(layer, layerId, AcDb::kForWrite) != Acad::eOk) return es;
+    AcDbDatabase* db = layer->database();
+    // Neither the unlock nor the lock is the user's change: no undo step.
+    if (db) db->disableUndoRecording(true);
+    layer->setIsLocked(false);
+    es = acdbOpenObject(entity, id, AcDb::kForWrite, openErased);
+    layer->setIsLocked(true);
+    layer->close();
+    if (db) db->disableUndoRecording(false);
+    return es;
 }

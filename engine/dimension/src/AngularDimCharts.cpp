@@ -8,6 +8,7 @@
 #include "DimShared.h"
 #include "engine/core/InputData.h"
 #include "engine/input/JigDims.h"
+#include "engine/core/EngineUtilities.h"
 #include "db/AcDb2LineAngularDimension.h"
 #include "db/AcDb3PointAngularDimension.h"
 #include "db/AcDbArc.h"
@@ -102,7 +103,7 @@ AcDbObjectId Action3PointAngDim::LinkLine(AcDbLine* line, AcDb3PointAngularDimen
 int Action2LineAngDim::Perform(InputData* input) {
     AcDb2LineAngularDimension* dim = nullptr;
     if (input->m_points->length() == 1 && input->m_ids->length() == 3 &&
-        acdbOpenObject(dim, input->m_ids->at(2), AcDb::kForWrite) == Acad::eOk) {
+        OpenDrawnForWrite(dim, input->m_ids->at(2)) == Acad::eOk) {
         const AcGePoint3d p =
             dimension::ProjectOnPlane(input->m_points->at(0), dim->xLine1Start(), dim->normal());
         dim->setArcPoint(p);
@@ -120,7 +121,7 @@ int Action2LineAngDim::Perform(InputData* input) {
 int Action3PointAngDim::Perform(InputData* input) {
     AcDb3PointAngularDimension* dim = nullptr;
     if (input->m_points->length() == 1 && input->m_ids->length() >= 2 &&
-        acdbOpenObject(dim, input->m_ids->last(), AcDb::kForWrite) == Acad::eOk) {
+        OpenDrawnForWrite(dim, input->m_ids->last()) == Acad::eOk) {
         AcGePoint3d p = dimension::ProjectOnPlane(input->m_points->at(0), dim->centerPoint(), dim->normal());
         dim->setArcPoint(p);
         if (!dim->isUsingDefaultTextPosition()) dim->setTextPosition(p);

@@ -28,7 +28,7 @@ int FirstChainMember(InputData* input, ChainKind kind) {
         return 0;
     }
     AcDbRotatedDimension* dim = nullptr;
-    if (acdbOpenObject(dim, input->m_ids->at(2), AcDb::kForWrite) != Acad::eOk) return kNextState;
+    if (OpenDrawnForWrite(dim, input->m_ids->at(2)) != Acad::eOk) return kNextState;
     const AcGePoint3d p0 = dimension::ProjectToUcs(input->m_points->at(0));
     const AcGePoint3d p1 = dimension::ProjectToUcs(input->m_points->at(1));
     const AcGePoint3d p2 = dimension::ProjectToUcs(input->m_points->at(2));
@@ -98,7 +98,7 @@ int NextChainMember(InputData* input, ChainKind kind) {
         const AcDbObjectId first = Action2PointDim::LinkEntityAtPoint(e0, pa, 1, madeId);
         const AcDbObjectId second = Action2PointDim::LinkEntityAtPoint(e1, pb, 2, madeId);
         AcDbDimension* open = nullptr;
-        if (acdbOpenObject(open, madeId, AcDb::kForWrite) == Acad::eOk) {
+        if (OpenDrawnForWrite(open, madeId) == Acad::eOk) {
             if (CorvaneEntityProtocols* madeProto = dimension::Protocols(open)) {
                 if (kind == ChainKind::Continued)
                     madeProto->JoinContDimChain(open, member);

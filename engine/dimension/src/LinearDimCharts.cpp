@@ -11,6 +11,7 @@
 #include "DimShared.h"
 #include "engine/core/InputData.h"
 #include "engine/input/JigDims.h"
+#include "engine/core/EngineUtilities.h"
 #include "db/AcDb3PointAngularDimension.h"
 #include "db/AcDbAlignedDimension.h"
 #include "db/AcDbArc.h"
@@ -128,7 +129,7 @@ AcDbRotatedDimension* Action2PointDim::NewRotatedDim(const AcGePoint3d& first, c
 int Action2PointDim::Perform(InputData* input) {
     AcDbDimension* dim = nullptr;
     if (input->m_points->length() == 3 && input->m_ids->length() == 3 &&
-        acdbOpenObject(dim, input->m_ids->at(2), AcDb::kForWrite) == Acad::eOk) {
+        OpenDrawnForWrite(dim, input->m_ids->at(2)) == Acad::eOk) {
         const AcGePoint3d p0 = dimension::ProjectToUcs(input->m_points->at(0));
         const AcGePoint3d p1 = dimension::ProjectToUcs(input->m_points->at(1));
         const AcGePoint3d p2 = dimension::ProjectToUcs(input->m_points->at(2));
@@ -165,7 +166,7 @@ int Action2PointDimScale::Perform(InputData* input) {
 int ActionEntityDim::Perform(InputData* input) {
     AcDbDimension* dim = nullptr;
     if (input->m_points->length() == 3 && input->m_ids->length() == 2 &&
-        acdbOpenObject(dim, input->m_ids->at(1), AcDb::kForWrite) == Acad::eOk) {
+        OpenDrawnForWrite(dim, input->m_ids->at(1)) == Acad::eOk) {
         const AcGePoint3d a1 = input->m_points->at(0), a2 = input->m_points->at(1);
         const AcGePoint3d p = input->m_points->at(2);
         AcGePoint3d q = p;

@@ -9,6 +9,7 @@
 #include "DimShared.h"
 #include "engine/core/InputData.h"
 #include "engine/input/JigDims.h"
+#include "engine/core/EngineUtilities.h"
 #include "db/AcDbOrdinateDimension.h"
 #include "ge/AcGePlane.h"
 
@@ -18,7 +19,7 @@ int ActionOrdDim1::Perform(InputData* input) {
         return 0;
     }
     AcDbOrdinateDimension* dim = nullptr;
-    if (acdbOpenObject(dim, input->m_ids->at(1), AcDb::kForWrite) != Acad::eOk) return kNextState;
+    if (OpenDrawnForWrite(dim, input->m_ids->at(1)) != Acad::eOk) return kNextState;
     const AcGePoint3d defining = dim->definingPoint();
     dim->setLeaderEndPoint(dimension::ProjectOnPlane(input->m_points->at(1), defining, dim->normal()));
     dimension::FinishDimension(dim);
@@ -76,7 +77,7 @@ int ActionOrdDim2::Perform(InputData* input) {
         const AcDbObjectId link1 = LinkEntityAtPoint(e0, origin, 1, madeId);
         const AcDbObjectId link2 = LinkEntityAtPoint(e1, defining, 2, madeId);
         AcDbDimension* open = nullptr;
-        if (acdbOpenObject(open, madeId, AcDb::kForWrite) == Acad::eOk) {
+        if (OpenDrawnForWrite(open, madeId) == Acad::eOk) {
             dimension::AttachLinks(open, link1, link2);
             if (CorvaneEntityProtocols* proto = dimension::Protocols(open))
                 proto->JoinNCDimChain(open, first);

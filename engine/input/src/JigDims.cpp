@@ -59,7 +59,7 @@ bool OpenLinePair(const AcDbObjectIdArray& ids, AcDbLine*& l1, AcDbLine*& l2) {
 // The preview dimension open for write, null when it does not open.
 AcDbDimension* OpenPreview(AcDbObjectId id) {
     AcDbDimension* dim = nullptr;
-    if (id.isNull() || acdbOpenObject(dim, id, AcDb::kForWrite) != Acad::eOk) return nullptr;
+    if (id.isNull() || OpenDrawnForWrite(dim, id) != Acad::eOk) return nullptr;
     return dim;
 }
 

@@ -4,6 +4,7 @@
 #include "cvacaddb/CvAccessors.h"
 #include "GetLogicalPointGeometry.h"
 #include "cvacaddb/GroupManager.h"
+#include "engine/core/EngineUtilities.h"
 #include "engine/core/InputData.h"
 #include "db/AcDbDimension.h"
 #include "db/AcDbObject.h"
@@ -43,7 +44,7 @@ int JigEntity::Start(InputData* input) {
         // cancel erased it; it is new to the actual group once more.
         m_previewId = input->m_ids->last();
         AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, m_previewId, AcDb::kForWrite, true) == Acad::eOk) {
+        if (OpenDrawnForWrite(ent, m_previewId, true) == Acad::eOk) {
             SetPictureErased(PictureOf(ent), false);
             if (ent->isErased()) ent->erase(false);
             ent->close();
@@ -61,7 +62,7 @@ void JigEntity::End() {
 
 void JigEntity::Cancel() {
     AcDbEntity* ent = nullptr;
-    if (m_previewId.isNull() || acdbOpenObject(ent, m_previewId, AcDb::kForWrite) != Acad::eOk) return;
+    if (m_previewId.isNull() || OpenDrawnForWrite(ent, m_previewId) != Acad::eOk) return;
     const AcDbObjectId picture = PictureOf(ent);
     ent->erase(true);
     ent->close();
@@ -117,7 +118,7 @@ void JigEntity::DrawPointMarkers() {
 
 Adesk::Boolean JigEntity::subWorldDraw(AcGiWorldDraw*) {
     AcDbEntity* ent = nullptr;
-    if (m_previewId.isNull() || acdbOpenObject(ent, m_previewId, AcDb::kForWrite) != Acad::eOk) return true;
+    if (m_previewId.isNull() || OpenDrawnForWrite(ent, m_previewId) != Acad::eOk) return true;
     // Only the drag changed it: nothing for the undo history.
     ent->assertWriteEnabled(false, true);
     if (ent->downgradeOpen() == Acad::eOk) ent->draw();
@@ -133,7 +134,7 @@ AcGePoint3d JigEntity::ConstrainedCursor(const AcGePoint3d& cursor) {
 
 void JigEntity::RecordForUndo(AcDbObjectId id) {
     AcDbEntity* ent = nullptr;
-    if (id.isNull() || acdbOpenObject(ent, id, AcDb::kForWrite) != Acad::eOk) return;
+    if (id.isNull() || OpenDrawnForWrite(ent, id) != Acad::eOk) return;
     // Unchanged, but its state goes into the undo history now.
     ent->assertWriteEnabled(true, false);
     ent->close();

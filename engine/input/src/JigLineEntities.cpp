@@ -6,6 +6,7 @@
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/GroupManager.h"
+#include "engine/core/EngineUtilities.h"
 #include "engine/core/InputData.h"
 #include "JigGeometry.h"
 #include "db/AcDbDatabase.h"
@@ -40,7 +41,7 @@ int JigLineEntities::Start(InputData* input) {
         // The lines of an earlier acquisition come back, new once more.
         for (int i = 0; i < m_lineIds.length(); ++i) {
             AcDbEntity* ent = nullptr;
-            if (acdbOpenObject(ent, m_lineIds[i], AcDb::kForWrite, true) != Acad::eOk) continue;
+            if (OpenDrawnForWrite(ent, m_lineIds[i], true) != Acad::eOk) continue;
             if (ent->isErased()) ent->erase(false);
             ent->close();
             if (GroupManager* groups = TheGroupMgr()) groups->AddToNewEntities(m_lineIds[i]);
@@ -54,7 +55,7 @@ int JigLineEntities::Start(InputData* input) {
 void JigLineEntities::Cancel() {
     for (int i = 0; i < m_lineIds.length(); ++i) {
         AcDbLine* line = nullptr;
-        if (acdbOpenObject(line, m_lineIds[i], AcDb::kForWrite) != Acad::eOk) continue;
+        if (OpenDrawnForWrite(line, m_lineIds[i]) != Acad::eOk) continue;
         line->erase(true);
         line->close();
     }
@@ -77,7 +78,7 @@ Adesk::Boolean JigLineEntities::subWorldDraw(AcGiWorldDraw* mode) {
 void JigLineEntities::SetLine(int i, const AcGePoint3d& from, const AcGePoint3d& to) {
     if (i < 0 || i >= m_lineIds.length()) return;
     AcDbLine* line = nullptr;
-    if (acdbOpenObject(line, m_lineIds[i], AcDb::kForWrite) != Acad::eOk) return;
+    if (OpenDrawnForWrite(line, m_lineIds[i]) != Acad::eOk) return;
     line->setStartPoint(from);
     line->setEndPoint(to);
     jiggeo::ApplyCurrentProperties(line);

@@ -40,7 +40,10 @@ template <class T> struct Opened {
         if (ent) ent->close();
     }
     bool Open(AcDbObjectId id, AcDb::OpenMode mode) {
-        return !id.isNull() && acdbOpenObject(ent, id, mode) == Acad::eOk;
+        if (id.isNull()) return false;
+        // What the jig writes is its own drawing, whatever the layer's lock.
+        if (mode == AcDb::kForWrite) return OpenDrawnForWrite(ent, id) == Acad::eOk;
+        return acdbOpenObject(ent, id, mode) == Acad::eOk;
     }
 };
 

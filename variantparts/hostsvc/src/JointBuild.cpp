@@ -405,6 +405,7 @@ int JointBuild(const JointBuildRequest& q) {
     // previous one, which leaves the UCS history as it was.
     const bool turned = !UcsIsWorld();
     if (turned) HostUcs(L"_world");
+    CurrentLayerUnlock unlocked;
 
     ads_point p0 = {start[0], start[1], start[2]};
     ads_point p1 = {start[0], start[1], start[2]};

@@ -435,8 +435,33 @@ void InsertSetNonInteractive(int on) {
     Place().nonInteractive = on;
 }
 
+CurrentLayerUnlock::CurrentLayerUnlock() {
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    if (!db) return;
+    AcDbLayerTableRecord* layer = nullptr;
+    if (acdbOpenObject(layer, db->clayer(), AcDb::kForRead) != Acad::eOk) return;
+    const bool locked = layer->isLocked();
+    layer->close();
+    if (locked && SetLocked(false)) m_layer = db->clayer();
+}
+
+CurrentLayerUnlock::~CurrentLayerUnlock() {
+    if (!m_layer.isNull()) SetLocked(true);
+}
+
+bool CurrentLayerUnlock::SetLocked(bool locked) const {
+    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
+    const AcDbObjectId id = m_layer.isNull() && db ? db->clayer() : m_layer;
+    AcDbLayerTableRecord* layer = nullptr;
+    if (acdbOpenObject(layer, id, AcDb::kForWrite) != Acad::eOk) return false;
+    layer->setIsLocked(locked);
+    layer->close();
+    return true;
+}
+
 int InsertElements(const InsertRequest& r) {
     CurrentAppearance keepAppearance;
+    CurrentLayerUnlock unlocked;
     if (!InserterListRewind()) return 0;
     CancelPending();
     ShortVarGuard blip(L"BLIPMODE");

@@ -3,6 +3,7 @@
 // part's block and its tagged reference.
 #pragma once
 
+#include "db/AcDbObjectId.h"
 #include "db/resbuf.h"
 
 // Loads the main dialog's definition on the first call, unloads it on the next.
@@ -38,6 +39,22 @@ struct InsertRequest {
 // Builds the element list's elements into a new part block and inserts it;
 // 1 when the part was placed (the new reference is the last entity).
 int InsertElements(const InsertRequest& request);
+
+// New entities may be drawn on a locked current layer, but the host's BLOCK
+// leaves what lies on a locked layer out of the block. A part or joint is
+// built and made a block on the current layer: for that while the layer is
+// unlocked, and locked again when the guard ends.
+class CurrentLayerUnlock {
+public:
+    CurrentLayerUnlock();
+    ~CurrentLayerUnlock();
+    CurrentLayerUnlock(const CurrentLayerUnlock&) = delete;
+    CurrentLayerUnlock& operator=(const CurrentLayerUnlock&) = delete;
+
+private:
+    bool SetLocked(bool locked) const;
+    AcDbObjectId m_layer;
+};
 // Insert at the origin with rotation 0 instead of asking (tests).
 void InsertSetNonInteractive(int on);
 // Sets a part reference's elevation (a region x 0.01) as a height in the

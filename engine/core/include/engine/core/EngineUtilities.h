@@ -4,9 +4,10 @@
 #include <string>
 
 #include "db/AcDb.h"
+#include "db/AcDbEntity.h"
+#include "db/AcDbObjectId.h"
 #include "ge/AcGePoint3d.h"
 
-class AcDbEntity;
 class AcRxClass;
 class CorvaneEntityProtocols;
 struct resbuf;
@@ -70,6 +71,24 @@ CorvaneEntityProtocols* EngineProtocolsOf(const AcDbEntity* entity);
 // Whether the library's protocol interface version matches this engine's;
 // a mismatch is reported once on the command line.
 bool AcceptProtocolVersion(int libraryVersion);
+
+// Opens for write an entity the running request has drawn and not yet
+// finished. New entities may be drawn on a locked current layer, but the
+// host refuses to open them for write there: the request still has to make
+// them whole. On that refusal the layer is unlocked for the open alone, with
+// no undo step, and locked again; the entity stays open for the caller.
+// Never for entities the user picked: those stay as the layer guards them.
+Acad::ErrorStatus OpenDrawnEntity(AcDbEntity*& entity, AcDbObjectId id, bool openErased = false);
+template <class T> Acad::ErrorStatus OpenDrawnForWrite(T*& object, AcDbObjectId id, bool openErased = false) {
+    object = nullptr;
+    AcDbEntity* entity = nullptr;
+    const Acad::ErrorStatus es = OpenDrawnEntity(entity, id, openErased);
+    if (es != Acad::eOk) return es;
+    object = T::cast(entity);
+    if (object) return Acad::eOk;
+    entity->close();
+    return Acad::eNotThatKindOfClass;
+}
 
 // Process-wide state back to the module's start (tests).
 void ResetEngineUtilitiesForTests();
