@@ -7,6 +7,20 @@ copy alone, never the original joint."""
 import harness
 from test_kelmonda_groups import BOLTED, suite_modules
 
+# A screw of length 50 placed from the menu, then edited to length 45.
+EDITED_SCREW = ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 0", "ok",
+                "set edb1 50", "ok", "115,270", "0",
+                "cv 1000 101 x", "115,271.666667", "select valuelist 0", "ok", "set edb1 45", "ok", "^C"]
+# One edge of the edited screw copied 65 up.
+COPY_EDGE = ["_copy", "145,273", "", "0,0", "5,65", ""]
+
+
+def marker_links(doc):
+    """The group markers (INSERTs of a group attribute block) by handle, with
+    the groups they name."""
+    return {e.dxf.handle: tuple(e.reactors.get() if e.reactors else ())
+            for e in doc.modelspace().query("INSERT") if e.dxf.name.upper().startswith("CV_GRPATTBLK")}
+
 
 class GroupMembership(harness.E2ETest):
     prefix = "cv-e2e-group-membership-"
@@ -32,6 +46,19 @@ class GroupMembership(harness.E2ETest):
                                        dwg)
         self.assertEqual(harness.line_segments(erased.modelspace()), joint, out[-3000:])
         self.assertIn("1 Gruppeneinträge repariert.", out)
+
+    def test_a_copied_piece_of_an_edited_part_leaves_the_part_its_marker(self):
+        for name, after in [("copied", []), ("undone", ["_u"]), ("redone", ["_u", "_redo"])]:
+            with self.subTest(name):
+                dwg = self.path(name + ".dwg")
+                out, saved = self.run_drawing(name, suite_modules(), EDITED_SCREW + COPY_EDGE + after, None,
+                                              save=dwg)
+                links = marker_links(saved)
+                self.assertEqual(len(links), 1, out[-3000:])
+                out, opened = self.run_drawing(name + "-opened", suite_modules(), [], dwg)
+                self.assertIn("Keine Fehler in den Gruppen gefunden.", out)
+                self.assertNotIn("repariert", out)
+                self.assertEqual(marker_links(opened), links)
 
 
 if __name__ == "__main__":

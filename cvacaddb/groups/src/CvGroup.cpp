@@ -464,6 +464,15 @@ Acad::ErrorStatus CvGroup::KeepClonedMembersIn(const std::unordered_set<AcDbObje
         if (Has(id)) places.emplace(id, place);
     }
     m_places = std::move(places);
+    // A marker left out of the clone still names the source's: the copy
+    // would take the source group's marker over when the drawing is next
+    // checked. The copy goes without it.
+    for (AcDbObjectId* marker : {&m_originId, &m_partRefId}) {
+        if (marker->isNull()) continue;
+        AcDbObjectId id = *marker;
+        id.convertToRedirectedId();
+        *marker = Has(id) ? id : AcDbObjectId();
+    }
     if ((type == AcDb::kDcExplode || type == AcDb::kDcBlock) && !Members().isEmpty()) {
         AcDbObject* obj = nullptr;
         bool viaTrans = false;
