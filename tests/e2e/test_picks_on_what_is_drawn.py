@@ -29,6 +29,17 @@ HATCHED = ["_line", "200,0", "300,0", "300,60", "200,60", "_c",
            "_-bhatch", "_p", "ANSI31", "1", "0", "250,30", "",
            "_line", "200,50.5", "300,50.5", ""]
 
+# A circle turned about a point of it and divided into three arcs (a group);
+# a dimension from the end of the first arc to the centre puts its text
+# "15.00" over that arc. ON_ARC, typed in the UCS turned 30 degrees, lies on
+# the first arc (40 degrees round it) inside the text's box.
+DIVIDED = ["_circle", "25,80", "15",
+           "cv 1004 2 x", "33.104535,92.622065", "33.104535,92.622065", "53.104535,107.622065",
+           "38.104535,82.622065", "^C",
+           "cv 1000 69 x", "30.240383,115.475842", "3", "^C",
+           "cv 1000 24 x", "14.635848,115.844158", "22.135848,102.853777", "28.385848,119.348967", "^C"]
+ON_ARC = "85.369212,80.610782"
+
 CASES = [
     # name, drawing, pick, the kind grouped
     ("inserted dimension inside the extents of a model-space chain", SMALL + CHAIN + INSERT, "310,305", "INSERT"),
@@ -42,6 +53,15 @@ CASES = [
     # above the point.
     ("dimension text", ["cv 1000 24 x", "0,0", "40,0", "20,10", "^C", "_line", "0,12.9", "60,12.9", ""],
      "23,12.4", "DIMENSION"),
+    # A line drawn right through the point under a text's box or a
+    # dimension's text is picked there, as near as the area over it.
+    ("line under a text", ["_text", "0,0", "5", "0", "Welle mit Passfeder", "_line", "0,2", "100,2", ""],
+     "40,2", "LINE"),
+    ("line under a dimension's text", ["cv 1000 24 x", "0,0", "40,0", "20,10", "^C",
+                                       "_line", "0,12.4", "60,12.4", ""], "23,12.4", "LINE"),
+    # An arc of a turned and divided circle under a dimension's text, the
+    # point typed in a turned UCS: six decimals put it a little off the arc.
+    ("arc under a dimension's text in a turned UCS", DIVIDED + ["_ucs", "_z", "30"], ON_ARC, "ARC"),
     ("hatch pattern line", HATCHED, "247.565637,50", "HATCH"),
     # Between the pattern lines the line half a unit away is nearer.
     ("line inside a hatch", HATCHED, "249.8,50", "LINE"),
@@ -92,6 +112,17 @@ class PicksOnWhatIsDrawn(harness.E2ETest):
                 lines = [line.format(n=i) for line in drawing]
                 out, doc = self.run_lines(f"case{i}", lines + pick_and_group(at))
                 self.assertEqual(grouped_kinds(doc, "Teil2"), [kind], out)
+
+    def test_a_group_member_under_a_dimension_text_is_renamed_and_erased(self):
+        # The suite's group rename takes the arcs' group at the point and
+        # asks for its new name; the host's ERASE takes the arc there.
+        lines = DIVIDED + ["_ucs", "_z", "30", "cv 1000 47 x", ON_ARC, "Welle", "^C"]
+        out, doc = self.run_lines("rename", lines)
+        self.assertNotIn("Point or option keyword required", out)
+        self.assertEqual(grouped_kinds(doc, "Welle"), ["ARC", "ARC", "ARC"], out)
+        out, doc = self.run_lines("erase", DIVIDED + ["_ucs", "_z", "30", "_erase", ON_ARC, ""])
+        kinds = sorted(e.dxftype() for e in doc.modelspace() if e.dxftype() in ("ARC", "DIMENSION"))
+        self.assertEqual(kinds, ["ARC", "ARC", "DIMENSION"], out)
 
     def test_an_inserted_dimension_is_picked_in_a_drawing_opened_again(self):
         # The dimensions of the inserted drawing show pictures read from the

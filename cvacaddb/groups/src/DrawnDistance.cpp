@@ -156,19 +156,21 @@ bool HatchDistance(const AcDbHatch* hatch, const View& view, double& d) {
     return true;
 }
 
-bool Measure(AcDbEntity* ent, const View& view, double& d, int depth);
+bool Measure(AcDbEntity* ent, const View& view, double& d, double& toLines, int depth);
 
-// The nearest of the pieces an entity is drawn with; the pieces go.
-bool PiecesDistance(const AcDbEntity* ent, const View& view, double& d, int depth) {
+// The nearest of the pieces an entity is drawn with, and the nearest of its
+// lines; the pieces go.
+bool PiecesDistance(const AcDbEntity* ent, const View& view, double& d, double& toLines, int depth) {
     AcDbVoidPtrArray pieces;
     const Acad::ErrorStatus es = ent->explode(pieces);
     bool any = false;
-    d = kInf;
+    d = toLines = kInf;
     for (void* p : pieces) {
         auto* piece = static_cast<AcDbEntity*>(p);
-        double sub = 0.0;
-        if (es == Acad::eOk && Measure(piece, view, sub, depth + 1)) {
+        double sub = 0.0, subLines = kInf;
+        if (es == Acad::eOk && Measure(piece, view, sub, subLines, depth + 1)) {
             d = std::min(d, sub);
+            toLines = std::min(toLines, subLines);
             any = true;
         }
         delete piece;
@@ -176,19 +178,22 @@ bool PiecesDistance(const AcDbEntity* ent, const View& view, double& d, int dept
     return any;
 }
 
-bool Measure(AcDbEntity* ent, const View& view, double& d, int depth) {
+// `toLines` is the distance to what the entity draws as lines and points;
+// texts, solids and hatches cover an area and draw none.
+bool Measure(AcDbEntity* ent, const View& view, double& d, double& toLines, int depth) {
     if (!ent || depth > kMaxDepth) return false;
+    toLines = kInf;
+    auto line = [&](const AcGePoint3d& closest) {
+        d = toLines = view.Flat(closest).asVector().length();
+        return true;
+    };
     AcDbCurve* curve = AcDbCurve::cast(ent);
     if (curve && !AcDb2dPolyline::cast(ent)) {
         AcGePoint3d closest;
         if (curve->getClosestPointTo(view.pick, view.look, closest, false) != Acad::eOk) return false;
-        d = view.Flat(closest).asVector().length();
-        return true;
+        return line(closest);
     }
-    if (const AcDbPoint* point = AcDbPoint::cast(ent)) {
-        d = view.Flat(point->position()).asVector().length();
-        return true;
-    }
+    if (const AcDbPoint* point = AcDbPoint::cast(ent)) return line(point->position());
     AcGePoint3dArray box;
     if (const AcDbText* text = AcDbText::cast(ent); text && text->getBoundingPoints(box) == Acad::eOk)
         return TextBoxDistance(box, view, d);
@@ -206,26 +211,26 @@ bool Measure(AcDbEntity* ent, const View& view, double& d, int depth) {
     // block's entities placed as the reference shows them; an old-style
     // polyline by its segments.
     if (AcDbDimension::cast(ent) || AcDbBlockReference::cast(ent) || AcDb2dPolyline::cast(ent)) {
-        if (PiecesDistance(ent, view, d, depth)) return true;
-        if (const AcDbBlockReference* ref = AcDbBlockReference::cast(ent)) {
-            d = view.Flat(ref->position()).asVector().length();
-            return true;
-        }
+        if (PiecesDistance(ent, view, d, toLines, depth)) return true;
+        if (const AcDbBlockReference* ref = AcDbBlockReference::cast(ent)) return line(ref->position());
     }
     CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent);
     AcGePoint3d closest;
     if (!proto || proto->GetClosestPoint(ent, view.pick, view.look, closest, false) != Acad::eOk)
         return false;
-    d = view.Flat(closest).asVector().length();
-    return true;
+    return line(closest);
 }
 
 } // namespace
 
-bool DrawnDistance(AcDbEntity* ent, const AcGePoint3d& pick, const AcGeVector3d& look, double& distance) {
+bool DrawnDistance(AcDbEntity* ent, const AcGePoint3d& pick, const AcGeVector3d& look, double& distance,
+                   double* toLines) {
     AcGeVector3d along = look;
     if (along.isZeroLength()) along = AcGeVector3d::kZAxis;
     along.normalize();
     const View view{pick, along, AcGeMatrix3d::worldToPlane(AcGePlane(pick, along))};
-    return Measure(ent, view, distance, 0);
+    double lines = kInf;
+    const bool found = Measure(ent, view, distance, lines, 0);
+    if (toLines) *toLines = found ? lines : kInf;
+    return found;
 }

@@ -11,4 +11,8 @@ class AcDbEntity;
 // dimension by its lines, arrows and text, a block reference by what its
 // block shows where it is placed. Other entities go by the closest point the
 // entity protocols give. False when nothing of the entity can be measured.
-bool DrawnDistance(AcDbEntity* ent, const AcGePoint3d& pick, const AcGeVector3d& look, double& distance);
+// `toLines`, when given, is the distance to what the entity draws as lines
+// and points alone, leaving out the areas a text's box, a solid or a hatch
+// covers (infinite where it draws no line).
+bool DrawnDistance(AcDbEntity* ent, const AcGePoint3d& pick, const AcGeVector3d& look, double& distance,
+                   double* toLines = nullptr);

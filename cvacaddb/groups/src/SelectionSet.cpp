@@ -75,6 +75,33 @@ bool CentreOf(AcDbEntity* ent, AcGePoint3d& out) {
     return false;
 }
 
+// How near a pick is to an entity, for choosing among the entities found:
+// its distance to what the entity draws, where an area (a text's box, a
+// dimension's text, a solid, a hatch) counts a millionth of the pick box
+// farther than it lies. Distances that close are one (a point typed with six
+// decimals lies that far off the line it was meant on), and of those a line
+// drawn at the point goes before an area drawn over it, as the host's pick
+// takes them.
+class PickRanks {
+public:
+    explicit PickRanks(double pickFactor) {
+        resbuf view{};
+        const double viewSize = acedGetVar(L"VIEWSIZE", &view) == RTNORM ? view.resval.rreal : 0.0;
+        m_tie = (viewSize > 0.0 ? viewSize : 1.0) * 2.0 * pickFactor * 1e-6;
+    }
+
+    // False when nothing of the entity can be measured.
+    bool Rank(AcDbEntity* ent, const AcGePoint3d& point, const AcGeVector3d& look, double& rank) const {
+        double d = 0.0, toLines = 0.0;
+        if (!DrawnDistance(ent, point, look, d, &toLines)) return false;
+        rank = std::min(d + m_tie, toLines);
+        return true;
+    }
+
+private:
+    double m_tie = 0.0;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------- life cycle
@@ -428,6 +455,7 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& point, AcDbObject
     // distances keep the selection order, as inserting one by one would.
     std::vector<std::pair<double, int>> measured;
     if (sorted) measured.reserve(static_cast<size_t>(m_ids.length()));
+    const PickRanks ranks(m_pickFactor);
     AcDbObjectId best;
     double bestDistance = std::numeric_limits<double>::infinity();
     for (int i = 0; i < m_ids.length(); ++i) {
@@ -437,7 +465,7 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& point, AcDbObject
         // Measured on what the entity draws: a dimension or text spanning
         // over the point is not nearer than the line drawn under it.
         double d = 0.0;
-        const bool found = DrawnDistance(ent, point, normal, d);
+        const bool found = ranks.Rank(ent, point, normal, d);
         ent->close();
         if (!found) continue;
         if (sorted) {
@@ -483,6 +511,7 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& pickPoint, const 
     }
     // Second pass: the candidate nearest to the pick point; hatches are not
     // measured.
+    const PickRanks ranks(m_pickFactor);
     AcDbObjectId best;
     double bestDistance = std::numeric_limits<double>::infinity();
     bool hatchSeen = false;
@@ -495,7 +524,7 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& pickPoint, const 
             continue;
         }
         double d = 0.0;
-        const bool found = DrawnDistance(ent, pickPoint, normal, d);
+        const bool found = ranks.Rank(ent, pickPoint, normal, d);
         ent->close();
         if (!found) continue;
         if (d < bestDistance) {

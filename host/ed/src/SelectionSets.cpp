@@ -87,19 +87,24 @@ double pointToBox(const AcGePoint3d& p, const AcDbExtents& e) {
 }
 
 // How an entity lies at a pick that is as near to another: a curve, an area
-// drawn over what lies under it (a hatch, a text, a solid), or other.
+// drawn over what lies under it (a hatch, a text, a solid, or a dimension or
+// block reference that draws no line as near as the area it covers there,
+// such as a dimension's text over a line), or other.
 enum class PickLayer { Curve, Cover, Other };
 
 // Distance from a point to what an entity draws, in the view plane (its
-// extents box when it draws nothing to measure).
-bool distanceTo(const AcDbObjectId& id, const AcGePoint3d& p, double& d, PickLayer& layer) {
+// extents box when it draws nothing to measure); `tie` the difference of
+// distances that counts as none.
+bool distanceTo(const AcDbObjectId& id, const AcGePoint3d& p, double tie, double& d, PickLayer& layer) {
     AcDbEntity* ent = nullptr;
     if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
     const bool curve = AcDbCurve::cast(ent) != nullptr;
     const bool cover =
         AcDbHatch::cast(ent) || AcDbText::cast(ent) || AcDbMText::cast(ent) || AcDbSolid::cast(ent);
-    layer = curve ? PickLayer::Curve : cover ? PickLayer::Cover : PickLayer::Other;
-    bool ok = cvdb::drawnDistance(ent, p, d);
+    double toLines = 0;
+    bool ok = cvdb::drawnDistance(ent, p, d, &toLines);
+    const bool covers = cover || (ok && toLines > d + tie);
+    layer = curve ? PickLayer::Curve : covers ? PickLayer::Cover : PickLayer::Other;
     if (!ok && !curve) {
         AcDbExtents ext;
         if (ent->getGeomExtents(ext) == Acad::eOk) {
@@ -268,7 +273,7 @@ AcDbObjectId pickEntity(const AcGePoint3d& wcs, const std::function<bool(const A
          currentSpaceEntitiesNear(wcs.x - limit, wcs.y - limit, wcs.x + limit, wcs.y + limit)) {
         double d;
         PickLayer layer = PickLayer::Other;
-        if (!distanceTo(id, wcs, d, layer) || d > limit) continue;
+        if (!distanceTo(id, wcs, tie, d, layer) || d > limit) continue;
         if (accept && !accept(id)) continue;
         // The nearest wins. Of equals a curve wins over an area drawn over it
         // (a pick on a hatch's boundary takes the boundary); otherwise the

@@ -15,8 +15,10 @@ namespace cvdb {
 // text's own turned box (inside it: 0), a solid's face, a hatch's fill or
 // pattern lines and its outline, the parts of a block reference or a
 // dimension. False when the entity has nothing to measure (the caller falls
-// back on its extents).
-bool drawnDistance(const AcDbEntity* entity, const AcGePoint3d& p, double& d);
+// back on its extents). `toLines`, when given, is the distance to what the
+// entity draws as lines and points alone, leaving out the areas a text's
+// box, a solid or a hatch covers (infinite where it draws no line).
+bool drawnDistance(const AcDbEntity* entity, const AcGePoint3d& p, double& d, double* toLines = nullptr);
 
 // How what an entity draws lies to a selection window seen along z: none
 // of it inside nor on the window's edge, some of it (it crosses or touches

@@ -63,18 +63,21 @@ double patternDistance(const AcDbHatch* hatch, const AcGePoint3d& p) {
     return best;
 }
 
-bool measure(const AcDbEntity* entity, const AcGePoint3d& p, double& d, int depth) {
+// `lines` is the distance to what the entity draws as lines and points:
+// texts, solids and hatches cover an area and draw none.
+bool measure(const AcDbEntity* entity, const AcGePoint3d& p, double& d, double& lines, int depth) {
     if (entity == nullptr || depth > kMaxDepth) return false;
+    lines = kInf;
     if (const AcDbCurve* c = AcDbCurve::cast(entity)) {
         AcGePoint3d on;
         if (c->getClosestPointTo(p, AcGeVector3d::kZAxis, on, false) != Acad::eOk &&
             c->getClosestPointTo(p, on, false) != Acad::eOk)
             return false;
-        d = flatDistance(on, p);
+        d = lines = flatDistance(on, p);
         return true;
     }
     if (const AcDbPoint* point = AcDbPoint::cast(entity)) {
-        d = flatDistance(point->position(), p);
+        d = lines = flatDistance(point->position(), p);
         return true;
     }
     const bool filled = AcDbText::cast(entity) || AcDbMText::cast(entity) || AcDbSolid::cast(entity);
@@ -88,15 +91,17 @@ bool measure(const AcDbEntity* entity, const AcGePoint3d& p, double& d, int dept
                 hatch && !hatch->isSolidFill() && hatch->normal().isCodirectionalTo(AcGeVector3d::kZAxis);
             d = pattern ? std::min(d, patternDistance(hatch, p)) : 0.0;
         }
+        if (!filled && !hatch) lines = d;
         return true;
     }
     // Block references, dimensions and the like: the nearest of their parts.
     bool any = false;
     double best = kInf;
     forEachExplodedPart(entity, [&](const AcDbEntity* part) {
-        double sub = 0;
-        if (measure(part, p, sub, depth + 1)) {
+        double sub = 0, subLines = kInf;
+        if (measure(part, p, sub, subLines, depth + 1)) {
             best = std::min(best, sub);
+            lines = std::min(lines, subLines);
             any = true;
         }
     });
@@ -106,8 +111,11 @@ bool measure(const AcDbEntity* entity, const AcGePoint3d& p, double& d, int dept
 
 } // namespace
 
-bool drawnDistance(const AcDbEntity* entity, const AcGePoint3d& p, double& d) {
-    return measure(entity, p, d, 0);
+bool drawnDistance(const AcDbEntity* entity, const AcGePoint3d& p, double& d, double* toLines) {
+    double lines = kInf;
+    const bool found = measure(entity, p, d, lines, 0);
+    if (toLines) *toLines = found ? lines : kInf;
+    return found;
 }
 
 namespace {
