@@ -216,11 +216,13 @@ Acad::ErrorStatus OpenDrawnEntity(AcDbEntity*& entity, AcDbObjectId id, bool ope
     if (acdbOpenObject(layer, layerId, AcDb::kForWrite) != Acad::eOk) return es;
     AcDbDatabase* db = layer->database();
     // Neither the unlock nor the lock is the user's change: no undo step.
-    if (db) db->disableUndoRecording(true);
+    // Recording is put back as it was (a drag may have turned it off).
+    const bool recording = db && db->undoRecording();
+    if (recording) db->disableUndoRecording(true);
     layer->setIsLocked(false);
     es = acdbOpenObject(entity, id, AcDb::kForWrite, openErased);
     layer->setIsLocked(true);
     layer->close();
-    if (db) db->disableUndoRecording(false);
+    if (recording) db->disableUndoRecording(false);
     return es;
 }
