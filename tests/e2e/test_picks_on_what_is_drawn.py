@@ -70,6 +70,10 @@ CASES = [
     # point typed in a turned UCS: six decimals put it a little off the arc.
     ("arc under a dimension's text in a turned UCS", DIVIDED + ["_ucs", "_z", "30"], ON_ARC, "ARC"),
     ("arc in a UCS standing edge-on to the view", EDGE_ON, EDGE_AT, "ARC"),
+    # A line 0.3 beside the stroke in the view, but nearer to the point in
+    # the UCS plane: the pick takes what shows at the point.
+    ("arc edge-on beside a line just off it in the view", EDGE_ON + ["_line", "200,0,-0.3", "400,0,-0.3", ""],
+     EDGE_AT, "ARC"),
     ("circle edge-on", ["_ucs", "_x", "90", "_circle", "100,100", "50"], "120,40", "CIRCLE"),
     ("hatch pattern line", HATCHED, "247.565637,50", "HATCH"),
     # Between the pattern lines the line half a unit away is nearer.
