@@ -40,6 +40,13 @@ DIVIDED = ["_circle", "25,80", "15",
            "cv 1000 24 x", "14.635848,115.844158", "22.135848,102.853777", "28.385848,119.348967", "^C"]
 ON_ARC = "85.369212,80.610782"
 
+# An arc drawn in a UCS turned 90 degrees about x, whose plane stands
+# edge-on to the view (the world's plan): the view shows it as a stroke
+# along x from 200 to 414. EDGE_AT shows on that stroke; in the UCS plane it
+# lies some 200 units off the arc.
+EDGE_ON = ["_ucs", "_x", "90", "cv 1000 15 x", "150,280", "200,0", "200,260", "^C"]
+EDGE_AT = "299.672307,-189.579053"
+
 CASES = [
     # name, drawing, pick, the kind grouped
     ("inserted dimension inside the extents of a model-space chain", SMALL + CHAIN + INSERT, "310,305", "INSERT"),
@@ -62,6 +69,12 @@ CASES = [
     # An arc of a turned and divided circle under a dimension's text, the
     # point typed in a turned UCS: six decimals put it a little off the arc.
     ("arc under a dimension's text in a turned UCS", DIVIDED + ["_ucs", "_z", "30"], ON_ARC, "ARC"),
+    ("arc in a UCS standing edge-on to the view", EDGE_ON, EDGE_AT, "ARC"),
+    # A line 0.3 beside the stroke in the view, but nearer to the point in
+    # the UCS plane: the pick takes what shows at the point.
+    ("arc edge-on beside a line just off it in the view", EDGE_ON + ["_line", "200,0,-0.3", "400,0,-0.3", ""],
+     EDGE_AT, "ARC"),
+    ("circle edge-on", ["_ucs", "_x", "90", "_circle", "100,100", "50"], "120,40", "CIRCLE"),
     ("hatch pattern line", HATCHED, "247.565637,50", "HATCH"),
     # Between the pattern lines the line half a unit away is nearer.
     ("line inside a hatch", HATCHED, "249.8,50", "LINE"),
@@ -123,6 +136,33 @@ class PicksOnWhatIsDrawn(harness.E2ETest):
         out, doc = self.run_lines("erase", DIVIDED + ["_ucs", "_z", "30", "_erase", ON_ARC, ""])
         kinds = sorted(e.dxftype() for e in doc.modelspace() if e.dxftype() in ("ARC", "DIMENSION"))
         self.assertEqual(kinds, ["ARC", "ARC", "DIMENSION"], out)
+
+    def test_the_suites_picks_take_an_arc_seen_edge_on(self):
+        # Each of the suite's pick routes, and the host's crossing, at the
+        # stroke the edge-on arc shows: (name, lines, kinds left in the
+        # drawing, kinds grouped as Teil2).
+        cases = [
+            ("entity dimension", ["cv 1000 25 x", EDGE_AT, "320,-150", "^C"], ["ARC", "DIMENSION"], []),
+            ("divide", ["cv 1000 69 x", EDGE_AT, "3", "^C"], ["ARC", "ARC", "ARC"], []),
+            ("work-list window around it", ["cv 1000 6 x", "190,-300", "420,300", "^C",
+                                            "cv 1002 2 arg", "Teil2", "^C"], ["ARC"], ["ARC"]),
+            ("host crossing", ["_erase", "_c", "290,-189,5", "310,-189,-5", ""], [], []),
+        ]
+        for i, (name, lines, kinds, grouped) in enumerate(cases):
+            with self.subTest(name):
+                out, doc = self.run_lines(f"edge{i}", EDGE_ON + lines)
+                drawn = sorted(e.dxftype() for e in doc.modelspace() if e.dxftype() in ("ARC", "DIMENSION"))
+                self.assertEqual(drawn, kinds, out)
+                self.assertEqual(grouped_kinds(doc, "Teil2"), grouped, out)
+                self.assertNotIn("Point or option keyword required", out)
+
+    def test_an_arc_seen_edge_on_is_picked_in_the_drawing_opened_again(self):
+        # The UCS is kept with the drawing: the pick in a second process
+        # shows the arc where the first one drew it.
+        saved = os.path.join(self.root, C, "edge.dwg")
+        self.run_lines("first", EDGE_ON + ["_saveas", "C:\\edge.dwg"])
+        out, doc = self.run_lines("second", pick_and_group(EDGE_AT), ["--open", saved])
+        self.assertEqual(grouped_kinds(doc, "Teil2"), ["ARC"], out)
 
     def test_an_inserted_dimension_is_picked_in_a_drawing_opened_again(self):
         # The dimensions of the inserted drawing show pictures read from the

@@ -151,7 +151,11 @@ def placed(rng, world, n):
 def pick(rng, world, kinds=None, grouped=False):
     """A pick of an entity of the kinds (any when None); `grouped` True for
     a member of any group, "part" for one of a variant part or joint. Only
-    entities in the UCS's plane: a point typed off it is no pick."""
+    entities in the UCS's plane: a point typed off it is no pick. A UCS whose
+    plane stands edge-on to the view still offers picks: the host's and the
+    suite's picks take what the view shows at the point, where an entity of
+    that plane shows as a stroke, and what else shows there is checked along
+    the view too (drawing.Shown)."""
     found = [p for p in world.picks if (kinds is None or p[0] in kinds) and world.in_plane(p[2])
              and (not grouped or (p[3] if grouped is True else p[3] == grouped))]
     if not found:

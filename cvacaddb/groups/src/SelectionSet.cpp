@@ -102,6 +102,21 @@ private:
     double m_tie = 0.0;
 };
 
+// The direction the view looks along (the world's z in plan): what lies at a
+// pick is what shows at it there, whatever plane the UCS stands in.
+AcGeVector3d ViewDirection() {
+    resbuf display{}, world{};
+    display.restype = world.restype = RTSHORT;
+    display.resval.rint = 2;
+    world.resval.rint = 0;
+    ads_point toward = {0.0, 0.0, 1.0};
+    AcGeVector3d look = AcGeVector3d::kZAxis;
+    if (acedTrans(toward, &display, &world, 1, toward) == RTNORM)
+        look = AcGeVector3d(toward[X], toward[Y], toward[Z]);
+    if (look.isZeroLength()) look = AcGeVector3d::kZAxis;
+    return look.normalize();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- life cycle
@@ -281,14 +296,8 @@ int SelectionSet::SelectByPoint(const AcGePoint3d& point, int minCount) {
     };
     double half = viewSize * m_pickFactor;
     box(half);
-    // The direction the view looks along: distances to the pick point are
-    // taken across it.
-    ads_point toward = {0.0, 0.0, 1.0};
-    AcGeVector3d look = AcGeVector3d::kZAxis;
-    if (inView && acedTrans(toward, &display, &world, 1, toward) == RTNORM)
-        look = AcGeVector3d(toward[X], toward[Y], toward[Z]);
-    if (look.isZeroLength()) look = AcGeVector3d::kZAxis;
-    look.normalize();
+    // Distances to the pick point are taken across the view.
+    const AcGeVector3d look = inView ? ViewDirection() : AcGeVector3d::kZAxis;
     // An entity the selection caught by its extents alone (a long slanted
     // line whose extents hold the box, a dimension or an inserted drawing
     // spanning over the point) but whose drawn parts all lie farther from
@@ -449,8 +458,10 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& point, AcDbObject
         if (sorted) sorted->append(m_ids[0]);
         return m_ids[0];
     }
-    AcadDb* adb = TheAcadDb();
-    const AcGeVector3d normal = adb->GetUcsNormal();
+    // Measured across the view, as the pick box caught them: in a UCS
+    // standing steep or edge-on to the view, distances along its normal are
+    // not what the user sees at the cursor.
+    const AcGeVector3d look = ViewDirection();
     // Distances with the place in the selection: sorted by both, equal
     // distances keep the selection order, as inserting one by one would.
     std::vector<std::pair<double, int>> measured;
@@ -465,7 +476,7 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& point, AcDbObject
         // Measured on what the entity draws: a dimension or text spanning
         // over the point is not nearer than the line drawn under it.
         double d = 0.0;
-        const bool found = ranks.Rank(ent, point, normal, d);
+        const bool found = ranks.Rank(ent, point, look, d);
         ent->close();
         if (!found) continue;
         if (sorted) {
@@ -509,8 +520,9 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& pickPoint, const 
         ent->close();
         if (through) candidates.push_back(id);
     }
-    // Second pass: the candidate nearest to the pick point; hatches are not
-    // measured.
+    // Second pass: the candidate nearest to the pick point, seen along the
+    // view as the user points; hatches are not measured.
+    const AcGeVector3d look = ViewDirection();
     const PickRanks ranks(m_pickFactor);
     AcDbObjectId best;
     double bestDistance = std::numeric_limits<double>::infinity();
@@ -524,7 +536,7 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& pickPoint, const 
             continue;
         }
         double d = 0.0;
-        const bool found = ranks.Rank(ent, pickPoint, normal, d);
+        const bool found = ranks.Rank(ent, pickPoint, look, d);
         ent->close();
         if (!found) continue;
         if (d < bestDistance) {

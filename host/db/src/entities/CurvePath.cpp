@@ -88,11 +88,56 @@ void segSeg(const CurvePiece& a, const CurvePiece& b, std::vector<PairHit>& out)
     if (a.at(s).distanceTo(b.at(r)) <= tolPt() * 10.0) out.push_back({s, r});
 }
 
+// Segment (as a line) against an arc flattened to a stroke: an arc seen
+// edge-on (projected along a direction in its plane) runs to and fro along
+// one line, c + w * R cos(t - phi). Where the segment meets that stroke the
+// arc passes at both angles whose cosine gives the place; a segment lying
+// along the stroke meets it at its own ends.
+void segStroke(const CurvePiece& s, const CurvePiece& k, std::vector<PairHit>& out) {
+    const AcGeVector3d w = (k.u.length() >= k.v.length() ? k.u : k.v).normal();
+    const double alpha = k.u.dotProduct(w), beta = k.v.dotProduct(w);
+    const double reach = std::hypot(alpha, beta);
+    if (!(reach > 0.0)) return;
+    const double phi = std::atan2(beta, alpha);
+    const double tol = tolPt() * 10.0;
+    auto addAt = [&](double sp, const AcGePoint3d& p) {
+        const double along = (p - k.c).dotProduct(w);
+        if (std::fabs(along) > reach + tol) return;
+        const double turn = std::acos(std::clamp(along / reach, -1.0, 1.0));
+        out.push_back({sp, phi + turn});
+        if (turn > 1e-12 && turn < AcGe::kPi - 1e-12) out.push_back({sp, phi - turn});
+    };
+    const double uu = s.u.dotProduct(s.u);
+    if (!(uu > 0.0)) return;
+    const AcGeVector3d across = s.u - w * s.u.dotProduct(w);
+    if (across.length() > 1e-10 * std::sqrt(uu)) {
+        // Crosses the stroke's line: where the segment comes nearest to it.
+        const AcGeVector3d d = s.c - k.c;
+        const double aa = uu, bb = s.u.dotProduct(w), e = w.dotProduct(d), f = s.u.dotProduct(d);
+        const double den = aa - bb * bb;
+        const double sp = (bb * e - f) / den;
+        const AcGePoint3d p = s.at(sp);
+        const AcGePoint3d onLine = k.c + w * (p - k.c).dotProduct(w);
+        if (p.distanceTo(onLine) <= tol) addAt(sp, p);
+        return;
+    }
+    // Along the stroke's line: its ends are where it meets the stroke.
+    if ((s.c - k.c).crossProduct(w).length() > tol) return;
+    addAt(0.0, s.at(0.0));
+    addAt(1.0, s.at(1.0));
+}
+
 // Segment (as a line) against an arc.
 void segConic(const CurvePiece& s, const CurvePiece& k, std::vector<PairHit>& out) {
     AcGeVector3d n = k.u.crossProduct(k.v);
     const double nl = n.length();
-    if (nl <= 1e-300) return;
+    const double span = std::max(k.u.length(), k.v.length());
+    // Axes (nearly) parallel: the arc shows as a stroke, and its plane is no
+    // plane to cross.
+    if (nl <= 1e-9 * span * span) {
+        segStroke(s, k, out);
+        return;
+    }
     n /= nl;
     const double tol = tolPt() * 10.0;
     const double dn = s.u.dotProduct(n);
