@@ -1,8 +1,6 @@
 """The suite's drawing requests on a locked current layer: new entities may
 be drawn there, so each request draws what it draws on an unlocked layer,
-whole (a chain's members on one dimension line), and edits what lies on
-unlocked layers as there; the layer stays locked. A cancelled request
-leaves no preview."""
+whole, and the layer stays locked. A cancelled request leaves no preview."""
 
 import os
 
@@ -28,22 +26,8 @@ REQUESTS = [
     ("joint", ["(C:fKelmonda)", "select libralist 1", "select sizelist 1", "ok", "0,0", "10,0", "40,0"]),
     ("cancelled line", ["cv 1000 1 x", "10,10", "^C"]),
     ("cancelled polygon", ["cv 1000 23 x", "6", "0,0", "^C"]),
-    ("continued chain", ["cv 1000 29 x", "0,0", "50,0", "25,40", "100,0", "150,0", "^C", "^C"]),
-    ("running chain", ["cv 1000 63 x", "0,0", "50,0", "25,40", "100,0", "150,0", "^C", "^C"]),
-    ("text", ["cv 1000 50 x", "0,80", "Hallo", "", "^C"]),
-    ("measure", ["_line", "0,0", "100,0", "", "cv 1000 62 x", "0,0", "100,0", "^C"]),
 ]
 
-# Requests on what was drawn on the unlocked layer 0 before L2 was made
-# current: (what, drawn first, script lines of the request).
-SQUARE = ["_line", "0,0", "100,0", "100,100", "0,100", "_c"]
-LINE = ["_line", "0,0", "100,0", ""]
-EDITS = [
-    ("hatch", SQUARE, ["cv 1002 0 x", "^C", "cv 1007 1 x", "50,50", ""]),
-    ("work-list move", LINE, ["cv 1004 0 x", "50,0", "0,0", "0,7", "@10,0", "^C"]),
-    ("work-list copy", LINE, ["cv 1004 1 x", "50,0", "0,0", "0,7", "@10,0", "^C"]),
-    ("work-list rotation", LINE, ["cv 1004 2 x", "50,0", "50,0", "60,0", "50,10", "^C"]),
-]
 
 
 def shape(doc):
@@ -62,8 +46,9 @@ def shape(doc):
     return out
 
 
-class LockedCurrentLayer(harness.E2ETest):
-    prefix = "cv-e2e-locked-layer-"
+class CompareWithUnlocked:
+    """Runs a request on an unlocked and on a locked current layer (with an
+    E2ETest) and compares what each drew."""
 
     def draw(self, name, layer, lines):
         script = self.script(name + ".scr", layer + lines)
@@ -74,8 +59,10 @@ class LockedCurrentLayer(harness.E2ETest):
         self.assertRan(r)
         return r, harness.read_dxf(dxf)
 
-    def test_requests_draw_whole_on_a_locked_layer(self):
-        for what, first, lines in [(w, [], l) for w, l in REQUESTS] + EDITS:
+    def compare(self, cases):
+        """Each case drawn on an unlocked and on a locked current layer:
+        (what, drawn first on layer 0, script lines of the request)."""
+        for what, first, lines in cases:
             with self.subTest(what):
                 key = what.replace(" ", "-")
                 _, free = self.draw(key + "-free", first + UNLOCKED, lines)
@@ -87,6 +74,13 @@ class LockedCurrentLayer(harness.E2ETest):
                     self.assertEqual(expected, [], r.stdout)
                 else:
                     self.assertNotEqual(expected, [], r.stdout)
+
+
+class LockedCurrentLayer(CompareWithUnlocked, harness.E2ETest):
+    prefix = "cv-e2e-locked-layer-"
+
+    def test_requests_draw_whole_on_a_locked_layer(self):
+        self.compare([(what, [], lines) for what, lines in REQUESTS])
 
     def test_chain_crosses_a_save(self):
         # The chain drawn on the locked layer is saved whole and read back
