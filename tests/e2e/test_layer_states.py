@@ -3,7 +3,7 @@ build's corvane-modules.txt, as scripts/run loads them): -LAYER freezes,
 thaws, locks and unlocks; what lies on a frozen or off layer is taken by no
 window, crossing or pick, and the suite's dimension does not link to it;
 what lies on a locked layer is selected but left alone by MOVE and ERASE,
-which say how many."""
+which say how many; BLOCK takes it into the block."""
 
 import os
 
@@ -174,6 +174,30 @@ class LayerStates(harness.E2ETest):
                 dim = doc.modelspace().query("DIMENSION")[0]
                 self.assertEqual((dim.dxf.layer, tuple(dim.dxf.defpoint2)[:2], tuple(dim.dxf.defpoint3)[:2]),
                                  ("Mass",) + ends, out)
+
+    def test_block_takes_what_lies_on_a_locked_layer(self):
+        # A line on the locked "Geo" and one on layer 0 made into a block:
+        # both go into it and leave the drawing; U takes the block back and
+        # brings both back, the layer still locked. Each crosses a save.
+        draw = ["-LAYER", "M", "Geo", "", "_line", "0,0", "100,0", "",
+                "-LAYER", "S", "0", "LO", "Geo", "", "_line", "0,10", "100,10", "",
+                "-BLOCK", "B1", "0,0", "ALL", ""]
+        lines = [((0, 0), (100, 0)), ((0, 10), (100, 10))]
+        # (case, lines after the BLOCK, the lines left in the drawing, the block's)
+        cases = [("made", [], [], lines), ("undone", ["_u"], lines, None)]
+        for case, after, left, block in cases:
+            with self.subTest(case):
+                dwg = self.path("block.dwg")
+                out, doc = self.session("block", draw + after, save=dwg)
+                self.assertEqual(harness.line_segments(doc.modelspace()), left, out)
+                self.assertTrue(doc.layers.get("Geo").is_locked(), out)
+                out, doc = self.session("reopened", [], open_dwg=dwg)
+                self.assertEqual(harness.line_segments(doc.modelspace()), left, out)
+                if block:
+                    self.assertEqual(harness.line_segments(doc.blocks.get("B1")), block, out)
+                    self.assertEqual(sorted(e.dxf.layer for e in doc.blocks.get("B1")), ["0", "Geo"], out)
+                else:
+                    self.assertNotIn("B1", doc.blocks, out)
 
 if __name__ == "__main__":
     harness.main()

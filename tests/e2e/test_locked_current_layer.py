@@ -29,6 +29,7 @@ REQUESTS = [
 ]
 
 
+
 def shape(doc):
     """Model space as comparable text: kind and rounded geometry."""
     out = []
@@ -45,8 +46,9 @@ def shape(doc):
     return out
 
 
-class LockedCurrentLayer(harness.E2ETest):
-    prefix = "cv-e2e-locked-layer-"
+class CompareWithUnlocked:
+    """Runs a request on an unlocked and on a locked current layer (with an
+    E2ETest) and compares what each drew."""
 
     def draw(self, name, layer, lines):
         script = self.script(name + ".scr", layer + lines)
@@ -57,12 +59,14 @@ class LockedCurrentLayer(harness.E2ETest):
         self.assertRan(r)
         return r, harness.read_dxf(dxf)
 
-    def test_requests_draw_whole_on_a_locked_layer(self):
-        for what, lines in REQUESTS:
+    def compare(self, cases):
+        """Each case drawn on an unlocked and on a locked current layer:
+        (what, drawn first on layer 0, script lines of the request)."""
+        for what, first, lines in cases:
             with self.subTest(what):
                 key = what.replace(" ", "-")
-                _, free = self.draw(key + "-free", UNLOCKED, lines)
-                r, locked = self.draw(key + "-locked", LOCKED, lines)
+                _, free = self.draw(key + "-free", first + UNLOCKED, lines)
+                r, locked = self.draw(key + "-locked", first + LOCKED, lines)
                 self.assertTrue(locked.layers.get("L2").is_locked(), r.stdout)
                 expected = shape(free)
                 self.assertEqual(shape(locked), expected, r.stdout)
@@ -70,6 +74,13 @@ class LockedCurrentLayer(harness.E2ETest):
                     self.assertEqual(expected, [], r.stdout)
                 else:
                     self.assertNotEqual(expected, [], r.stdout)
+
+
+class LockedCurrentLayer(CompareWithUnlocked, harness.E2ETest):
+    prefix = "cv-e2e-locked-layer-"
+
+    def test_requests_draw_whole_on_a_locked_layer(self):
+        self.compare([(what, [], lines) for what, lines in REQUESTS])
 
     def test_chain_crosses_a_save(self):
         # The chain drawn on the locked layer is saved whole and read back

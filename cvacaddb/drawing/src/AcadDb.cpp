@@ -425,32 +425,34 @@ void AcadDb::EraseDummyLine() {
     m_dummyLineId.setNull();
 }
 
-namespace {
-
-bool SetLayerLocked(AcDbObjectId layer, bool locked) {
-    AcDbLayerTableRecord* rec = nullptr;
-    if (acdbOpenObject(rec, layer, AcDb::kForWrite) != Acad::eOk) return false;
-    rec->setIsLocked(locked);
-    rec->close();
-    return true;
+Acad::ErrorStatus OpenEntityPastLock(AcDbEntity*& entity, AcDbObjectId id, bool openErased) {
+    entity = nullptr;
+    Acad::ErrorStatus es = acdbOpenObject(entity, id, AcDb::kForWrite, openErased);
+    if (es != Acad::eOnLockedLayer) return es;
+    if (acdbOpenObject(entity, id, AcDb::kForRead, openErased) != Acad::eOk) return es;
+    const AcDbObjectId layerId = entity->layerId();
+    entity->close();
+    entity = nullptr;
+    AcDbLayerTableRecord* layer = nullptr;
+    if (acdbOpenObject(layer, layerId, AcDb::kForWrite) != Acad::eOk) return es;
+    AcDbDatabase* db = layer->database();
+    // Neither the unlock nor the lock is the user's change: no undo step.
+    // Recording is put back as it was (a drag may have turned it off).
+    const bool recording = db && db->undoRecording();
+    if (recording) db->disableUndoRecording(true);
+    layer->setIsLocked(false);
+    es = acdbOpenObject(entity, id, AcDb::kForWrite, openErased);
+    if (es != Acad::eOk) entity = nullptr;
+    layer->setIsLocked(true);
+    layer->close();
+    if (recording) db->disableUndoRecording(false);
+    return es;
 }
 
-} // namespace
-
 EntityOpenedPastLock::EntityOpenedPastLock(AcDbObjectId id) {
-    const Acad::ErrorStatus es = acdbOpenObject(m_entity, id, AcDb::kForWrite);
-    if (es != Acad::eOk) m_entity = nullptr;
-    if (es != Acad::eOnLockedLayer) return;
-    AcDbEntity* ent = nullptr;
-    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return;
-    const AcDbObjectId layer = ent->layerId();
-    ent->close();
-    if (!SetLayerLocked(layer, false)) return;
-    m_layer = layer;
-    if (acdbOpenObject(m_entity, id, AcDb::kForWrite) != Acad::eOk) m_entity = nullptr;
+    if (OpenEntityPastLock(m_entity, id) != Acad::eOk) m_entity = nullptr;
 }
 
 EntityOpenedPastLock::~EntityOpenedPastLock() {
     if (m_entity) m_entity->close();
-    if (!m_layer.isNull()) SetLayerLocked(m_layer, true);
 }

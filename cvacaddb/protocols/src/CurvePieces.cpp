@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/DimensionReactors.h"
 #include "cvacaddb/CvMessages.h"
@@ -88,7 +89,7 @@ AcDbObjectId NearestPiece(const AcDbObjectIdArray& pieces, const AcGePoint3d& p)
 
 void Attach(AcDbObjectId pieceId, AcDbObjectId dimension, int kind, int index) {
     AcDbEntity* piece = nullptr;
-    if (pieceId.isNull() || acdbOpenObject(piece, pieceId, AcDb::kForWrite) != Acad::eOk) return;
+    if (pieceId.isNull() || OpenEntityPastLock(piece, pieceId) != Acad::eOk) return;
     if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(piece))
         proto->AttachEntDimReactor(piece, dimension, kind, index);
     piece->close();
@@ -146,8 +147,11 @@ void CvPassDimLinks(AcDbEntity* from, const AcDbObjectIdArray& pieces) {
     // links go, and the user is told how many.
     int dropped = 0;
     for (const Link& link : links) {
-        AcDbDimension* dim = nullptr;
-        if (acdbOpenObject(dim, link.dimension, AcDb::kForWrite) != Acad::eOk) continue;
+        // Also on a locked layer: the links are bookkeeping, no edit of the
+        // dimension, and one left on the gone curve would follow nothing.
+        EntityOpenedPastLock open(link.dimension);
+        AcDbDimension* dim = AcDbDimension::cast(open.get());
+        if (!dim) continue;
         // The points the dimension measures, as the curve gives them now (a
         // circle's diameter points need the dimension's own to start from).
         AcGePoint3d a, b;
@@ -215,7 +219,6 @@ void CvPassDimLinks(AcDbEntity* from, const AcDbObjectIdArray& pieces) {
         if (!found && (!slot[0].isNull() || !slot[1].isNull()))
             if (CorvaneEntityProtocols* dimProto = CvEntityProtocolsOf(dim))
                 dimProto->AttachDimEntReactor(dim, slot[0], slot[1]);
-        dim->close();
     }
     if (dropped > 0) acutPrintf(L"\n%d %ls", dropped, CvMessageText(kMsgLinksDropped).c_str());
 }

@@ -151,15 +151,16 @@ int RefitLinkedDimensions(AcadDb* adb, DocumentData* rec) {
     rec->SetDimReactorsOn(false);
     int changed = 0;
     for (const AcDbObjectId& id : dims) {
-        AcDbDimension* dim = nullptr;
-        if (acdbOpenObject(dim, id, AcDb::kForWrite) != Acad::eOk) continue;
+        // Also on a locked layer: catching up is no edit by the user.
+        EntityOpenedPastLock open(id);
+        AcDbDimension* dim = AcDbDimension::cast(open.get());
+        if (!dim) continue;
         if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(dim)) {
             const DimState before = StateOf(proto, dim);
             const bool dropped = DropLinksToTheGone(dim);
             FollowEachLinkedEntity(dim, proto);
             if (dropped || !StateOf(proto, dim).SameAs(before)) ++changed;
         }
-        dim->close();
     }
     rec->SetDimReactorsOn(reactorsOn);
     if (recording) db->disableUndoRecording(false);

@@ -50,9 +50,9 @@ AcDbObjectIdArray CleanChain(const AcDbObjectIdArray& ids) {
     return clean;
 }
 
-// A dimension follows its linked geometry also on a locked layer: following
-// is no edit by the user, and one left at its old value would stay wrong for
-// good.
+// A dimension follows its linked geometry, and a chain member its chain, also
+// on a locked layer: following is no edit by the user, and one left at its
+// old value would stay wrong for good.
 class DimOpenToFollow {
 public:
     explicit DimOpenToFollow(AcDbObjectId id) : m_open(id) {}
@@ -103,8 +103,9 @@ void FollowLinkedEntities(AcDbObjectId id) {
 }
 
 void AlignContinuedChain(AcDbObjectId id, Taken& taken) {
-    AcDbDimension* changed = nullptr;
-    if (acdbOpenObject(changed, id, AcDb::kForWrite) != Acad::eOk) return;
+    DimOpenToFollow open(id);
+    AcDbDimension* changed = open.get();
+    if (!changed) return;
     CorvaneEntityProtocols* proto = CvEntityProtocolsOf(changed);
     AcDbObject* opened = proto ? proto->OpenChainReactor(changed, 0) : nullptr;
     if (ContDimReactor* chain = ContDimReactor::cast(opened)) {
@@ -112,21 +113,21 @@ void AlignContinuedChain(AcDbObjectId id, Taken& taken) {
         if (members.length() != chain->GetIds().length()) chain->SetIds(members);
         for (const AcDbObjectId& memberId : members) {
             taken.insert(memberId);
-            AcDbDimension* member = nullptr;
             // The changed dimension is open already and is skipped here.
-            if (acdbOpenObject(member, memberId, AcDb::kForWrite) != Acad::eOk) continue;
+            DimOpenToFollow memberOpen(memberId);
+            AcDbDimension* member = memberOpen.get();
+            if (!member) continue;
             if (CorvaneEntityProtocols* memberProto = CvEntityProtocolsOf(member))
                 memberProto->AlignContinuedDim(member, changed);
-            member->close();
         }
     }
     if (opened) opened->close();
-    changed->close();
 }
 
 void AlignNCChain(AcDbObjectId id, Taken& taken) {
-    AcDbDimension* changed = nullptr;
-    if (acdbOpenObject(changed, id, AcDb::kForWrite) != Acad::eOk) return;
+    DimOpenToFollow open(id);
+    AcDbDimension* changed = open.get();
+    if (!changed) return;
     CorvaneEntityProtocols* proto = CvEntityProtocolsOf(changed);
     AcDbObject* opened = proto ? proto->OpenChainReactor(changed, 1) : nullptr;
     bool isFirst = false;
@@ -140,18 +141,17 @@ void AlignNCChain(AcDbObjectId id, Taken& taken) {
         isFirst = !members.isEmpty() && members[0] == id;
         for (int i = 0; i < members.length(); ++i) {
             taken.insert(members[i]);
-            AcDbDimension* member = nullptr;
-            if (acdbOpenObject(member, members[i], AcDb::kForWrite) != Acad::eOk) continue;
+            DimOpenToFollow memberOpen(members[i]);
+            AcDbDimension* member = memberOpen.get();
+            if (!member) continue;
             if (CorvaneEntityProtocols* memberProto = CvEntityProtocolsOf(member)) {
                 memberProto->AlignNCDim(member, changed);
                 memberProto->ApplyRunningDimStyle(member, i == 0);
             }
-            member->close();
         }
     }
     if (opened) opened->close();
     if (proto) proto->ApplyRunningDimStyle(changed, isFirst);
-    changed->close();
 }
 
 } // namespace

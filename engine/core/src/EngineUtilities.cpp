@@ -202,27 +202,3 @@ std::wstring ShortNumber(double value) {
     std::swprintf(buf, 64, usual ? L"%f" : L"%g", value);
     return buf;
 }
-
-Acad::ErrorStatus OpenDrawnEntity(AcDbEntity*& entity, AcDbObjectId id, bool openErased) {
-    entity = nullptr;
-    Acad::ErrorStatus es = acdbOpenObject(entity, id, AcDb::kForWrite, openErased);
-    if (es != Acad::eOnLockedLayer) return es;
-    AcDbObjectId layerId;
-    if (acdbOpenObject(entity, id, AcDb::kForRead, openErased) != Acad::eOk) return es;
-    layerId = entity->layerId();
-    entity->close();
-    entity = nullptr;
-    AcDbLayerTableRecord* layer = nullptr;
-    if (acdbOpenObject(layer, layerId, AcDb::kForWrite) != Acad::eOk) return es;
-    AcDbDatabase* db = layer->database();
-    // Neither the unlock nor the lock is the user's change: no undo step.
-    // Recording is put back as it was (a drag may have turned it off).
-    const bool recording = db && db->undoRecording();
-    if (recording) db->disableUndoRecording(true);
-    layer->setIsLocked(false);
-    es = acdbOpenObject(entity, id, AcDb::kForWrite, openErased);
-    layer->setIsLocked(true);
-    layer->close();
-    if (recording) db->disableUndoRecording(false);
-    return es;
-}

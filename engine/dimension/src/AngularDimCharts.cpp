@@ -60,7 +60,7 @@ int ActionSelEntAngDim2::Perform(InputData* input) {
 
 AcDbObjectId Action2LineAngDim::LinkLine(AcDbObjectId lineId, int index, AcDb2LineAngularDimension* dim) {
     AcDbLine* line = nullptr;
-    if (lineId.isNull() || acdbOpenObject(line, lineId, AcDb::kForWrite) != Acad::eOk) return AcDbObjectId();
+    if (dimension::OpenToLink(line, lineId) != Acad::eOk) return AcDbObjectId();
     const AcGePoint3d start = index == 1 ? dim->xLine1Start() : dim->xLine2Start();
     const AcGePoint3d end = index == 1 ? dim->xLine1End() : dim->xLine2End();
     AcGePoint3d closest;
@@ -77,8 +77,15 @@ AcDbObjectId Action2LineAngDim::LinkLine(AcDbObjectId lineId, int index, AcDb2Li
     return linked;
 }
 
-AcDbObjectId Action3PointAngDim::LinkLine(AcDbLine* line, AcDb3PointAngularDimension* dim) {
-    if (!line || line->upgradeOpen() != Acad::eOk) return AcDbObjectId();
+AcDbObjectId Action3PointAngDim::LinkLine(AcDbObjectId lineId, AcDb3PointAngularDimension* dim) {
+    AcDbLine* line = nullptr;
+    if (dimension::OpenToLink(line, lineId) != Acad::eOk) return AcDbObjectId();
+    const AcDbObjectId linked = LinkOpenLine(line, dim);
+    line->close();
+    return linked;
+}
+
+AcDbObjectId Action3PointAngDim::LinkOpenLine(AcDbLine* line, AcDb3PointAngularDimension* dim) {
     const AcGePlane plane(dim->centerPoint(), dim->normal());
     const double tol = AcGeContext::gTol.equalPoint();
     if (plane.distanceTo(line->startPoint()) > tol || plane.distanceTo(line->endPoint()) > tol)
@@ -134,19 +141,15 @@ int Action3PointAngDim::Perform(InputData* input) {
             if (open1 && open2)
                 if (CorvaneEntityProtocols* proto = dimension::Protocols(dim))
                     proto->UpdateDimFromLinkedEntities(dim, p, l1, l2);
+            if (open1) l1->close();
+            if (open2) l2->close();
             AcDbObjectId first, second;
-            if (open1) {
-                first = LinkLine(l1, dim);
-                l1->close();
-            }
-            if (open2) {
-                second = LinkLine(l2, dim);
-                l2->close();
-            }
+            if (open1) first = LinkLine(input->m_ids->at(0), dim);
+            if (open2) second = LinkLine(input->m_ids->at(1), dim);
             dimension::AttachLinks(dim, first, second);
         } else {
             AcDbArc* arc = nullptr;
-            if (acdbOpenObject(arc, input->m_ids->at(0), AcDb::kForWrite) == Acad::eOk) {
+            if (dimension::OpenToLink(arc, input->m_ids->at(0)) == Acad::eOk) {
                 bool linked = false;
                 if (dimension::Coincide(arc->center(), dim->centerPoint()))
                     if (CorvaneEntityProtocols* proto = dimension::Protocols(arc)) {

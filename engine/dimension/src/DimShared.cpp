@@ -44,6 +44,12 @@ void FinishDimension(AcDbDimension* dim) {
     if (DoesAcadDbExist()) TheAcadDb()->RegisterCreatedEntity(dim->objectId());
 }
 
+Acad::ErrorStatus OpenToLink(AcDbEntity*& entity, AcDbObjectId id) {
+    entity = nullptr;
+    if (id.isNull()) return Acad::eNullObjectId;
+    return OpenEntityPastLock(entity, id);
+}
+
 void AttachLinks(AcDbDimension* dim, AcDbObjectId first, AcDbObjectId second) {
     if (first.isNull() && second.isNull()) return;
     if (CorvaneEntityProtocols* proto = Protocols(dim)) proto->AttachDimEntReactor(dim, first, second);

@@ -6,12 +6,13 @@
 #include <string>
 
 #include "common/ISList.h"
+#include "db/AcDbEntity.h"
 #include "db/AcDbObjectId.h"
+#include "db/AcadErrorStatus.h"
 #include "ge/AcGePoint3d.h"
 
 class Action;
 class AcDbDimension;
-class AcDbEntity;
 class CorvaneEntityProtocols;
 class GetPointBase;
 class InputData;
@@ -26,6 +27,21 @@ void Alert(int number);
 void FinishDimension(AcDbDimension* dim);
 // The DimEntReactor of the two links, none when both are null.
 void AttachLinks(AcDbDimension* dim, AcDbObjectId first, AcDbObjectId second);
+// Opens a picked entity for write to hang a dimension's link on it, also on
+// a locked layer: the link is bookkeeping, no edit of the entity's geometry,
+// and the dimension is to follow the entity once its layer is unlocked.
+// Null (and not eOk) when it does not open as a `T`.
+Acad::ErrorStatus OpenToLink(AcDbEntity*& entity, AcDbObjectId id);
+template <class T> Acad::ErrorStatus OpenToLink(T*& object, AcDbObjectId id) {
+    object = nullptr;
+    AcDbEntity* entity = nullptr;
+    const Acad::ErrorStatus es = OpenToLink(entity, id);
+    if (es != Acad::eOk) return es;
+    object = T::cast(entity);
+    if (object) return Acad::eOk;
+    entity->close();
+    return Acad::eNotThatKindOfClass;
+}
 // Whether two points are one within the point tolerance.
 bool Coincide(const AcGePoint3d& a, const AcGePoint3d& b);
 // The drawing scale of the current document (1 without one).

@@ -45,7 +45,7 @@ namespace {
 AcDbObjectId LinkIfDefPoint(AcDbObjectId entity, const AcGePoint3d& point, int index,
                             AcDbObjectId dimension) {
     AcDbEntity* ent = nullptr;
-    if (entity.isNull() || acdbOpenObject(ent, entity, AcDb::kForWrite) != Acad::eOk) return AcDbObjectId();
+    if (dimension::OpenToLink(ent, entity) != Acad::eOk) return AcDbObjectId();
     AcDbObjectId linked;
     if (CorvaneEntityProtocols* proto = dimension::Protocols(ent)) {
         int kind = proto->GetDefPointKind(ent, point);
@@ -195,7 +195,7 @@ int ActionEntityDim::Perform(InputData* input) {
         // The entity as a whole when both definition points lie on it.
         bool linked = false;
         AcDbCurve* curve = nullptr;
-        if (acdbOpenObject(curve, input->m_ids->at(0), AcDb::kForWrite) == Acad::eOk) {
+        if (dimension::OpenToLink(curve, input->m_ids->at(0)) == Acad::eOk) {
             AcGePoint3d c1, c2;
             if (curve->getClosestPointTo(a1, c1) == Acad::eOk &&
                 curve->getClosestPointTo(a2, c2) == Acad::eOk && dimension::Coincide(c1, a1) &&

@@ -399,10 +399,16 @@ private:
     mutable ListIndex* m_listIndex = nullptr;
 };
 
-// An entity opened for write for work that is no edit of the user's (a
-// dimension following its linked geometry, the drag's helper line): on a
-// locked layer the layer is unlocked for the open and locked again when the
-// entity is closed with this object. get() is null when it does not open.
+// Opens for write an entity for work that is no edit of the user's: what a
+// running request drew itself and still has to make whole (new entities may
+// be drawn on a locked current layer), a dimension following its linked
+// geometry, the drag's helper line. On the lock refusal alone the layer is
+// unlocked for the open, with no undo step, and locked again; the entity
+// stays open for the caller. Never for edits of entities the user picked:
+// those stay as their layer guards them.
+Acad::ErrorStatus OpenEntityPastLock(AcDbEntity*& entity, AcDbObjectId id, bool openErased = false);
+
+// The same open, closed with this object. get() is null when it does not open.
 class EntityOpenedPastLock {
 public:
     explicit EntityOpenedPastLock(AcDbObjectId id);
@@ -413,5 +419,4 @@ public:
 
 private:
     AcDbEntity* m_entity = nullptr;
-    AcDbObjectId m_layer;
 };

@@ -24,6 +24,34 @@ namespace {
 
 using Step = HostCommand::Step;
 
+// An entity taken into a block leaves the drawing also from a locked layer:
+// the lock does not stop BLOCK, and one left behind would stand twice, in
+// the drawing and in the definition. The layer is unlocked for the erase
+// alone; neither toggle is an undo step.
+void eraseIntoBlock(const AcDbObjectId& id) {
+    if (eraseEntity(id)) return;
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return;
+    const AcDbObjectId layerId = ent->layerId();
+    ent->close();
+    AcDbLayerTableRecord* layer = nullptr;
+    if (acdbOpenObject(layer, layerId, AcDb::kForWrite) != Acad::eOk) return;
+    if (!layer->isLocked()) {
+        layer->close();
+        return;
+    }
+    AcDbDatabase* db = layer->database();
+    const bool recording = db && db->undoRecording();
+    if (recording) db->disableUndoRecording(true);
+    layer->setIsLocked(false);
+    if (recording) db->disableUndoRecording(false);
+    eraseEntity(id);
+    if (recording) db->disableUndoRecording(true);
+    layer->setIsLocked(true);
+    layer->close();
+    if (recording) db->disableUndoRecording(false);
+}
+
 // Whether any of the entities is a reference to `block`, directly or
 // through the blocks it references.
 bool referencesBlock(const std::vector<AcDbObjectId>& entities, const AcDbObjectId& block) {
@@ -144,7 +172,7 @@ private:
         }
         if (!ucs.isWorld()) transformClones(map, ucs.toUcsMatrix());
         for (const auto& id : m_sel.ids())
-            eraseEntity(id);
+            eraseIntoBlock(id);
         return Step::Done;
     }
     int m_stage = 0;

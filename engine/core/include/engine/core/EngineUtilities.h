@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "cvacaddb/AcadDb.h"
 #include "db/AcDb.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbObjectId.h"
@@ -72,17 +73,13 @@ CorvaneEntityProtocols* EngineProtocolsOf(const AcDbEntity* entity);
 // a mismatch is reported once on the command line.
 bool AcceptProtocolVersion(int libraryVersion);
 
-// Opens for write an entity the running request has drawn and not yet
-// finished. New entities may be drawn on a locked current layer, but the
-// host refuses to open them for write there: the request still has to make
-// them whole. On that refusal the layer is unlocked for the open alone, with
-// no undo step, and locked again; the entity stays open for the caller.
-// Never for entities the user picked: those stay as the layer guards them.
-Acad::ErrorStatus OpenDrawnEntity(AcDbEntity*& entity, AcDbObjectId id, bool openErased = false);
+// Opens for write, as `T`, an entity the running request has drawn and not
+// yet finished, also on a locked current layer (OpenEntityPastLock). Never
+// for entities the user picked.
 template <class T> Acad::ErrorStatus OpenDrawnForWrite(T*& object, AcDbObjectId id, bool openErased = false) {
     object = nullptr;
     AcDbEntity* entity = nullptr;
-    const Acad::ErrorStatus es = OpenDrawnEntity(entity, id, openErased);
+    const Acad::ErrorStatus es = OpenEntityPastLock(entity, id, openErased);
     if (es != Acad::eOk) return es;
     object = T::cast(entity);
     if (object) return Acad::eOk;

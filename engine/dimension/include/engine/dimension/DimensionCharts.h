@@ -97,10 +97,14 @@ public:
 class Action3PointAngDim : public Action {
 public:
     int Perform(InputData* input) override;
-    // Links the line (open for read; upgraded, not closed) at its end on an
-    // extension line point of the dimension: index 1 for the first, else 2;
-    // the line's id when linked, else null.
-    static AcDbObjectId LinkLine(AcDbLine* line, AcDb3PointAngularDimension* dim);
+    // Links the line at its end on an extension line point of the
+    // dimension: index 1 for the first, else 2; the line's id when linked,
+    // else null.
+    static AcDbObjectId LinkLine(AcDbObjectId line, AcDb3PointAngularDimension* dim);
+
+private:
+    // The same on the line open for write.
+    static AcDbObjectId LinkOpenLine(AcDbLine* line, AcDb3PointAngularDimension* dim);
 };
 
 class Create2PointDimChart : public ChartAction {
