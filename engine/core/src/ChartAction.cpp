@@ -71,8 +71,24 @@ int ChartAction::Cancelled() {
     return 1;
 }
 
+bool ChartAction::PicksGone() const {
+    if (!m_input || !m_input->m_ids) return false;
+    for (const AcDbObjectId& id : *m_input->m_ids) {
+        if (id.isNull() || m_input->m_previewIds.contains(id)) continue;
+        if (!id.isValid() || id.isErased()) return true;
+    }
+    return false;
+}
+
 int ChartAction::Run() {
     const int count = m_states->Count();
+    if (!m_started) {
+        m_started = true;
+        m_givenEntities = m_input && m_input->m_ids && !m_input->m_ids->isEmpty();
+    } else if (!m_givenEntities && PicksGone()) {
+        Reset();
+        m_unhighlighted = false;
+    }
     if (m_unhighlighted) {
         m_unhighlighted = false;
         if (m_input && m_input->m_ids && !m_input->m_ids->isEmpty()) m_input->HighlightIds(true);
@@ -97,6 +113,8 @@ int ChartAction::Run() {
         }
         const int code = pair->action ? pair->action->Perform(m_input) : kNextState;
         pair->getter->End();
+        // What the state's drag made is now the chart's own result.
+        if (m_input) m_input->m_previewIds.setLogicalLength(0);
         AfterAction();
 
         switch (code) {

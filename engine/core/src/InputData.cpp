@@ -95,6 +95,7 @@ void InputData::ClearPoints() {
 void InputData::ClearIds() {
     delete m_ids;
     m_ids = new AcDbObjectIdArray(1, 1);
+    m_previewIds.setLogicalLength(0);
 }
 
 InputDataTrans::InputDataTrans(std::int32_t copyFlag, std::int32_t extraValue)

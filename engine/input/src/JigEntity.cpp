@@ -39,10 +39,12 @@ int JigEntity::Start(InputData* input) {
         }
         m_previewId = id;
         input->m_ids->append(id);
+        input->m_previewIds.append(id);
     } else if (n != 0 && n == m_maxEntities) {
         // The preview made at an earlier acquisition: bring it back if a
         // cancel erased it; it is new to the actual group once more.
         m_previewId = input->m_ids->last();
+        if (!input->m_previewIds.contains(m_previewId)) input->m_previewIds.append(m_previewId);
         AcDbEntity* ent = nullptr;
         if (OpenDrawnForWrite(ent, m_previewId, true) == Acad::eOk) {
             SetPictureErased(PictureOf(ent), false);

@@ -35,11 +35,13 @@ int JigLineEntities::Start(InputData* input) {
                 continue;
             }
             input->m_ids->append(id);
+            input->m_previewIds.append(id);
             m_lineIds.append(id);
         }
     } else {
         // The lines of an earlier acquisition come back, new once more.
         for (int i = 0; i < m_lineIds.length(); ++i) {
+            if (!input->m_previewIds.contains(m_lineIds[i])) input->m_previewIds.append(m_lineIds[i]);
             AcDbEntity* ent = nullptr;
             if (OpenDrawnForWrite(ent, m_lineIds[i], true) != Acad::eOk) continue;
             if (ent->isErased()) ent->erase(false);

@@ -38,6 +38,9 @@ public:
     // Empties the record's points and ids and goes back to the first state.
     void Reset();
     // Runs from the current state; 1 when cancelled or aborted, 0 when done.
+    // A chart run again whose own picks are gone since (erased, or taken
+    // back by U) starts at its first state instead: it would go on with
+    // entities that no longer exist.
     int Run();
 
     // Whether the last run ended at the user's cancel of a prompt (the user
@@ -61,8 +64,14 @@ protected:
 private:
     void TakeStates(ISList* states);
     int Cancelled();
+    // Whether an entity the chart picked is no longer in the drawing.
+    bool PicksGone() const;
 
     bool m_highlightsPicks = false;
     bool m_unhighlighted = false;
     bool m_leftAtPrompt = false;
+    bool m_started = false;
+    // The record came with its entities (a service's work list, a symbol to
+    // place): the chart has no pick of its own to ask for them again.
+    bool m_givenEntities = false;
 };

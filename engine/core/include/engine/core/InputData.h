@@ -27,7 +27,8 @@ public:
     virtual void ResetAll();
     // A new empty point list (room 3, growth 1).
     virtual void ClearPoints();
-    // A new empty id list (room 1, growth 1); highlighting stays.
+    // A new empty id list (room 1, growth 1), and no previews; highlighting
+    // stays.
     virtual void ClearIds();
     // Highlights (true) or unhighlights the picked entities and groups of a
     // document that still has its drafting data. Unhighlighting inside a
@@ -46,6 +47,10 @@ public:
     double m_optionValue = 0.0;
     // Non-zero: the action picks the entity nearest the last point.
     std::int32_t m_selectAtPoint = 1;
+    // The ids of m_ids that the drag of the current state made itself (its
+    // preview): a cancel erases them and the resumed state brings them back,
+    // so they are no picks of the user. Emptied once the state is accepted.
+    AcDbObjectIdArray m_previewIds;
 
 private:
     AcApDocument* m_document = nullptr;
