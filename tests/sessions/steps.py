@@ -476,6 +476,19 @@ def group_worklist(rng, w):
                                    rng.choice(["Teil1", "Teil2"]), "^C"], undos=2)
 
 
+def stretch(rng, w):
+    """The work list's window stretch: a small window about a characteristic
+    point (an end, a centre, a corner) of what the session drew, then the
+    displacement."""
+    points = w.plane_points()
+    if not points:
+        return None
+    x, y = (float(v) for v in w.typed(rng.choice(points)).split(",")[:2])
+    h = rng.choice([2, 5, 10])
+    return Step("cv stretch", ["cv 1000 18 x", f"{fmt(x - h)},{fmt(y - h)}", f"{fmt(x + h)},{fmt(y + h)}",
+                               "0,0", offset(rng), "^C"])
+
+
 def scale(rng, w):
     return Step("cv scale", ["cv 1006 0 x", rng.choice(["1", "5", "0.5"]), "^C"])
 
@@ -560,7 +573,7 @@ TABLE = [
     (two_point_dim, 8), (entity_dim, 3), (angle_dim, 2), (three_point_angle, 1), (continued_dim, 2),
     (running_dim, 2), (ordinate_dim, 2), (dim_line_moved, 2), (dim_text_moved, 1), (dim_text_home, 1),
     (suite_move, 3), (suite_copy, 2), (suite_rotate, 2), (mirror, 1), (break_at, 1), (divide, 1),
-    (erase_part, 1), (trim, 1), (worklist_add, 2), (group_worklist, 1), (group_rename, 1),
+    (erase_part, 1), (trim, 1), (stretch, 1), (worklist_add, 2), (group_worklist, 1), (group_rename, 1),
     (screw, 2), (part_edit, 2), (scale, 1), (layer, 1), (layer_state, 1), (part_list, 1), (tarvix_import, 1),
     (undo, 3), (undo_n, 1), (redo, 2), (reopen, 1),
     (ucs_z, 2), (ucs_origin, 1), (ucs_x, 1), (ucs_y, 1), (ucs_world, 2), (ucs_previous, 1), (ucs_named, 1),
