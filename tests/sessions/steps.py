@@ -76,6 +76,9 @@ class World:
         self.ucs_names = []
         self.points = list(points)
         self.ucs = ucs or ((0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0))
+        # The dimensions a value stretch takes, by handle: ((its two
+        # measured points, world), its measured value or None).
+        self.dims = {}
         self.scale = scale
         # What the drawing's entities draw (drawing.Shown), where known.
         self.shown = None
@@ -563,6 +566,86 @@ def reopen(rng, w):
     return Step("save and reopen", [], kind="reopen")
 
 
+def around(rng, x, y, h):
+    """The vertices of a polygon about (x, y), typed: three to five corners
+    at the distance h, at angles turned by a random amount."""
+    n = rng.choice([3, 4, 5])
+    turn = rng.random() * 2 * math.pi / n
+    angles = [turn + 2 * math.pi * k / n for k in range(n)]
+    return [f"{fmt(x + h * math.cos(a), 3)},{fmt(y + h * math.sin(a), 3)}" for a in angles]
+
+
+def closed(rng, vertices):
+    """A polygon as the stretch charts take it: its last vertex given twice,
+    or by an empty input, which gives it again."""
+    return vertices + [rng.choice([vertices[-1], ""])]
+
+
+def stretch_polygon(rng, w):
+    """The work list's polygon stretch: a polygon about a characteristic
+    point of what the session drew, closed, then the displacement."""
+    points = w.plane_points()
+    if not points:
+        return None
+    x, y = (float(v) for v in w.typed(rng.choice(points)).split(",")[:2])
+    vertices = around(rng, x, y, rng.choice([3, 6, 10, 30]))
+    return Step("cv stretch polygon", ["cv 1000 43 x", *closed(rng, vertices), "0,0", offset(rng), "^C"])
+
+
+def dim_to_stretch(rng, w):
+    """A pick of a dimension the value stretch takes (aligned, rotated or
+    ordinate), one of its two measured points and its measured value; None
+    where the drawing has none in the UCS's plane."""
+    found = [p for p in w.picks if p[0] == "DIMENSION" and p[1] in w.dims and w.in_plane(p[2])
+             and all(w.in_plane(q) for q in w.dims[p[1]][0])]
+    if not found:
+        return None
+    p = rng.choice(found)
+    w.picked.append("PART" if len(p) > 3 and p[3] == "part" else "GROUP" if len(p) > 3 and p[3] else p[0])
+    ends, measured = w.dims[p[1]]
+    return p, rng.choice(ends), measured
+
+
+def new_value(rng, measured):
+    """The value a dimension is stretched to: its own (nothing moves), one
+    near it, or a round one; or the prompt cancelled, which goes on with the
+    shown value (nothing moves either)."""
+    how = rng.random()
+    if how < 0.05:
+        return "^C"
+    if how < 0.15 or measured is None:
+        return fmt(measured or 10, 3)
+    if how < 0.7:
+        return fmt(max(1, measured + rng.choice([-10, -5, 5, 10, 20])), 3)
+    return fmt(rng.choice([10, 25, 40, 60]))
+
+
+def stretch_dim(rng, w):
+    """A dimension stretched to a typed value by a window about one of its
+    measured points; the chart asks for the next dimension then."""
+    found = dim_to_stretch(rng, w)
+    if not found:
+        return None
+    p, end, measured = found
+    x, y = (float(v) for v in w.typed(end).split(",")[:2])
+    h = rng.choice([1, 2, 5, 15])
+    return Step("cv stretch dim", ["cv 1000 19 x", w.typed(p[2]), new_value(rng, measured),
+                                   f"{fmt(x - h)},{fmt(y - h)}", f"{fmt(x + h)},{fmt(y + h)}", "^C"])
+
+
+def stretch_dim_polygon(rng, w):
+    """A dimension stretched to a typed value by a polygon about one of its
+    measured points."""
+    found = dim_to_stretch(rng, w)
+    if not found:
+        return None
+    p, end, measured = found
+    x, y = (float(v) for v in w.typed(end).split(",")[:2])
+    vertices = around(rng, x, y, rng.choice([1.5, 3, 6, 20]))
+    return Step("cv stretch dim polygon", ["cv 1000 44 x", w.typed(p[2]), new_value(rng, measured),
+                                           *closed(rng, vertices), "^C"])
+
+
 # (maker, weight)
 TABLE = [
     (host_line, 6), (host_circle, 4), (suite_line, 6), (suite_circle, 4),
@@ -577,6 +660,7 @@ TABLE = [
     (screw, 2), (part_edit, 2), (scale, 1), (layer, 1), (layer_state, 1), (part_list, 1), (tarvix_import, 1),
     (undo, 3), (undo_n, 1), (redo, 2), (reopen, 1),
     (ucs_z, 2), (ucs_origin, 1), (ucs_x, 1), (ucs_y, 1), (ucs_world, 2), (ucs_previous, 1), (ucs_named, 1),
+    (stretch_polygon, 1), (stretch_dim, 1), (stretch_dim_polygon, 1),
 ]
 
 
