@@ -583,13 +583,17 @@ def closed(rng, vertices):
 
 def stretch_polygon(rng, w):
     """The work list's polygon stretch: a polygon about a characteristic
-    point of what the session drew, closed, then the displacement."""
-    points = w.plane_points()
+    point of what the session drew or a point a dimension measures from,
+    closed, then the displacement; at times a second one in the same run of
+    the chart, which repeats (one undo step for the whole run)."""
+    points = w.plane_points() + [q for ends, _ in w.dims.values() for q in ends if w.in_plane(q)]
     if not points:
         return None
-    x, y = (float(v) for v in w.typed(rng.choice(points)).split(",")[:2])
-    vertices = around(rng, x, y, rng.choice([3, 6, 10, 30]))
-    return Step("cv stretch polygon", ["cv 1000 43 x", *closed(rng, vertices), "0,0", offset(rng), "^C"])
+    lines = ["cv 1000 43 x"]
+    for _ in range(rng.choice([1, 1, 2])):
+        x, y = (float(v) for v in w.typed(rng.choice(points)).split(",")[:2])
+        lines += closed(rng, around(rng, x, y, rng.choice([3, 6, 10, 30]))) + ["0,0", offset(rng)]
+    return Step("cv stretch polygon", lines + ["^C"])
 
 
 def dim_to_stretch(rng, w):
@@ -620,30 +624,45 @@ def new_value(rng, measured):
     return fmt(rng.choice([10, 25, 40, 60]))
 
 
-def stretch_dim(rng, w):
-    """A dimension stretched to a typed value by a window about one of its
-    measured points; the chart asks for the next dimension then."""
-    found = dim_to_stretch(rng, w)
-    if not found:
-        return None
-    p, end, measured = found
-    x, y = (float(v) for v in w.typed(end).split(",")[:2])
+def value_stretch(name, sub, frame):
+    """A dimension stretched to a typed value by what `frame(rng, x, y)`
+    types about one of its measured points (a window or a polygon); at times
+    a second dimension (which may be the same) in the same run of the chart,
+    which asks for the next dimension after each stretch."""
+    def maker(rng, w):
+        lines = [f"cv 1000 {sub} x"]
+        for _ in range(rng.choice([1, 1, 1, 2])):
+            found = dim_to_stretch(rng, w)
+            if not found:
+                return None
+            p, end, measured = found
+            lines += [w.typed(p[2]), new_value(rng, measured)] + frame(rng, w, end)
+        return Step(name, lines + ["^C"])
+    maker.__name__ = name
+    return maker
+
+
+def window_about(rng, w, p):
+    """Two corners of a window about the world point p. A window is a
+    rectangle of the view (the world's plan), whatever the UCS: where the
+    UCS's plane is the world's, the corners are taken in the world so that
+    a UCS turned about Z does not flatten it; in a tilted UCS, in the UCS."""
     h = rng.choice([1, 2, 5, 15])
-    return Step("cv stretch dim", ["cv 1000 19 x", w.typed(p[2]), new_value(rng, measured),
-                                   f"{fmt(x - h)},{fmt(y - h)}", f"{fmt(x + h)},{fmt(y + h)}", "^C"])
+    o, x, y = w.ucs
+    if abs(x[2]) < 1e-9 and abs(y[2]) < 1e-9:
+        z = p[2] if len(p) > 2 else 0.0
+        return [w.typed((p[0] - h, p[1] - h, z)), w.typed((p[0] + h, p[1] + h, z))]
+    u, v = (float(c) for c in w.typed(p).split(",")[:2])
+    return [f"{fmt(u - h)},{fmt(v - h)}", f"{fmt(u + h)},{fmt(v + h)}"]
 
 
-def stretch_dim_polygon(rng, w):
-    """A dimension stretched to a typed value by a polygon about one of its
-    measured points."""
-    found = dim_to_stretch(rng, w)
-    if not found:
-        return None
-    p, end, measured = found
-    x, y = (float(v) for v in w.typed(end).split(",")[:2])
-    vertices = around(rng, x, y, rng.choice([1.5, 3, 6, 20]))
-    return Step("cv stretch dim polygon", ["cv 1000 44 x", w.typed(p[2]), new_value(rng, measured),
-                                           *closed(rng, vertices), "^C"])
+def polygon_about(rng, w, p):
+    u, v = (float(c) for c in w.typed(p).split(",")[:2])
+    return closed(rng, around(rng, u, v, rng.choice([1.5, 3, 6, 20])))
+
+
+stretch_dim = value_stretch("cv stretch dim", 19, window_about)
+stretch_dim_polygon = value_stretch("cv stretch dim polygon", 44, polygon_about)
 
 
 # (maker, weight)

@@ -376,15 +376,22 @@ class Picks(unittest.TestCase):
             for make in (stretch_dim_step, stretch_dim_polygon_step):
                 w.picked = []
                 step = make(random.Random(seed), w)
-                handle = next(h for _, h, p, _ in w.picks if w.typed(p) == step.lines[1])
-                self.assertEqual(w.picked, ["DIMENSION"])
-                corners = [tuple(map(float, v.split(","))) for v in step.lines[3:] if v.count(",") == 1]
-                if make is stretch_dim_step:
-                    (x0, y0), (x1, y1) = corners
-                    corners = [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
-                inside = [p for p in dims[handle][0] if within(corners, p)]
-                self.assertEqual(len(inside), 1, step.lines)
-                framed.add((handle, inside[0]))
+                rest = step.lines[1:-1]
+                while rest:
+                    # A pick, the value, then two corners or the vertices up
+                    # to the one given again (or the empty input).
+                    at, rest = rest[0], rest[2:]
+                    handle = next(h for _, h, p, _ in w.picks if w.typed(p) == at)
+                    n = 2 if make is stretch_dim_step else next(
+                        k for k in range(1, len(rest)) if rest[k] in ("", rest[k - 1]))
+                    corners, rest = [tuple(map(float, v.split(","))) for v in rest[:n]], rest[n + (n > 2):]
+                    if make is stretch_dim_step:
+                        (x0, y0), (x1, y1) = corners
+                        corners = [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
+                    inside = [q for q in dims[handle][0] if within(corners, q)]
+                    self.assertEqual(len(inside), 1, step.lines)
+                    framed.add((handle, inside[0]))
+                self.assertEqual(set(w.picked), {"DIMENSION"})
         self.assertEqual(len(framed), 6)
 
 
