@@ -625,19 +625,18 @@ def new_value(rng, measured):
 
 
 def value_stretch(name, sub, frame):
-    """A dimension stretched to a typed value by what `frame(rng, x, y)`
-    types about one of its measured points (a window or a polygon); at times
-    a second dimension (which may be the same) in the same run of the chart,
-    which asks for the next dimension after each stretch."""
+    """A dimension stretched to a typed value by what `frame(rng, w, p)`
+    types about one of its measured points p (a window or a polygon). One
+    stretch a run of the chart: a second dimension's pick would be taken from
+    the drawing before the first stretch, which may have moved it; a pick
+    that then finds nothing puts every later line at the wrong prompt, down
+    to the value prompt, whose cancel goes on with the chart."""
     def maker(rng, w):
-        lines = [f"cv 1000 {sub} x"]
-        for _ in range(rng.choice([1, 1, 1, 2])):
-            found = dim_to_stretch(rng, w)
-            if not found:
-                return None
-            p, end, measured = found
-            lines += [w.typed(p[2]), new_value(rng, measured)] + frame(rng, w, end)
-        return Step(name, lines + ["^C"])
+        found = dim_to_stretch(rng, w)
+        if not found:
+            return None
+        p, end, measured = found
+        return Step(name, [f"cv 1000 {sub} x", w.typed(p[2]), new_value(rng, measured)] + frame(rng, w, end) + ["^C"])
     maker.__name__ = name
     return maker
 

@@ -391,7 +391,9 @@ class Picks(unittest.TestCase):
                     inside = [q for q in dims[handle][0] if within(corners, q)]
                     self.assertEqual(len(inside), 1, step.lines)
                     framed.add((handle, inside[0]))
-                self.assertEqual(set(w.picked), {"DIMENSION"})
+                # One dimension a step: a second pick would be aimed at the
+                # drawing as it was before the first stretch.
+                self.assertEqual(w.picked, ["DIMENSION"])
         self.assertEqual(len(framed), 6)
 
 
