@@ -486,9 +486,7 @@ def stretch(rng, w):
     points = w.plane_points()
     if not points:
         return None
-    x, y = (float(v) for v in w.typed(rng.choice(points)).split(",")[:2])
-    h = rng.choice([2, 5, 10])
-    return Step("cv stretch", ["cv 1000 18 x", f"{fmt(x - h)},{fmt(y - h)}", f"{fmt(x + h)},{fmt(y + h)}",
+    return Step("cv stretch", ["cv 1000 18 x", *window_about(rng, w, rng.choice(points), [2, 5, 10]),
                                "0,0", offset(rng), "^C"])
 
 
@@ -641,12 +639,13 @@ def value_stretch(name, sub, frame):
     return maker
 
 
-def window_about(rng, w, p):
-    """Two corners of a window about the world point p. A window is a
-    rectangle of the view (the world's plan), whatever the UCS: where the
-    UCS's plane is the world's, the corners are taken in the world so that
-    a UCS turned about Z does not flatten it; in a tilted UCS, in the UCS."""
-    h = rng.choice([1, 2, 5, 15])
+def window_about(rng, w, p, sizes=(1, 2, 5, 15)):
+    """Two corners of a window about the world point p, of a half width of
+    `sizes`. A window is a rectangle of the view (the world's plan), whatever
+    the UCS: where the UCS's plane is the world's, the corners are taken in
+    the world so that a UCS turned about Z does not flatten it; in a tilted
+    UCS, in the UCS."""
+    h = rng.choice(sizes)
     o, x, y = w.ucs
     if abs(x[2]) < 1e-9 and abs(y[2]) < 1e-9:
         z = p[2] if len(p) > 2 else 0.0

@@ -27,6 +27,7 @@ import main  # noqa: E402
 from session import Session, prepared_root  # noqa: E402
 from steps import COMMAND, PICKED, Step, World, fmt, hatch as hatch_step  # noqa: E402
 from steps import stretch_dim as stretch_dim_step, stretch_dim_polygon as stretch_dim_polygon_step  # noqa: E402
+from steps import window_about  # noqa: E402
 
 BIN = os.path.abspath(os.environ.get("CORVANE_BIN", ""))
 LINE = Step("LINE", ["_line", "10,10", "60,10", ""])
@@ -396,6 +397,19 @@ class Picks(unittest.TestCase):
                 self.assertEqual(w.picked, ["DIMENSION"])
         self.assertEqual(len(framed), 6)
 
+
+    def test_a_stretch_window_frames_its_point_in_the_view_whatever_the_ucs_turn(self):
+        # A window is a rectangle of the view (the world's plan): corners
+        # typed about a point in a UCS turned by 45 degrees would lie on one
+        # vertical and frame nothing.
+        r = math.sqrt(0.5)
+        for ucs in (None, ((5, 5, 0), (r, r, 0), (-r, r, 0)), ((0, 0, 0), (1, 0, 0), (0, -1, 0))):
+            w = World(ucs=ucs)
+            for seed in range(10):
+                a, b = (w.to_world(tuple(map(float, c.split(",")))) for c in
+                        window_about(random.Random(seed), w, (40, 30, 0)))
+                with self.subTest(ucs=ucs, seed=seed):
+                    self.assertTrue(min(a[0], b[0]) < 40 < max(a[0], b[0]) and min(a[1], b[1]) < 30 < max(a[1], b[1]))
 
 
 class EmptiedGroups(unittest.TestCase):
