@@ -646,7 +646,7 @@ def window_about(rng, w, p, sizes=(1, 2, 5, 15)):
     the world so that a UCS turned about Z does not flatten it; in a tilted
     UCS, in the UCS."""
     h = rng.choice(sizes)
-    o, x, y = w.ucs
+    _, x, y = w.ucs
     if abs(x[2]) < 1e-9 and abs(y[2]) < 1e-9:
         z = p[2] if len(p) > 2 else 0.0
         return [w.typed((p[0] - h, p[1] - h, z)), w.typed((p[0] + h, p[1] + h, z))]
