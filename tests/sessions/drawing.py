@@ -414,6 +414,24 @@ def point_in_block(insert, f=1 / 3, depth=0):
     return None
 
 
+def stretchable_dims(doc):
+    """The dimensions a value stretch takes (aligned, rotated, ordinate), by
+    handle: ((the two points it measures between, world), the value it
+    measures or None). An ordinate dimension measures from its origin to its
+    feature point."""
+    out = {}
+    for e in doc.modelspace().query("DIMENSION"):
+        kind = e.dimtype & 7
+        if kind not in (0, 1, 6):
+            continue
+        names = ("defpoint", "defpoint2") if kind == 6 else ("defpoint2", "defpoint3")
+        ends = tuple(tuple(e.dxf.get(n, (0, 0, 0))) for n in names)
+        ends = tuple((p[0], p[1]) if abs(p[2]) < 1e-9 else p for p in ends)
+        if all(math.isfinite(v) and abs(v) < 1e7 for p in ends for v in p):
+            out[e.dxf.handle] = (ends, e.dxf.get("actual_measurement"))
+    return out
+
+
 def inside_points(doc):
     """A point inside each closed outline (closed polylines, circles): where
     a hatch finds its boundary."""

@@ -210,6 +210,7 @@ class Session:
                         points.append((p.x, p.y, p.z))
         world = World(picks, points, ucs, inside=drawing.inside_points(doc))
         world.ucs_names = [u.dxf.name for u in doc.ucs]
+        world.dims = drawing.stretchable_dims(doc)
         world.shown = shown
         return world
 

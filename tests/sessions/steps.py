@@ -76,6 +76,9 @@ class World:
         self.ucs_names = []
         self.points = list(points)
         self.ucs = ucs or ((0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0))
+        # The dimensions a value stretch takes, by handle: ((its two
+        # measured points, world), its measured value or None).
+        self.dims = {}
         self.scale = scale
         # What the drawing's entities draw (drawing.Shown), where known.
         self.shown = None
@@ -476,6 +479,17 @@ def group_worklist(rng, w):
                                    rng.choice(["Teil1", "Teil2"]), "^C"], undos=2)
 
 
+def stretch(rng, w):
+    """The work list's window stretch: a small window about a characteristic
+    point (an end, a centre, a corner) of what the session drew, then the
+    displacement."""
+    points = w.plane_points()
+    if not points:
+        return None
+    return Step("cv stretch", ["cv 1000 18 x", *window_about(rng, w, rng.choice(points), [2, 5, 10]),
+                               "0,0", offset(rng), "^C"])
+
+
 def scale(rng, w):
     return Step("cv scale", ["cv 1006 0 x", rng.choice(["1", "5", "0.5"]), "^C"])
 
@@ -550,6 +564,105 @@ def reopen(rng, w):
     return Step("save and reopen", [], kind="reopen")
 
 
+def around(rng, x, y, h):
+    """The vertices of a polygon about (x, y), typed: three to five corners
+    at the distance h, at angles turned by a random amount."""
+    n = rng.choice([3, 4, 5])
+    turn = rng.random() * 2 * math.pi / n
+    angles = [turn + 2 * math.pi * k / n for k in range(n)]
+    return [f"{fmt(x + h * math.cos(a), 3)},{fmt(y + h * math.sin(a), 3)}" for a in angles]
+
+
+def closed(rng, vertices):
+    """A polygon as the stretch charts take it: its last vertex given twice,
+    or by an empty input, which gives it again."""
+    return vertices + [rng.choice([vertices[-1], ""])]
+
+
+def stretch_polygon(rng, w):
+    """The work list's polygon stretch: a polygon about a characteristic
+    point of what the session drew or a point a dimension measures from,
+    closed, then the displacement; at times a second one in the same run of
+    the chart, which repeats (one undo step for the whole run)."""
+    points = w.plane_points() + [q for ends, _ in w.dims.values() for q in ends if w.in_plane(q)]
+    if not points:
+        return None
+    lines = ["cv 1000 43 x"]
+    for _ in range(rng.choice([1, 1, 2])):
+        x, y = (float(v) for v in w.typed(rng.choice(points)).split(",")[:2])
+        lines += closed(rng, around(rng, x, y, rng.choice([3, 6, 10, 30]))) + ["0,0", offset(rng)]
+    return Step("cv stretch polygon", lines + ["^C"])
+
+
+def dim_to_stretch(rng, w):
+    """A pick of a dimension the value stretch takes (aligned, rotated or
+    ordinate), one of its two measured points and its measured value; None
+    where the drawing has none in the UCS's plane."""
+    found = [p for p in w.picks if p[0] == "DIMENSION" and p[1] in w.dims and w.in_plane(p[2])
+             and all(w.in_plane(q) for q in w.dims[p[1]][0])]
+    if not found:
+        return None
+    p = rng.choice(found)
+    w.picked.append("PART" if len(p) > 3 and p[3] == "part" else "GROUP" if len(p) > 3 and p[3] else p[0])
+    ends, measured = w.dims[p[1]]
+    return p, rng.choice(ends), measured
+
+
+def new_value(rng, measured):
+    """The value a dimension is stretched to: its own (nothing moves), one
+    near it, or a round one; or the prompt cancelled, which goes on with the
+    shown value (nothing moves either)."""
+    how = rng.random()
+    if how < 0.05:
+        return "^C"
+    if how < 0.15 or measured is None:
+        return fmt(measured or 10, 3)
+    if how < 0.7:
+        return fmt(max(1, measured + rng.choice([-10, -5, 5, 10, 20])), 3)
+    return fmt(rng.choice([10, 25, 40, 60]))
+
+
+def value_stretch(name, sub, frame):
+    """A dimension stretched to a typed value by what `frame(rng, w, p)`
+    types about one of its measured points p (a window or a polygon). One
+    stretch a run of the chart: a second dimension's pick would be taken from
+    the drawing before the first stretch, which may have moved it; a pick
+    that then finds nothing puts every later line at the wrong prompt, down
+    to the value prompt, whose cancel goes on with the chart."""
+    def maker(rng, w):
+        found = dim_to_stretch(rng, w)
+        if not found:
+            return None
+        p, end, measured = found
+        return Step(name, [f"cv 1000 {sub} x", w.typed(p[2]), new_value(rng, measured)] + frame(rng, w, end) + ["^C"])
+    maker.__name__ = name
+    return maker
+
+
+def window_about(rng, w, p, sizes=(1, 2, 5, 15)):
+    """Two corners of a window about the world point p, of a half width of
+    `sizes`. A window is a rectangle of the view (the world's plan), whatever
+    the UCS: where the UCS's plane is the world's, the corners are taken in
+    the world so that a UCS turned about Z does not flatten it; in a tilted
+    UCS, in the UCS."""
+    h = rng.choice(sizes)
+    _, x, y = w.ucs
+    if abs(x[2]) < 1e-9 and abs(y[2]) < 1e-9:
+        z = p[2] if len(p) > 2 else 0.0
+        return [w.typed((p[0] - h, p[1] - h, z)), w.typed((p[0] + h, p[1] + h, z))]
+    u, v = (float(c) for c in w.typed(p).split(",")[:2])
+    return [f"{fmt(u - h)},{fmt(v - h)}", f"{fmt(u + h)},{fmt(v + h)}"]
+
+
+def polygon_about(rng, w, p):
+    u, v = (float(c) for c in w.typed(p).split(",")[:2])
+    return closed(rng, around(rng, u, v, rng.choice([1.5, 3, 6, 20])))
+
+
+stretch_dim = value_stretch("cv stretch dim", 19, window_about)
+stretch_dim_polygon = value_stretch("cv stretch dim polygon", 44, polygon_about)
+
+
 # (maker, weight)
 TABLE = [
     (host_line, 6), (host_circle, 4), (suite_line, 6), (suite_circle, 4),
@@ -560,10 +673,11 @@ TABLE = [
     (two_point_dim, 8), (entity_dim, 3), (angle_dim, 2), (three_point_angle, 1), (continued_dim, 2),
     (running_dim, 2), (ordinate_dim, 2), (dim_line_moved, 2), (dim_text_moved, 1), (dim_text_home, 1),
     (suite_move, 3), (suite_copy, 2), (suite_rotate, 2), (mirror, 1), (break_at, 1), (divide, 1),
-    (erase_part, 1), (trim, 1), (worklist_add, 2), (group_worklist, 1), (group_rename, 1),
+    (erase_part, 1), (trim, 1), (stretch, 1), (worklist_add, 2), (group_worklist, 1), (group_rename, 1),
     (screw, 2), (part_edit, 2), (scale, 1), (layer, 1), (layer_state, 1), (part_list, 1), (tarvix_import, 1),
     (undo, 3), (undo_n, 1), (redo, 2), (reopen, 1),
     (ucs_z, 2), (ucs_origin, 1), (ucs_x, 1), (ucs_y, 1), (ucs_world, 2), (ucs_previous, 1), (ucs_named, 1),
+    (stretch_polygon, 1), (stretch_dim, 1), (stretch_dim_polygon, 1),
 ]
 
 

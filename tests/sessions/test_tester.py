@@ -26,6 +26,8 @@ import invariants  # noqa: E402
 import main  # noqa: E402
 from session import Session, prepared_root  # noqa: E402
 from steps import COMMAND, PICKED, Step, World, fmt, hatch as hatch_step  # noqa: E402
+from steps import stretch_dim as stretch_dim_step, stretch_dim_polygon as stretch_dim_polygon_step  # noqa: E402
+from steps import window_about  # noqa: E402
 
 BIN = os.path.abspath(os.environ.get("CORVANE_BIN", ""))
 LINE = Step("LINE", ["_line", "10,10", "60,10", ""])
@@ -63,6 +65,15 @@ def link_kind(kind):
             return data
         return data[:-4] + struct.pack("<h", kind) + data[-2:]
     return lambda path: cvdwg.rewrite(path, change)
+
+
+def within(polygon, p):
+    """Whether `p` lies inside the polygon (the crossings of a ray)."""
+    inside = False
+    for (x0, y0), (x1, y1) in zip(polygon, polygon[1:] + polygon[:1]):
+        if (y0 > p[1]) != (y1 > p[1]) and p[0] < x0 + (p[1] - y0) * (x1 - x0) / (y1 - y0):
+            inside = not inside
+    return inside
 
 
 def drop(kind_name):
@@ -341,6 +352,64 @@ class Picks(unittest.TestCase):
         picks = {h: p for _, h, p, _ in drawing.pick_points(doc)}
         self.assertEqual(tuple(round(c, 6) for c in picks[text.dxf.handle]), (40, 20))
         self.assertEqual([tuple(round(c, 6) for c in p) for p in drawing.inside_points(doc)], [(70, 20)])
+
+    def test_a_value_stretch_windows_one_measured_point_of_a_linear_or_ordinate_dimension(self):
+        # The value stretch moves what lies about one of the two points a
+        # dimension measures between: the generator offers the linear and
+        # ordinate kinds (an ordinate measures from its origin), not the
+        # angular one the chart refuses, and frames one of those points only.
+        doc = ezdxf.new()
+        msp = doc.modelspace()
+        made = [msp.add_linear_dim(base=(0, 30), p1=(0, 0), p2=(50, 0)),
+                msp.add_aligned_dim(p1=(0, 100), p2=(40, 130), distance=10),
+                msp.add_ordinate_x_dim(feature_location=(200, 40), offset=(0, 30), origin=(180, 10)),
+                msp.add_angular_dim_2l(base=(300, 50), line1=((250, 0), (300, 0)), line2=((250, 0), (290, 40)))]
+        for d in made:
+            d.render()
+        rotated, aligned, ordinate, _ = (d.dimension for d in made)
+        dims = drawing.stretchable_dims(doc)
+        self.assertEqual(set(dims), {rotated.dxf.handle, aligned.dxf.handle, ordinate.dxf.handle})
+        self.assertEqual(dims[ordinate.dxf.handle][0], ((180, 10), (200, 40)))
+        w = World(drawing.pick_points(doc))
+        w.dims = dims
+        framed = set()
+        for seed in range(60):
+            for make in (stretch_dim_step, stretch_dim_polygon_step):
+                w.picked = []
+                step = make(random.Random(seed), w)
+                rest = step.lines[1:-1]
+                while rest:
+                    # A pick, the value, then two corners or the vertices up
+                    # to the one given again (or the empty input).
+                    at, rest = rest[0], rest[2:]
+                    handle = next(h for _, h, p, _ in w.picks if w.typed(p) == at)
+                    n = 2 if make is stretch_dim_step else next(
+                        k for k in range(1, len(rest)) if rest[k] in ("", rest[k - 1]))
+                    corners, rest = [tuple(map(float, v.split(","))) for v in rest[:n]], rest[n + (n > 2):]
+                    if make is stretch_dim_step:
+                        (x0, y0), (x1, y1) = corners
+                        corners = [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
+                    inside = [q for q in dims[handle][0] if within(corners, q)]
+                    self.assertEqual(len(inside), 1, step.lines)
+                    framed.add((handle, inside[0]))
+                # One dimension a step: a second pick would be aimed at the
+                # drawing as it was before the first stretch.
+                self.assertEqual(w.picked, ["DIMENSION"])
+        self.assertEqual(len(framed), 6)
+
+
+    def test_a_stretch_window_frames_its_point_in_the_view_whatever_the_ucs_turn(self):
+        # A window is a rectangle of the view (the world's plan): corners
+        # typed about a point in a UCS turned by 45 degrees would lie on one
+        # vertical and frame nothing.
+        r = math.sqrt(0.5)
+        for ucs in (None, ((5, 5, 0), (r, r, 0), (-r, r, 0)), ((0, 0, 0), (1, 0, 0), (0, -1, 0))):
+            w = World(ucs=ucs)
+            for seed in range(10):
+                a, b = (w.to_world(tuple(map(float, c.split(",")))) for c in
+                        window_about(random.Random(seed), w, (40, 30, 0)))
+                with self.subTest(ucs=ucs, seed=seed):
+                    self.assertTrue(min(a[0], b[0]) < 40 < max(a[0], b[0]) and min(a[1], b[1]) < 30 < max(a[1], b[1]))
 
 
 class EmptiedGroups(unittest.TestCase):
