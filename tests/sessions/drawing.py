@@ -458,8 +458,17 @@ def entities(form):
     return {k: v for k, v in form.items() if k[0] == "O" and v and v[0][1] in ENTITY_KINDS}
 
 
+# Names of blocks made anew for each object, which two placements of the
+# same object never share: a variant part's block (the plug-in names each
+# from the clock; a joint's parts inside its block among them) and the
+# attribute block of a part's group marker (numbered in the drawing).
+NUMBERED_BLOCKS = [(re.compile(r"^\$KELMON\d+$", re.I), "$KELMON#"),
+                   (re.compile(r"^CV_GRPATTBLK\d+$", re.I), "CV_GRPATTBLK#")]
+
+
 def content(body):
-    """An entity's tags without its handle and the handles it refers to."""
+    """An entity's tags without its handle and the handles it refers to,
+    and with the name of a variant part's block made alike."""
     out, skip = [], False
     for code, value in body:
         if code == 102:
@@ -467,8 +476,39 @@ def content(body):
             continue
         if skip or code in REFERENCE_CODES:
             continue
+        if code == 2 and isinstance(value, str):
+            value = next((alike for pattern, alike in NUMBERED_BLOCKS if pattern.match(value)), value)
         out.append((code, value))
     return tuple(out)
+
+
+def block_entities(form, names):
+    """The keys of the entities that the blocks of `names` hold (each
+    names its block's record as its owner)."""
+    records = {key[1] for key, body in form.items()
+               if key[0] == "O" and body and body[0] == (0, "BLOCK_RECORD") and any(
+                   c == 2 and v in names for c, v in body)}
+    return {k for k, body in entities(form).items() if any(c == 330 and v in records for c, v in body)}
+
+
+NUMBER = re.compile(r"-?\d+(?:\.\d+)?")
+
+
+def _same_text(a, b, tol):
+    """Two texts alike but for numbers that differ within `tol` (a length a
+    part writes into its record and attributes, from points typed in a UCS
+    with six decimals and in the world with twelve)."""
+    if NUMBER.sub("#", a) != NUMBER.sub("#", b):
+        return False
+    return all(abs(float(x) - float(y)) <= tol for x, y in zip(NUMBER.findall(a), NUMBER.findall(b)))
+
+
+def _alike(a, b, tol):
+    """_same, with texts compared by _same_text."""
+    return len(a) == len(b) and all(
+        c1 == c2 and (_same(((c1, v1),), ((c2, v2),), tol) or (
+            isinstance(v1, str) and isinstance(v2, str) and _same_text(v1, v2, tol)))
+        for (c1, v1), (c2, v2) in zip(a, b))
 
 
 def same_entities(first, second, tol=1e-6):
@@ -478,7 +518,7 @@ def same_entities(first, second, tol=1e-6):
     out = []
     for body in first:
         c = content(body)
-        match = next((k for k, r in enumerate(rest) if _same(c, r, tol)), None)
+        match = next((k for k, r in enumerate(rest) if _alike(c, r, tol)), None)
         if match is None:
             out.append(f"no match for {c[0][1]} {c[:8]}")
         else:
@@ -550,3 +590,35 @@ def same_geometry(first, second, tol=1e-6):
             rest.pop(match)
     out += [f"more: {shown(g, e)}" for g, e in rest]
     return out
+
+
+# The application a bolted joint's record is kept under (on the joint's
+# block reference, with the suite loaded the marker of its group).
+JOINT_APP = "KelmondaJoint07329581736402"
+
+
+def joint_entities(doc):
+    """The handles of the entities of bolted joints: with the suite loaded a
+    joint is a group (its marker carries the joint's record) with a group
+    for each of its parts below it; every member of those groups, markers
+    included."""
+    db = doc.entitydb
+    records = set()
+
+    def walk(d, depth=0):
+        for _key, value in d.items():
+            if hasattr(value, "items") and depth < 64:
+                walk(value, depth + 1)
+            elif hasattr(value, "dxf"):
+                records.add(value.dxf.handle)
+
+    for e in doc.modelspace().query("INSERT"):
+        if not e.has_xdata(JOINT_APP):
+            continue
+        for r in e.reactors.get() if e.reactors else []:
+            record = db.get(r)
+            owner = db.get(record.dxf.owner) if record is not None else None
+            if owner is not None and owner.dxftype() == "DICTIONARY":
+                walk(owner)
+    return {e.dxf.handle for e in doc.modelspace()
+            if e.reactors and records.intersection(e.reactors.get())}

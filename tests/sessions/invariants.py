@@ -312,6 +312,10 @@ MAY_EMPTY = [
     # The edit of a variant part makes the part anew: a new group with new
     # entities, the old one erased with its members.
     (re.compile(r"^cv 1000 101 "), "replaced"),
+    # The plug-in's edit of a part or joint, and its lift to another level,
+    # are that group edit with the suite loaded (a joint's group and the
+    # groups of its parts made anew).
+    (re.compile(r"^\(C:fKelmonda(Edit|Prop)\b", re.I), "replaced"),
 ]
 
 

@@ -175,7 +175,7 @@ class Session:
                 # A member with no place in its part is not rebuilt: the edit
                 # may drop its links, and says so.
                 places = cvdwg.places(dwg)
-                if 0 <= i < len(self.done) and self.done[i].name == "part edit":
+                if 0 <= i < len(self.done) and self.done[i].name in ("part edit", "joint edit", "part level"):
                     unplaced = {m for m, place in self.last_places.items() if place is None}
                     for m in invariants.links_kept(doc, self.last_links, found, unplaced, text):
                         self.fail("links", i, m)
@@ -212,6 +212,8 @@ class Session:
         world.ucs_names = [u.dxf.name for u in doc.ucs]
         world.dims = drawing.stretchable_dims(doc)
         world.shown = shown
+        world.joints = drawing.joint_entities(doc)
+        world.last = next(reversed([e.dxf.handle for e in doc.modelspace()]), None)
         return world
 
     # ---------------------------------------------------------------- the run
@@ -405,6 +407,12 @@ class Session:
         first = drawing.entities(drawing.normal_form(a))
         whole = drawing.normal_form(b)
         second = {k: v for k, v in drawing.entities(whole).items() if k not in first}
+        # A block that the first run made and the second run's entities use
+        # too is made once in a drawing (the block of a group's marker, made
+        # with its first group): what it holds is the first run's alone.
+        used = {v for body in second.values() if body[0] == (0, "INSERT") for c, v in body if c == 2}
+        shared = drawing.block_entities(whole, used)
+        first = {k: v for k, v in first.items() if k not in shared}
         tol = 1e-6 * drawing.size_of(whole)
         if turned:
             made, moved = ezdxf.readfile(a), ezdxf.readfile(b)

@@ -82,6 +82,10 @@ class World:
         self.scale = scale
         # What the drawing's entities draw (drawing.Shown), where known.
         self.shown = None
+        # The handles of the entities of bolted joints (drawing.joint_entities).
+        self.joints = set()
+        # The handle of the drawing's last entity (what `(entlast)` gives).
+        self.last = None
 
     def world_ucs(self):
         o, x, y = self.ucs
@@ -527,6 +531,9 @@ def insert_drawing(rng, w):
 def part_edit(rng, w):
     """A placed part picked and edited (cv 1000 101) with a changed size and length."""
     p = pick(rng, w, None, grouped="part")
+    # A joint's edit shows the joint dialog, which these lines do not answer (see joint_edit).
+    if p and p[1] in w.joints:
+        return None
     return p and Step("part edit", ["cv 1000 101 x", w.typed(p[2]), f"select valuelist {rng.randrange(0, 4)}", "ok",
                                     f"set edb1 {rng.choice([30, 40, 45, 60])}", "ok", "^C"])
 
@@ -661,6 +668,113 @@ def polygon_about(rng, w, p):
 
 stretch_dim = value_stretch("cv stretch dim", 19, window_about)
 stretch_dim_polygon = value_stretch("cv stretch dim polygon", 44, polygon_about)
+def joint_points(rng, w):
+    """Start, direction and end point of a joint in the side view, typed in
+    the UCS: mostly across what the session drew (from one characteristic
+    point to another, so the clamp length is what lies between them), else
+    at typed points; the direction point lies between them."""
+    plane = w.plane_points()
+    a = b = None
+    if len(plane) >= 2 and rng.random() < 0.7:
+        a, b = rng.sample(plane, 2)
+        if math.dist(a[:2], b[:2]) < 5:
+            a = b = None
+    if a is None:
+        _, (a, b) = placed(rng, w, 2)
+    f = rng.choice([0.25, 0.4, 0.5, 0.7])
+    m = tuple(a[i] + f * (b[i] - a[i]) for i in range(2)) + (a[2] if len(a) > 2 else 0.0,)
+    typed = [w.typed(p) for p in (a, m, b)]
+    if len(set(typed)) < 3:
+        return None
+    return typed, [a, m, b]
+
+
+def joint(rng, w):
+    """A bolted joint from the shipped joint library (chosen in the main
+    dialog, or already shown: the place command opens the library used
+    last) in a size and with a screw of the component table: in the side
+    view across what the session drew, in a view from the left or the right
+    at one point, or now and then in 3D. (Its edit as the last entity,
+    `(entlast)`, is a step of its own: see joint_edit.)"""
+    lines = ["(C:fKelmonda)", "select libralist 1", f"select sizelist {rng.randrange(0, 3)}",
+             f"select screwlist {rng.randrange(0, 2)}"]
+    view = rng.choices([1, 2, 3, 5], [6, 1, 1, 1])[0]
+    lines += [f"press butt{view}", "ok"]
+    if view == 1:
+        found = joint_points(rng, w)
+        if not found:
+            return None
+        typed, world = found
+    elif view in (2, 3):
+        typed, world = placed(rng, w, 1)
+    else:
+        # 3D: the start in the UCS's plane, the end above it.
+        typed, world = placed(rng, w, 1)
+        h = rng.choice([20, 45, 60])
+        typed = typed + [f"{typed[0]},{h}"]
+        world = world + [None]
+    # The UCS check runs it in the world too, where the UCS's Z axis is the
+    # world's: a joint is built in world coordinates, its parts at the world
+    # elevations of their regions (stacked for the plan view), so in a UCS
+    # tilted or turned over they do not move with the UCS as a shape would.
+    # A view from the left or right, at one point, lies along the UCS's X
+    # axis as a part placed there does: the same in the world only where the
+    # UCS is moved, not turned.
+    o, x, y = w.ucs
+    flat = abs(x[2]) < 1e-9 and abs(y[2]) < 1e-9 and x[0] * y[1] - x[1] * y[0] > 0
+    place = flat and (view == 1 or (view in (2, 3) and abs(x[0] - 1) < 1e-9))
+    return Step("joint", lines + typed, place=place, typed=typed if place else [], world=world if place else [])
+
+
+def joint_pick(rng, w, joints=True, kinds=None):
+    """A pick of a member or marker of a bolted joint (`joints` False: of a
+    variant part that is no joint), typed where it shows in the view: the
+    parts of a joint lie at the elevations of their regions, off the UCS's
+    plane, and the view looks along the world's Z axis, so the point is
+    typed in the plane of a UCS whose Z axis is the world's (none in a
+    tilted UCS)."""
+    o, x, y = w.ucs
+    if abs(x[2]) > 1e-9 or abs(y[2]) > 1e-9:
+        return None
+    found = [p for p in w.picks if (p[1] in w.joints) == joints and (joints or p[3] == "part")
+             and (kinds is None or p[0] in kinds)]
+    if not found:
+        return None
+    p = rng.choice(found)
+    w.picked.append("PART" if p[3] == "part" else "GROUP" if p[3] else p[0])
+    d = [p[2][i] - o[i] for i in range(2)]
+    return f"{fmt(d[0] * x[0] + d[1] * x[1])},{fmt(d[0] * y[0] + d[1] * y[1])}"
+
+
+def joint_edit(rng, w):
+    """A placed joint edited with another size or screw: by the plug-in's
+    edit on a member or marker, or by the group edit (cv 1000 101, which
+    asks for the next part after it: ^C ends it); or, where the drawing's
+    last entity belongs to a joint (as after its placement), the plug-in's
+    edit of `(entlast)`."""
+    choices = [f"select sizelist {rng.randrange(0, 3)}", f"select screwlist {rng.randrange(0, 2)}", "ok"]
+    if w.last in w.joints and rng.random() < 0.3:
+        return Step("joint edit", ["(C:fKelmondaEdit (entlast))"] + choices)
+    at = joint_pick(rng, w)
+    if not at:
+        return None
+    if rng.random() < 0.5:
+        return Step("joint edit", ["(C:fKelmondaEdit)", at] + choices)
+    return Step("joint edit", ["cv 1000 101 x", at] + choices + ["^C"])
+
+
+def joint_dim(rng, w):
+    """A dimension on a line or circle of a joint (cv 1000 25), which an
+    edit of the joint is to keep linked to the new joint's line."""
+    at = joint_pick(rng, w, kinds=CURVES)
+    return at and Step("joint dim", ["cv 1000 25 x", at, w.typed(near(rng, w, at)), "^C"])
+
+
+def part_level(rng, w):
+    """A placed part or joint lifted to another level by the plug-in's
+    properties on a member or marker."""
+    at = joint_pick(rng, w, joints=rng.random() < 0.7)
+    return at and Step("part level", ["(C:fKelmondaProp)", at, f"set regionedb {rng.choice([0, 2, 5, 12])}", "ok"])
 
 
 # (maker, weight)
@@ -678,6 +792,7 @@ TABLE = [
     (undo, 3), (undo_n, 1), (redo, 2), (reopen, 1),
     (ucs_z, 2), (ucs_origin, 1), (ucs_x, 1), (ucs_y, 1), (ucs_world, 2), (ucs_previous, 1), (ucs_named, 1),
     (stretch_polygon, 1), (stretch_dim, 1), (stretch_dim_polygon, 1),
+    (joint, 2), (joint_edit, 2), (part_level, 1), (joint_dim, 1),
 ]
 
 

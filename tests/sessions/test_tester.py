@@ -25,9 +25,9 @@ import drawing  # noqa: E402
 import invariants  # noqa: E402
 import main  # noqa: E402
 from session import Session, prepared_root  # noqa: E402
-from steps import COMMAND, PICKED, Step, World, fmt, hatch as hatch_step  # noqa: E402
 from steps import stretch_dim as stretch_dim_step, stretch_dim_polygon as stretch_dim_polygon_step  # noqa: E402
 from steps import window_about  # noqa: E402
+from steps import COMMAND, PICKED, Step, World, fmt, hatch as hatch_step, joint_pick  # noqa: E402
 
 BIN = os.path.abspath(os.environ.get("CORVANE_BIN", ""))
 LINE = Step("LINE", ["_line", "10,10", "60,10", ""])
@@ -560,6 +560,32 @@ class UndoCounts(Base):
                 self.assertEqual(s.failures, [])
                 self.assertIn("Erster Maßpunkt:", s.outputs[3])
                 self.assertIn(said, s.outputs[3])
+
+
+class BoltedJoints(Base):
+    def test_a_joint_in_a_turned_ucs_passes_edited_by_pick_and_as_last_and_a_shifted_one_fails(self):
+        # A joint is built in world coordinates with its parts' blocks named
+        # anew and its lengths written as texts: placed in a UCS turned about
+        # Z it matches the world's joint at the same points, while a joint
+        # moved off them is found. Its members, lying at their regions'
+        # elevations, are offered as joint picks typed in the UCS's plane,
+        # and the group edit there and the plug-in's edit of (entlast) make
+        # their groups anew as an edit may.
+        turned = Step("UCS Z", ["_ucs", "_z", "30"])
+        w = World(ucs=((0, 0, 0), (math.cos(math.radians(30)), 0.5, 0), (-0.5, math.cos(math.radians(30)), 0)))
+        joint = placed("joint", ["(C:fKelmonda)", "select libralist 1", "select sizelist 1", "select screwlist 1",
+                                 "press butt1", "ok", "{}", "{}", "{}"], w, (80, 40), (95, 60), (110, 80))
+        s = self.session([turned, joint])
+        self.assertEqual(s.failures, [])
+        self.assertFails(self.session([turned, joint], ucs_shift=(1, 0, 0)), "ucs")
+        world = s.world_of(ezdxf.readfile(s.path(f"s{s.snaps:04d}.dxf")))
+        self.assertIn(world.last, world.joints)
+        at = joint_pick(random.Random(3), world)
+        self.assertTrue(at and world.picked == ["PART"], at)
+        choices = ["select sizelist 2", "select screwlist 0", "ok"]
+        edits = [Step("joint edit", ["cv 1000 101 x", at] + choices + ["^C"]),
+                 Step("joint edit", ["(C:fKelmondaEdit (entlast))"] + choices)]
+        self.assertEqual(self.session([turned, joint] + edits).failures, [])
 
 
 class Shrinker(Base):
