@@ -211,6 +211,7 @@ class Session:
         world = World(picks, points, ucs, inside=drawing.inside_points(doc))
         world.ucs_names = [u.dxf.name for u in doc.ucs]
         world.shown = shown
+        world.groups = drawing.group_paths(doc)
         return world
 
     # ---------------------------------------------------------------- the run
