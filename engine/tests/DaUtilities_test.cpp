@@ -147,7 +147,8 @@ TEST_F(UtilitiesService, UcsBackToTheStandardXDirection) {
     Append(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(0, 10, 0)));
     ed::session().clearTranscript();
     QueueAnswers({L"0,5"}, false);
-    EXPECT_EQ(Execute(13, L"1"), 0);
+    // The chart resumes what was remembered itself: the request answers 1.
+    EXPECT_EQ(Execute(13, L"1"), 1);
     EXPECT_EQ(Count(L"** Not implemented yet **"), 0);
     EXPECT_TRUE(Db()->ucsxdir().isEqualTo(AcGeVector3d(0, 1, 0))) << Transcript();
 }

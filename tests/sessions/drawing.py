@@ -206,8 +206,14 @@ def pick_points(doc, shown=None):
     picks = []
     db = doc.entitydb
 
+    # The root group's record lists entities of no user's group (as the
+    # members of a group dissolved below the root): they count as in none.
+    root = doc.rootdict.get("CV_ROOTGROUP_DICT")
+    record = root.get("CV_GRPMEMBERS") if root is not None and hasattr(root, "get") else None
+    rooted = record.dxf.handle if hasattr(record, "dxf") else None
+
     def groups_of(e):
-        owners = [(r, db.get(r)) for r in (e.reactors.get() if e.reactors else [])]
+        owners = [(r, db.get(r)) for r in (e.reactors.get() if e.reactors else []) if r != rooted]
         return {r for r, o in owners if o is not None and "GROUP" in o.dxftype().upper()}
 
     parts = set()
@@ -235,6 +241,26 @@ def pick_points(doc, shown=None):
                 picks.append((t, handle, q, grouped))
                 break
     return picks
+
+
+def group_paths(doc):
+    """The suite's groups of the drawing as the group editor's tree lists
+    them below the drawing's node: the path of each, its place among its
+    siblings at each level from the top ([(0,), (0, 0), (1,)]). A group is a
+    dictionary below the root group's ("CV_ROOTGROUP_DICT" of the named
+    objects) under a key "$CV$", four characters of its place, its name."""
+    out = []
+
+    def walk(d, path, depth):
+        below = [v for k, v in d.items() if k.startswith("$CV$") and hasattr(v, "items")]
+        for i, child in enumerate(below):
+            out.append(path + (i,))
+            if depth < 64:
+                walk(child, path + (i,), depth + 1)
+    root = doc.rootdict.get("CV_ROOTGROUP_DICT")
+    if root is not None and hasattr(root, "items"):
+        walk(root, (), 0)
+    return out
 
 
 class Shown:

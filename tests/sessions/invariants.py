@@ -291,7 +291,8 @@ class GroupState:
 # step drew nothing new, so no piece of them is left outside the group;
 # "moved": each one is still there, listed by another group; "replaced": a
 # variant part whose members are all gone, a new part in its place in the
-# tree).
+# tree; "blocked": the group gone from the tree, its members erased and a
+# block reference drawn).
 MAY_EMPTY = [
     # The user erases them.
     (re.compile(r"^_?erase$", re.I), "erased"),
@@ -309,6 +310,14 @@ MAY_EMPTY = [
     (re.compile(r"^cv 1000 99 "), "moved"),
     # The group dissolved: its members go to the actual group.
     (re.compile(r"^cv 1000 17 "), "moved"),
+    # The group editor palette's "Auflösen" dissolves it likewise (into its parent).
+    (re.compile(r"^choose 32780$"), "moved"),
+    # Groups turned into group blocks (the work list's request, or the
+    # palette's "In Blockreferenz umwandeln"): the group leaves the tree, its
+    # members are erased and a reference of the block that holds their copies
+    # is drawn in their place.
+    (re.compile(r"^cv 1002 18 "), "blocked"),
+    (re.compile(r"^choose 32783$"), "blocked"),
     # The edit of a variant part makes the part anew: a new group with new
     # entities, the old one erased with its members.
     (re.compile(r"^cv 1000 101 "), "replaced"),
@@ -341,6 +350,9 @@ def emptied_groups(step, before, after):
         if "erased" in ways and gone == members and not drawn:
             continue
         if "moved" in ways and not gone and all(elsewhere.values()):
+            continue
+        if "blocked" in ways and gone == members and g not in after.content and any(
+                after.kinds[h] == "INSERT" for h in drawn):
             continue
         if "replaced" in ways and gone == members and before.part(g) and any(
                 h not in before.content and after.part(h) and after.names.get(h, ())[:-1] == before.names.get(g, ())[:-1]

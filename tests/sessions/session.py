@@ -214,6 +214,7 @@ class Session:
         world.shown = shown
         world.joints = drawing.joint_entities(doc)
         world.last = next(reversed([e.dxf.handle for e in doc.modelspace()]), None)
+        world.groups = drawing.group_paths(doc)
         return world
 
     # ---------------------------------------------------------------- the run

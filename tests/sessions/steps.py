@@ -86,6 +86,9 @@ class World:
         self.joints = set()
         # The handle of the drawing's last entity (what `(entlast)` gives).
         self.last = None
+        # The suite's groups as the group editor's tree lists them: the path
+        # of each (its place among its siblings at each level, from the top).
+        self.groups = []
 
     def world_ucs(self):
         o, x, y = self.ucs
@@ -570,6 +573,84 @@ def redo(rng, w):
 def reopen(rng, w):
     return Step("save and reopen", [], kind="reopen")
 
+# ---------------------------------------------------------------- groups and group blocks
+# A group turned into a group block (a block reference of a block that holds
+# its members) and back, dissolved, or given a new origin: through the group
+# editor palette's tree (control 200, driven by UIACTION: a right click on the
+# group's node and the menu entry chosen) and through the requests, those of
+# the work list on a picked entity added to it first.
+
+PALETTE = "Corvane 2024  Gruppeneditor"
+# The entries of the palette's menu of a group.
+PALETTE_DISSOLVE, PALETTE_TO_BLOCK, PALETTE_ORIGIN = "32780", "32783", "32789"
+
+
+def palette_menu(rng, w, entry):
+    """The lines that open the branches down to a group's node in the
+    palette's tree, right-click it and choose the menu `entry` (None where
+    the drawing has no group)."""
+    if not w.groups:
+        return None
+    path = rng.choice(w.groups)
+    nodes = ["0" + "".join(f"/{i}" for i in path[:k]) for k in range(len(path) + 1)]
+    lines = []
+    for node in nodes[:-1]:
+        lines += ["UIACTION", PALETTE, f"expand 200 {node}"]
+    return lines + ["UIACTION", PALETTE, f"rclick 200 {nodes[-1]}", f"choose {entry}"]
+
+
+def palette_to_block(rng, w):
+    lines = palette_menu(rng, w, PALETTE_TO_BLOCK)
+    return lines and Step("palette group block", lines)
+
+
+def palette_dissolve(rng, w):
+    lines = palette_menu(rng, w, PALETTE_DISSOLVE)
+    return lines and Step("palette dissolve", lines)
+
+
+def palette_origin(rng, w):
+    """The palette types the origin request (cv 1003 19 and the group's id)
+    into the command line, which asks for the new origin; the chart the
+    request resumed afterwards is cancelled."""
+    lines = palette_menu(rng, w, PALETTE_ORIGIN)
+    if not lines:
+        return None
+    t, _ = placed(rng, w, 1)
+    return Step("palette origin", lines + [t[0], "^C"])
+
+
+def worklist_convert(code, name, kinds, grouped):
+    """A picked entity added to the work list, then the work list's
+    conversion `code` (17: its group blocks become groups, 18: its groups
+    become group blocks) answered yes; the work list's chart it resumes is
+    cancelled. Two undo steps: the addition and the conversion."""
+    def maker(rng, w):
+        p = pick(rng, w, kinds, grouped)
+        return p and Step(name, ["cv 1000 5 x", w.typed(p[2]), "^C", f"cv 1002 {code} arg", "", "^C"], undos=2)
+    maker.__name__ = name
+    return maker
+
+
+def pick_convert(code, name, kinds, grouped):
+    """The work list emptied (cv 1002 0; ^C ends the chart it resumes), then
+    the conversion `code` with the empty list: its chart asks for a pick and
+    the question, and goes on asking for picks until cancelled."""
+    def maker(rng, w):
+        p = pick(rng, w, kinds, grouped)
+        return p and Step(name, ["cv 1002 0 x", "^C", f"cv 1002 {code} arg", w.typed(p[2]), "", "^C"], undos=2)
+    maker.__name__ = name
+    return maker
+
+
+worklist_to_block = worklist_convert(18, "cv worklist group block", None, True)
+worklist_to_group = worklist_convert(17, "cv worklist block group", ("INSERT",), False)
+pick_to_block = pick_convert(18, "cv pick group block", None, True)
+pick_to_group = pick_convert(17, "cv pick block group", ("INSERT",), False)
+group_dissolve = picked("cv group dissolve", None, lambda r, w, p: ["cv 1000 17 x", p, "", "^C"], grouped=True)
+group_origin = picked("cv group origin", None, lambda r, w, p: ["cv 1000 92 x", p, offset_of(r, p), "^C"],
+                      grouped=True)
+
 
 def around(rng, x, y, h):
     """The vertices of a polygon about (x, y), typed: three to five corners
@@ -793,6 +874,8 @@ TABLE = [
     (ucs_z, 2), (ucs_origin, 1), (ucs_x, 1), (ucs_y, 1), (ucs_world, 2), (ucs_previous, 1), (ucs_named, 1),
     (stretch_polygon, 1), (stretch_dim, 1), (stretch_dim_polygon, 1),
     (joint, 2), (joint_edit, 2), (part_level, 1), (joint_dim, 1),
+    (palette_to_block, 1), (palette_dissolve, 1), (palette_origin, 1), (worklist_to_block, 1),
+    (worklist_to_group, 1), (pick_to_block, 1), (pick_to_group, 1), (group_dissolve, 1), (group_origin, 1),
 ]
 
 

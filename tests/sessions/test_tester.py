@@ -27,7 +27,7 @@ import main  # noqa: E402
 from session import Session, prepared_root  # noqa: E402
 from steps import stretch_dim as stretch_dim_step, stretch_dim_polygon as stretch_dim_polygon_step  # noqa: E402
 from steps import window_about  # noqa: E402
-from steps import COMMAND, PICKED, Step, World, fmt, hatch as hatch_step, joint_pick  # noqa: E402
+from steps import COMMAND, PALETTE, PICKED, Step, World, fmt, hatch as hatch_step, joint_pick  # noqa: E402
 
 BIN = os.path.abspath(os.environ.get("CORVANE_BIN", ""))
 LINE = Step("LINE", ["_line", "10,10", "60,10", ""])
@@ -435,6 +435,9 @@ class EmptiedGroups(unittest.TestCase):
         erase, regroup = Step("ERASE", ["_erase", "0,0", ""]), Step("cv group", ["cv 1002 2 arg", "T"])
         divide = Step("cv divide", ["cv 1000 69 x", "0,0", "2", "^C"])
         edit = Step("part edit", ["cv 1000 101 x", "0,0", "ok", "^C"])
+        to_block = Step("palette group block", ["UIACTION", PALETTE, "rclick 200 0/0", "choose 32783"])
+        worklist_block = Step("cv worklist group block", ["cv 1000 5 x", "0,0", "^C", "cv 1002 18 arg", "", "^C"])
+        dissolve = Step("palette dissolve", ["UIACTION", PALETTE, "rclick 200 0/0", "choose 32780"])
         without_line = {k: v for k, v in kinds.items() if k != 0x1D}
         pieces = {**without_line, 0x50: "LINE", 0x51: "LINE"}
         without_part = {k: v for k, v in kinds.items() if k != 0x61}
@@ -467,6 +470,19 @@ class EmptiedGroups(unittest.TestCase):
             ("a group's part made anew", edit, changed(g82=None, g72={0x71}), new_c, []),
             ("a group's part made anew outside it", edit, changed(g82=None, g70={0x71}), new_c,
              ["U", "C"]),
+            # Turned into a group block: the group leaves the tree, its
+            # members erased and a reference of the block drawn; not so where
+            # a member stays or no reference is drawn.
+            ("made a group block", to_block, changed(g1F=None), {**without_line, 0x90: "INSERT"}, []),
+            ("made a group block by the work list", worklist_block, changed(g1F=None),
+             {**without_line, 0x90: "INSERT"}, []),
+            ("made a group block keeping a member", to_block, changed(g1F=None), {**kinds, 0x90: "INSERT"}, ["A"]),
+            ("made a group block drawing none", to_block, changed(g1F=None), without_line, ["A"]),
+            ("made a group block left in the tree", to_block, changed(g1F=set()), {**without_line, 0x90: "INSERT"},
+             ["A"]),
+            # Dissolved through the palette: its members go to its parent.
+            ("dissolved", dissolve, changed(g1F=None, g30={0x40, 0x1D}), kinds, []),
+            ("dissolved losing a member", dissolve, changed(g1F=None), kinds, ["A"]),
             ("undone", Step("UNDO 2", ["_undo", "2"], kind="undo", count=2), {0x30: set()}, {}, []),
             ("redone", Step("REDO", ["_redo"], kind="redo"), {0x30: set()}, {}, []),
         ]
@@ -474,6 +490,30 @@ class EmptiedGroups(unittest.TestCase):
             with self.subTest(name):
                 found = invariants.emptied_groups(step, before, state(members, kinds_after))
                 self.assertEqual([re.search(r"group '(?:\w*/)?(\w*)'", f).group(1) for f in found], expected, found)
+
+
+class GroupBlocks(Base):
+    def test_a_group_made_a_block_through_the_palette_and_back_passes_undo_and_save(self):
+        to_block = Step("palette group block", ["UIACTION", PALETTE, "expand 200 0", "UIACTION", PALETTE,
+                                                "rclick 200 0/0", "choose 32783"])
+        back = Step("cv worklist block group", ["cv 1000 5 x", "30,10", "^C", "cv 1002 17 arg", "", "^C"], undos=2)
+        steps = [LINE, grouped("30,10", "Teil1"), to_block, REOPEN, back, Step("U", ["_u"], kind="undo")]
+        s = self.session(steps)
+        self.assertEqual(s.failures, [])
+        self.assertEqual(len(s.done), len(steps))
+
+    def test_members_of_a_part_dissolved_below_the_root_are_offered_as_in_no_group(self):
+        # The root group's record lists them: no user's group, which a group
+        # pick (a rename) would find.
+        screw = Step("screw", SCREW.lines[:5] + ["set edb1 50", "ok", "115,170", "0"])
+        dissolve = Step("cv group dissolve", ["cv 1000 17 x", "165,168.666667", "", "^C"])
+        s = self.session([screw, dissolve])
+        self.assertEqual(s.failures, [])
+        last = sorted(f for f in os.listdir(s.dir) if re.fullmatch(r"s\d+\.dxf", f))[-1]
+        world = s.world_of(ezdxf.readfile(s.path(last)))
+        self.assertTrue(world.picks)
+        self.assertEqual([p for p in world.picks if p[3]], [])
+        self.assertEqual(world.groups, [])
 
 
 class TurnedOverPicks(Base):

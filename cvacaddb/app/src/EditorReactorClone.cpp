@@ -9,6 +9,7 @@
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvGroup.h"
 #include "cvacaddb/DimensionReactors.h"
 #include "cvacaddb/EditorReactor.h"
 #include "cvacaddb/GroupManager.h"
@@ -279,6 +280,33 @@ void EditorReactor::CloneGroups(AcDbIdMapping& idMap, AcDb::DeepCloneType contex
     target->close();
 }
 
+namespace {
+
+// A copy whose group was not copied with it (it lay in the actual group itself,
+// or in the root group's record, as a dissolved group's members do) carries
+// its source's group record as reactor, which does not list it: it leaves
+// that record, and the actual group takes it as any new entity.
+void LeaveUnlistedGroups(const AcDbObjectIdArray& clones) {
+    for (const AcDbObjectId& id : clones) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        const AcDbObjectIdArray reactors = ent->getPersistentReactors();
+        std::vector<AcDbObjectId> unlisted;
+        for (const AcDbObjectId& reactor : reactors) {
+            CvGroup* record = nullptr;
+            if (acdbOpenObject(record, reactor, AcDb::kForRead) != Acad::eOk) continue;
+            if (!record->HasMember(id)) unlisted.push_back(reactor);
+            record->close();
+        }
+        if (!unlisted.empty() && ent->upgradeOpen() == Acad::eOk)
+            for (const AcDbObjectId& reactor : unlisted)
+                ent->removePersistentReactor(reactor);
+        ent->close();
+    }
+}
+
+} // namespace
+
 void EditorReactor::endDeepClone(AcDbIdMapping& idMap) {
     if (!Modes().deepCloneOn) return;
     AcDbObjectIdArray clones(kIdListRoom, kIdListGrowth);
@@ -300,6 +328,7 @@ void EditorReactor::endDeepClone(AcDbIdMapping& idMap) {
         const std::unordered_set<AcDbObjectId> cloneSet(clones.begin(), clones.end());
         for (const AcDbObjectId& id : m_clonedGroups)
             mgr->KeepClonedIds(id, cloneSet, context);
+        if (context == AcDb::kDcCopy) LeaveUnlistedGroups(clones);
     } else {
         for (const AcDbObjectId& id : clones) {
             AcDbEntity* ent = nullptr;

@@ -188,6 +188,7 @@ int DaAcadDb::GroupOrigin(const wchar_t* args) {
     input->m_points->append(origin);
     ChartAction* chart = NewGroupOriginChart(input);
     if (!chart) delete input;
-    svcsteps::RunChartPath(m_dispatcher, chart);
-    return 0;
+    // The chart resumes the remembered chart when it ends; the request must
+    // not resume it a second time (one Esc would then not end it).
+    return svcsteps::RunChartPath(m_dispatcher, chart);
 }

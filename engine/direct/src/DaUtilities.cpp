@@ -121,11 +121,13 @@ int DaUtilities::Execute(int code, const wchar_t* args) {
         if (args[0] == L'0') {
             UcsToStandardX();
         } else if (ChartAction* chart = NewUcsRotateChart()) {
-            // The UCS turns by a line the user picks.
+            // The UCS turns by a line the user picks. The chart resumes the
+            // remembered chart when it ends: the request resumes nothing.
             if (m_dispatcher)
                 m_dispatcher->RunChart(chart);
             else
                 delete chart;
+            return 1;
         } else {
             NoChart();
         }
