@@ -343,6 +343,20 @@ class Picks(unittest.TestCase):
         self.assertEqual([tuple(round(c, 6) for c in p) for p in drawing.inside_points(doc)], [(70, 20)])
 
 
+class EllipsePoints(unittest.TestCase):
+    def test_the_points_of_an_ellipse_a_dimension_is_linked_to_are_the_suites(self):
+        # The suite links a dimension to an ellipse's centre, ends and the
+        # point halfway along it by length: on a half ellipse, its top.
+        doc = ezdxf.new()
+        half = doc.modelspace().add_ellipse((10, 5), major_axis=(40, 0), ratio=0.5, start_param=0,
+                                            end_param=math.pi)
+        for kind, want in [(invariants.CENTRE, (10, 5)), (invariants.START, (50, 5)), (invariants.END, (-30, 5)),
+                           (invariants.MIDDLE, (10, 25))]:
+            with self.subTest(kind=kind):
+                got = invariants.char_point(half, kind)
+                self.assertLess(got.distance((*want, 0)), 1e-6, got)
+
+
 class EmptiedGroups(unittest.TestCase):
     def test_only_a_step_that_may_empty_a_group_does_and_only_as_it_would(self):
         # Groups A (1F: line 1D), B (25: circle 23), the variant part P
