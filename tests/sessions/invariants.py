@@ -34,6 +34,22 @@ def char_point(e, kind):
             r = e.dxf.radius
             local = Vec3(e.dxf.center) + Vec3(r * math.cos(math.radians(a)), r * math.sin(math.radians(a)), 0)
             return ocs.to_wcs(local)
+    if t == "ELLIPSE":
+        # The suite's points of an ellipse: its centre, ends, and the point
+        # halfway along it (by length, not by parameter).
+        if kind == CENTRE:
+            return Vec3(e.dxf.center)
+        tool = e.construction_tool()
+        if kind in (START, END):
+            return tool.start_point if kind == START else tool.end_point
+        if kind == MIDDLE:
+            pts = list(tool.vertices(tool.params(4001)))
+            steps = [a.distance(b) for a, b in zip(pts, pts[1:])]
+            half, run = sum(steps) / 2, 0.0
+            for a, b, d in zip(pts, pts[1:], steps):
+                if run + d >= half:
+                    return a.lerp(b, (half - run) / d if d else 0.0)
+                run += d
     return None
 
 

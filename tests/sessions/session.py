@@ -263,8 +263,13 @@ class Session:
                 if step.kind == "partlist":
                     lines = self.part_list_lines(step)
                 why = ""
+                drawn = None  # the drawing after a first request that draws (Step.drawn)
                 if step.prompts:
                     out, why = self.host.converse(lines, step.prompts, MISSED)
+                elif step.drawn:
+                    out = self.host.run(lines[:step.drawn])
+                    drawn, _, _ = self.export()
+                    out += self.host.run(lines[step.drawn:])
                 else:
                     out = self.host.run(lines)
                 if i in self.after_step:
@@ -308,6 +313,11 @@ class Session:
                                  "before any undo step, and changed the drawing")
                 else:
                     before = history[-1]
+                    # A first request that draws is an undo step of its own:
+                    # one U gives back what it drew, the next the drawing before.
+                    if drawn is not None:
+                        history.append(drawn)
+                        before = drawn
                     # A step that changed nothing (a request cancelled before
                     # it made anything, a pick that found nothing) is one
                     # undo step all the same, which U takes back alone.
@@ -320,7 +330,7 @@ class Session:
                         self.ucs_check(i, step, world, dxf)
                     # The requests before the last changed nothing: U takes each back alone.
                     undos = undos_when_missed(step) if why == "missed" else step.undos
-                    history.extend([before] * (undos - 1))
+                    history.extend([before] * (undos - 1 - (drawn is not None)))
                     history.append(after)
                     redos = []
                 current = after
@@ -401,7 +411,10 @@ class Session:
             lines = step.lines if turned else step.in_world()
             if self.ucs_shift:
                 lines = shifted(lines, step.typed if turned else step.world, self.ucs_shift)
-            host.run(lines + ["_dxfout", b])
+            # A step that picks what it drew would pick the UCS run's
+            # entities, which lie where the world run's do: they go first.
+            clear = ["_erase", "_all", ""] if step.drawn else []
+            host.run(clear + lines + ["_dxfout", b])
         finally:
             host.close()
         self.checks += 1

@@ -35,8 +35,13 @@ class Step:
     picked: list = field(default_factory=list)
     # The undo steps it makes: one for each command or request it runs and
     # for each host command a request queues to run after it (saves and
-    # exports make none); all but the last change nothing.
+    # exports make none); all but the last change nothing, except a first
+    # request that draws (`drawn`).
     undos: int = 1
+    # The number of lines of a first request that draws something on its own
+    # (one undo step) before the rest of the step works on it; 0 for none.
+    # The drawing after it is the one a U after the step gives back.
+    drawn: int = 0
     # The prompt each line answers (patterns), for a step typed a line at a
     # time; empty for one typed as a whole.
     prompts: list = field(default_factory=list)
@@ -858,6 +863,110 @@ def part_level(rng, w):
     return at and Step("part level", ["(C:fKelmondaProp)", at, f"set regionedb {rng.choice([0, 2, 5, 12])}", "ok"])
 
 
+# ---------------------------------------------------------------- the suite's corners, axes, parallels
+# Each chart repeats until Esc; the answers asked before the first pick
+# (radius, distances, length and angle) are typed first.
+
+def chamfer_settings(rng):
+    """CHAMMODE set by the suite's setting (cv 1006 36, a request of its own,
+    which resumes the remembered chart: ^C ends that again, as in `hatch`)
+    and the chamfer chart's first answers: two distances with 0, a length
+    and an angle with 1. The step's name says which."""
+    mode = rng.choice([0, 1])
+    if mode:
+        answers = [fmt(rng.choice([2, 5, 8])), fmt(rng.choice([30, 45, 60]))]
+    else:
+        answers = [fmt(rng.choice([2, 5])), fmt(rng.choice([3, 5, 10]))]
+    return ("angle" if mode else "distances"), [f"cv 1006 36 {mode}", "^C", "cv 1000 39 x"] + answers
+
+
+def suite_chamfer(rng, w):
+    """Two picked lines chamfered (members of parts too: the chart picks
+    lines only, so a part's face over them is passed by)."""
+    p = two_picks(rng, w, ("LINE",))
+    if not p:
+        return None
+    how, lines = chamfer_settings(rng)
+    return Step(f"cv chamfer {how}", lines + [p[0], p[1], "^C"], undos=2)
+
+
+def suite_fillet(rng, w):
+    """Two picked curves filleted (cv 1000 40, the radius asked first)."""
+    p = two_picks(rng, w, ("LINE", "ARC", "CIRCLE"))
+    return p and Step("cv fillet", ["cv 1000 40 x", fmt(rng.choice([0, 3, 5, 10])), p[0], p[1], "^C"])
+
+
+def suite_fillet_corner(rng, w):
+    """A fillet at a picked corner (cv 1000 41, the radius asked first): a
+    characteristic point of the drawing, where two curves may meet."""
+    corners = w.plane_points()
+    if not corners:
+        return None
+    at = rng.choice(corners)
+    w.picked.append("CORNER")
+    return Step("cv fillet corner", ["cv 1000 41 x", fmt(rng.choice([0, 3, 5, 10])), w.typed(at), "^C"])
+
+
+def suite_corner_placed(rng, w):
+    """A chain of two lines drawn at typed points and its corner chamfered or
+    filleted by the suite's charts in the same step: a placing step, which
+    the UCS check runs again in the world (the corner's picks are typed
+    points too). Two undo steps (three with the CHAMMODE setting)."""
+    t, p = placed(rng, w, 3)
+    a, b, c = p
+    # Lines of a chain of three distinct points that are not in a line.
+    if abs((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])) < 1e-6:
+        return None
+    chain = ["cv 1000 4 x", t[0], t[1], t[2], "^C"]
+    how = rng.choice(["fillet", "corner", "chamfer"])
+    if how == "chamfer":
+        # Each line picked at its middle, typed in the UCS like the corners.
+        mids = [tuple((u + v) / 2 for u, v in zip(q, r)) for q, r in ((a, b), (b, c))]
+        typed = [w.typed(m) for m in mids]
+        kind, settings = chamfer_settings(rng)
+        return Step(f"cv chain chamfer {kind}", chain + settings + typed + ["^C"], place=True, typed=t + typed,
+                    world=p + mids, undos=3, drawn=len(chain))
+    r = fmt(rng.choice([0, 3, 5, 10]))
+    if how == "corner":
+        return Step("cv chain fillet corner", chain + ["cv 1000 41 x", r, t[1], "^C"], place=True, typed=t, world=p,
+                    undos=2, drawn=len(chain))
+    mids = [tuple((u + v) / 2 for u, v in zip(q, r_)) for q, r_ in ((a, b), (b, c))]
+    typed = [w.typed(m) for m in mids]
+    return Step("cv chain fillet", chain + ["cv 1000 40 x", r] + typed + ["^C"], place=True, typed=t + typed,
+                world=p + mids, undos=2, drawn=len(chain))
+
+
+def centre_axis(rng, w):
+    """A centre axis (cv 1000 35) of a picked arc, or the middle
+    perpendicular of a picked line, cut at two typed points."""
+    p = pick(rng, w, ("LINE", "ARC"))
+    if not p:
+        return None
+    at = w.typed(p[2])
+    return Step("cv centre axis", ["cv 1000 35 x", at, offset_of(rng, at), offset_of(rng, at), "^C"])
+
+
+def perpendicular(rng, w):
+    """A perpendicular (cv 1000 36) from a typed point onto a picked curve."""
+    p = pick(rng, w, CURVES)
+    if not p:
+        return None
+    at = w.typed(p[2])
+    return Step("cv perpendicular", ["cv 1000 36 x", at, offset_of(rng, at), "^C"])
+
+
+def parallel(rng, w):
+    """A parallel (cv 1000 37) at a distance asked first, to the side of the
+    pick; or (cv 1000 38) through a typed point."""
+    p = pick(rng, w, CURVES)
+    if not p:
+        return None
+    at = w.typed(p[2])
+    if rng.random() < 0.5:
+        return Step("cv parallel", ["cv 1000 37 x", fmt(rng.choice([2, 5, 10, 20])), at, "^C"])
+    return Step("cv parallel through", ["cv 1000 38 x", at, offset_of(rng, at), "^C"])
+
+
 # (maker, weight)
 TABLE = [
     (host_line, 6), (host_circle, 4), (suite_line, 6), (suite_circle, 4),
@@ -876,6 +985,8 @@ TABLE = [
     (joint, 2), (joint_edit, 2), (part_level, 1), (joint_dim, 1),
     (palette_to_block, 1), (palette_dissolve, 1), (palette_origin, 1), (worklist_to_block, 1),
     (worklist_to_group, 1), (pick_to_block, 1), (pick_to_group, 1), (group_dissolve, 1), (group_origin, 1),
+    (suite_chamfer, 1), (suite_fillet, 1), (suite_fillet_corner, 1), (suite_corner_placed, 1), (centre_axis, 1),
+    (perpendicular, 1), (parallel, 1),
 ]
 
 

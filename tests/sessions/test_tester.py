@@ -412,6 +412,20 @@ class Picks(unittest.TestCase):
                     self.assertTrue(min(a[0], b[0]) < 40 < max(a[0], b[0]) and min(a[1], b[1]) < 30 < max(a[1], b[1]))
 
 
+class EllipsePoints(unittest.TestCase):
+    def test_the_points_of_an_ellipse_a_dimension_is_linked_to_are_the_suites(self):
+        # The suite links a dimension to an ellipse's centre, ends and the
+        # point halfway along it by length: on a half ellipse, its top.
+        doc = ezdxf.new()
+        half = doc.modelspace().add_ellipse((10, 5), major_axis=(40, 0), ratio=0.5, start_param=0,
+                                            end_param=math.pi)
+        for kind, want in [(invariants.CENTRE, (10, 5)), (invariants.START, (50, 5)), (invariants.END, (-30, 5)),
+                           (invariants.MIDDLE, (10, 25))]:
+            with self.subTest(kind=kind):
+                got = invariants.char_point(half, kind)
+                self.assertLess(got.distance((*want, 0)), 1e-6, got)
+
+
 class EmptiedGroups(unittest.TestCase):
     def test_only_a_step_that_may_empty_a_group_does_and_only_as_it_would(self):
         # Groups A (1F: line 1D), B (25: circle 23), the variant part P
@@ -600,6 +614,29 @@ class UndoCounts(Base):
                 self.assertEqual(s.failures, [])
                 self.assertIn("Erster Maßpunkt:", s.outputs[3])
                 self.assertIn(said, s.outputs[3])
+
+    def test_a_step_that_draws_and_then_works_on_it_gives_back_each_part_and_runs_alone_in_the_world(self):
+        # A chain drawn and its corner chamfered in one step, in a UCS moved
+        # off the world's origin: U gives back the chain (its request is an
+        # undo step that draws), UNDO 3 the drawing before the step; the UCS
+        # check runs the step again in the world, where its picks at the
+        # lines' middles must find the world run's lines and not the UCS
+        # run's at the same places.
+        o = (-75, -95)
+        typed = ["200,100", "300,100", "300,180", "250,100", "300,140"]
+        world = [tuple(float(c) + d for c, d in zip(t.split(","), o)) + (0.0,) for t in typed]
+        chain = ["cv 1000 4 x"] + typed[:3] + ["^C"]
+        step = Step("cv chain chamfer distances", chain + ["cv 1006 36 0", "^C", "cv 1000 39 x", "5", "10",
+                                                          typed[3], typed[4], "^C"],
+                    place=True, typed=typed, world=world, undos=3, drawn=len(chain))
+        s = self.session([Step("UCS origin", ["_ucs", "_o", "-75,-95"]), step,
+                          Step("UNDO 3", ["_undo", "3"], kind="undo", count=3)])
+        self.assertEqual(s.failures, [])
+        self.assertIn("Zweite Fasenlänge", s.outputs[1])
+        # Told the step makes no undo step of its own for the chain, the
+        # undo check finds the one U taking back only the chamfer.
+        s = self.session([step.__class__(**{**step.to_json(), "drawn": 0})])
+        self.assertFails(s, "undo")
 
 
 class BoltedJoints(Base):

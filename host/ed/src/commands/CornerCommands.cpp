@@ -18,6 +18,7 @@
 
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"
+#include "db/AcDbCurve.h"
 #include "db/AcDbEllipse.h"
 #include "db/AcDbLine.h"
 #include "ed/CommandBase.h"
@@ -210,11 +211,45 @@ public:
         }
         m_picks.push_back(pick);
         if (m_picks.size() < 2) return Step::More;
-        if (m_fillet) return filletCurves() ? Step::Done : Step::Failed;
-        return corner() ? Step::Done : Step::Failed;
+        return inUcsPlane(m_fillet ? &CornerCommand::filletCurves : &CornerCommand::corner) ? Step::Done
+                                                                                            : Step::Failed;
     }
 
 private:
+    // The corner's geometry is worked in the XY plane. Where the UCS's plane
+    // is not the world's (a UCS turned about X or Y), the curves lie in the
+    // UCS's plane: they are turned into the UCS for the work, and back
+    // afterwards with what the work made.
+    bool inUcsPlane(bool (CornerCommand::*work)()) {
+        const Ucs ucs = currentUcs();
+        if (ucs.zdir().isParallelTo(AcGeVector3d::kZAxis) || m_picks[0].id == m_picks[1].id)
+            return (this->*work)();
+        AcDbEntity* ents[2] = {nullptr, nullptr};
+        for (int i = 0; i < 2; ++i)
+            if (acdbOpenObject(ents[i], m_picks[i].id, AcDb::kForWrite) != Acad::eOk) ents[i] = nullptr;
+        if (!ents[0] || !ents[1]) {
+            // One cannot be changed (a locked layer): the work says so.
+            for (AcDbEntity* ent : ents)
+                if (ent) ent->close();
+            return (this->*work)();
+        }
+        for (int i = 0; i < 2; ++i) {
+            ents[i]->transformBy(ucs.toUcsMatrix());
+            ents[i]->close();
+            m_picks[i].point = ucs.toUcs(m_picks[i].point);
+        }
+        const bool ok = (this->*work)();
+        std::vector<AcDbObjectId> back = {m_picks[0].id, m_picks[1].id};
+        if (!m_made.isNull()) back.push_back(m_made);
+        for (const AcDbObjectId& id : back) {
+            AcDbEntity* ent = nullptr;
+            if (acdbOpenObject(ent, id, AcDb::kForWrite) != Acad::eOk) continue;
+            ent->transformBy(ucs.toWcsMatrix());
+            ent->close();
+        }
+        return ok;
+    }
+
     // The curve of a pick, read for the fillet; false for other types.
     static bool readCurve(const Pick& pick, filletgeo::Curve& out) {
         AcDbEntity* ent = nullptr;
@@ -239,6 +274,16 @@ private:
         }
         ent->close();
         return ok;
+    }
+
+    // How far t lies from the curve of `id` (not extended).
+    static double offCurve(const AcDbObjectId& id, const AcGePoint3d& t) {
+        AcDbCurve* curve = nullptr;
+        if (acdbOpenObject(curve, id, AcDb::kForRead) != Acad::eOk) return 0.0;
+        AcGePoint3d on;
+        const double d = curve->getClosestPointTo(t, on, false) == Acad::eOk ? on.distanceTo(t) : 0.0;
+        curve->close();
+        return d;
     }
 
     // For a line: how far its ends lie beyond t on the kept side (the side
@@ -363,33 +408,55 @@ private:
                 filletgeo::meeting(k[0], s1 * r, k[1], s2 * r, centres);
                 if (r == 0) break;
             }
-        // The fillet whose touching points lie nearest the picks.
-        double best = std::numeric_limits<double>::infinity();
-        AcGePoint3d centre, t0, t1;
+        // The fillet whose touching points lie nearest the picks. Picks that
+        // leave several as near (both on the lines' corner itself) take the
+        // first of them that keeps a part of each curve.
+        struct Candidate {
+            double score;
+            AcGePoint3d centre, t0, t1;
+        };
+        std::vector<Candidate> found;
         for (const AcGePoint3d& c : centres) {
             AcGePoint3d a, b;
             if (!filletgeo::touch(k[0], c, a) || !filletgeo::touch(k[1], c, b)) continue;
-            const double score = (a - k[0].pick).length() + (b - k[1].pick).length();
-            if (score < best) best = score, centre = c, t0 = a, t1 = b;
+            found.push_back({(a - k[0].pick).length() + (b - k[1].pick).length(), c, a, b});
         }
-        if (!std::isfinite(best)) {
+        if (found.empty()) {
             printLine(r > 0 ? L"Radius is too large." : L"The objects do not meet.");
             return false;
         }
+        std::stable_sort(found.begin(), found.end(),
+                         [](const Candidate& x, const Candidate& y) { return x.score < y.score; });
+        const double tie = found.front().score + 1e-9 * std::max(1.0, r + found.front().score);
+        auto keeps = [&](const Candidate& f) {
+            return lineKeepsPart(m_picks[0].id, k[0], f.t0, f.t1) &&
+                   lineKeepsPart(m_picks[1].id, k[1], f.t1, f.t0) &&
+                   arcKeepsPart(m_picks[0].id, k[0], f.t0, f.t1) &&
+                   arcKeepsPart(m_picks[1].id, k[1], f.t1, f.t0);
+        };
+        // Of those, the one whose touching points lie on the curves as they
+        // are (the fillet in the angle the curves make) before one that
+        // extends them.
+        auto chosen = found.end();
+        double off = std::numeric_limits<double>::infinity();
+        for (auto f = found.begin(); f != found.end() && f->score <= tie; ++f) {
+            const double d = offCurve(m_picks[0].id, f->t0) + offCurve(m_picks[1].id, f->t1);
+            if (d < off - 1e-9 * std::max(1.0, r) && keeps(*f)) chosen = f, off = d;
+        }
         // A touching point on or beyond a line's or an arc's far end:
         // nothing changes.
-        if (!lineKeepsPart(m_picks[0].id, k[0], t0, t1) || !lineKeepsPart(m_picks[1].id, k[1], t1, t0) ||
-            !arcKeepsPart(m_picks[0].id, k[0], t0, t1) || !arcKeepsPart(m_picks[1].id, k[1], t1, t0)) {
+        if (chosen == found.end()) {
             printLine(L"Radius is too large.");
             return false;
         }
+        const AcGePoint3d centre = chosen->centre, t0 = chosen->t0, t1 = chosen->t1;
         trimTo(m_picks[0].id, k[0], t0, t1);
         trimTo(m_picks[1].id, k[1], t1, t0);
         if (r > 0) {
             const double sa = filletgeo::angleOf(centre, t0), sb = filletgeo::angleOf(centre, t1);
             // Counter-clockwise through the short way between the touching points.
-            appendEntity(filletgeo::ccw(sa, sb) <= AcGe::kPi ? new AcDbArc(centre, r, sa, sb)
-                                                             : new AcDbArc(centre, r, sb, sa));
+            m_made = appendEntity(filletgeo::ccw(sa, sb) <= AcGe::kPi ? new AcDbArc(centre, r, sa, sb)
+                                                                      : new AcDbArc(centre, r, sb, sa));
         }
         return true;
     }
@@ -440,7 +507,7 @@ private:
         // Counter-clockwise from the first line's end when that way leads
         // out beyond it.
         const bool fromEnd = filletgeo::cross(filletgeo::flat(end - centre), out) > 0;
-        appendEntity(fromEnd ? new AcDbArc(centre, r, sa, sb) : new AcDbArc(centre, r, sb, sa));
+        m_made = appendEntity(fromEnd ? new AcDbArc(centre, r, sa, sb) : new AcDbArc(centre, r, sb, sa));
         return true;
     }
 
@@ -533,7 +600,7 @@ private:
         const AcGePoint3d ea = ta, eb = tb;
         trim(a, ta, ua);
         trim(b, tb, ub);
-        if (!ea.isEqualTo(eb)) appendEntity(new AcDbLine(ea, eb));
+        if (!ea.isEqualTo(eb)) m_made = appendEntity(new AcDbLine(ea, eb));
         return true;
     }
 
@@ -541,6 +608,7 @@ private:
     int m_asking = 0; // 1 radius, 2/3 chamfer distances
     std::vector<Pick> m_picks;
     AcDbObjectId m_pendingId;
+    AcDbObjectId m_made; // the arc or line the corner made
 };
 
 } // namespace
