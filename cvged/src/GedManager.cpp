@@ -12,6 +12,7 @@
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/DimReactorPasses.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDictionary.h"
 #include "ed/aced.h"
@@ -28,7 +29,11 @@ namespace {
 GedManager* s_manager = nullptr;
 
 // A document lock for write, released on every way out. What the palette
-// changes under it is one undo step, which U names by `command`.
+// changes under it is one undo step, which U names by `command`. The
+// dimensions linked to what changed follow before the lock goes, so that
+// they are part of that step and not of the next command's. The passes work
+// on the current document's record: a document that is not current, or has
+// no record, keeps its queue for the end of its next command.
 class GedLock {
 public:
     GedLock(AcApDocument* doc, const wchar_t* command)
@@ -36,6 +41,12 @@ public:
           m_ok(doc && acDocManager->lockDocument(doc, AcAp::kWrite, command, command, true) == Acad::eOk) {}
     ~GedLock() {
         if (m_ok) {
+            if (m_doc == acDocManager->curDocument() && DoesAcadDbExist(m_doc)) {
+                ExecuteEntDimReactors();
+                ExecuteDimEntReactors();
+                ExecuteContDimReactors();
+                ExecuteNCDimReactors();
+            }
             acDocManager->unlockDocument(m_doc);
         }
     }

@@ -1,0 +1,107 @@
+"""What the group editor palette changes in the drawing, with every module
+scripts/run loads, as a drafter meets it: a screw with a running dimension
+on its lines, then the palette dissolves the screw's group or turns it into a
+group block. The dimensions follow inside the palette's own step: the next
+command is a step of its own (or none), one U after it takes back that
+command only and the next U the palette's change; the drawing saved after the
+change opens in a second process as it was."""
+
+import os
+import re
+
+import harness
+from harness import read_dxf
+from test_groups_of_inserted_drawings import state
+from test_undo_and_changes import suite_modules
+
+TITLE = "Corvane 2024  Gruppeneditor"
+
+SCREW = ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 2", "ok",
+         "set edb1 40", "ok", "210,5", "0"]
+# A running dimension from a point of the screw's head to one of its shank.
+RUNNING = ["cv 1000 63 x", "210,5", "203.6,-19", "220,15", "180,115", "^C"]
+
+OPERATIONS = {"dissolve": ("32780", "CVGED_DISSOLVE"), "group block": ("32783", "CVGED_DISSOLVE")}
+
+
+def on_screw(choice):
+    """The palette's menu on the screw's group, and the choice made in it."""
+    return ["UIACTION", TITLE, "expand 200 0", "UIACTION", TITLE, "rclick 200 0/0", "choose " + choice]
+
+
+def undo_names(out):
+    """What each U said it took back, in order."""
+    return re.findall(r"Command: _u\n(\S+)", out)
+
+
+def measured(doc):
+    """The points each dimension measures."""
+    return sorted((round(p.x, 4) + 0.0, round(p.y, 4) + 0.0)
+                  for d in doc.modelspace().query("DIMENSION") for p in (d.dxf.defpoint2, d.dxf.defpoint3))
+
+
+class PaletteStepsAndDimensions(harness.E2ETest):
+    prefix = "cv-e2e-gedsteps-"
+
+    def setUp(self):
+        super().setUp()
+        self.modules = suite_modules()
+
+    def states(self, lines, extra=()):
+        """Runs the lines with a DXFOUT at each "@name"; the output and each
+        state's drawing."""
+        self.runs = getattr(self, "runs", 0) + 1
+        script, names = [], []
+        for line in lines:
+            if line.startswith("@"):
+                names.append(line[1:])
+                script += ["_dxfout", self.path(f"{self.runs}-{line[1:]}.dxf")]
+            else:
+                script.append(line)
+        r = self.cvhost(self.modules + list(extra) + ["--script", self.script(f"{self.runs}.scr", script)])
+        self.assertRan(r)
+        return r.stdout, {name: read_dxf(self.path(f"{self.runs}-{name}.dxf")) for name in names}
+
+    def test_the_next_command_and_u_leave_the_palettes_step_whole(self):
+        # (the command after the palette's change, what the U after it say)
+        following = [("dxfout", ["_dxfout", "C:\\{name}.dxf"], ["{op}", "CV"]),
+                     ("line", ["_line", "0,-100", "50,-100", ""], ["LINE", "{op}", "CV"])]
+        for name, (choice, op) in OPERATIONS.items():
+            for after, command, said in following:
+                with self.subTest(name + ", then " + after):
+                    undos = ["_u"] * len(said)
+                    out, docs = self.states(SCREW + RUNNING + ["@before"] + on_screw(choice) + ["@changed"] +
+                                            [c.format(name=name) for c in command] + [undos[0], "@first"] + undos[1:])
+                    self.assertEqual(undo_names(out), [s.format(op=op) for s in said], out[-3000:])
+                    before, changed = state(docs["before"]), state(docs["changed"])
+                    self.assertNotEqual(changed, before)
+                    # The first U takes back the command after the change only.
+                    self.assertEqual(state(docs["first" if after == "line" else "before"]),
+                                     changed if after == "line" else before, out[-3000:])
+                    # The dimension still measures the screw's points.
+                    self.assertEqual(measured(docs["changed"]), measured(docs["before"]))
+
+    def test_a_group_moved_by_the_palette_takes_its_dimension_at_once(self):
+        # The screw's head point goes from 210,5 to 0,0; the DXF is written
+        # before anything that ends after the move runs.
+        out, docs = self.states(SCREW + RUNNING + ["@before"] + on_screw("32786") +
+                                ["0,0", "50,0", "^C", "@moved", "_u", "@undone"])
+        moved = measured(docs["moved"])
+        self.assertIn((0.0, 0.0), moved, out[-3000:])
+        self.assertNotIn((210.0, 5.0), moved, out[-3000:])
+        self.assertEqual(measured(docs["undone"]), measured(docs["before"]), out[-3000:])
+        self.assertEqual(state(docs["undone"]), state(docs["before"]), out[-3000:])
+
+    def test_a_change_saved_at_once_opens_as_it_was_made(self):
+        for name, (choice, _) in OPERATIONS.items():
+            with self.subTest(name):
+                dwg = name.replace(" ", "") + ".dwg"
+                out, docs = self.states(SCREW + RUNNING + on_screw(choice) + ["_saveas", "C:\\" + dwg, "@saved"])
+                out2, again = self.states(["_line", "0,-100", "50,-100", "", "_u", "@opened"],
+                                          ["--open", os.path.join(self.root, "drives", "c", dwg)])
+                self.assertEqual(undo_names(out2), ["LINE"], out2[-3000:])
+                self.assertEqual(state(again["opened"]), state(docs["saved"]), out2[-3000:])
+
+
+if __name__ == "__main__":
+    harness.main()
