@@ -230,6 +230,11 @@ def pick_points(doc, shown=None):
         mine = groups_of(e)
         grouped = "part" if mine & parts else "group" if mine else ""
         shown.entries.append((e.dxftype(), e.dxf.handle, grouped, plane.drawn(e)))
+        if e.dxftype() == "LINE":
+            shown.curves[e.dxf.handle] = ("LINE", tuple(e.dxf.start), tuple(e.dxf.end))
+        elif e.dxftype() in ("ARC", "CIRCLE"):
+            shown.curves[e.dxf.handle] = ("CIRCLE", tuple(e.ocs().to_wcs(e.dxf.center)), e.dxf.radius,
+                                          tuple(e.dxf.extrusion))
     for t, handle, grouped, prims in shown.entries:
         e = db[handle]
         for q in candidates(e):
@@ -270,6 +275,10 @@ class Shown:
     def __init__(self):
         self.plane = Plane(None, 1e-3)
         self.entries = []
+        # The lines, arcs and circles as whole curves, by handle (world):
+        # ("LINE", start, end) or ("CIRCLE", centre, radius, normal), an
+        # arc as its circle (see steps.off_curve).
+        self.curves = {}
 
     def at(self, p):
         """The entities that pass through the world point `p`, seen along the

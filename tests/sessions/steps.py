@@ -946,13 +946,52 @@ def centre_axis(rng, w):
     return Step("cv centre axis", ["cv 1000 35 x", at, offset_of(rng, at), offset_of(rng, at), "^C"])
 
 
+def off_curve(w, handle, typed, margin=1e-2):
+    """Whether the typed point lies clearly off the curve of `handle`
+    extended (a line's whole line, an arc's circle), seen along the UCS's
+    normal; True where the curve is not known or is a circle not parallel to
+    the UCS's plane (seen as an ellipse, which a grid point does not meet)."""
+    curve = w.shown.curves.get(handle) if w.shown is not None else None
+    if curve is None:
+        return True
+    o, x, y = w.ucs
+
+    def uv(p):
+        d = [p[i] - o[i] for i in range(3)]
+        return (sum(d[i] * x[i] for i in range(3)), sum(d[i] * y[i] for i in range(3)))
+    q = tuple(float(v) for v in typed.split(",")[:2])
+    if curve[0] == "LINE":
+        a, b = uv(curve[1]), uv(curve[2])
+        d = math.dist(a, b)
+        if d < 1e-9:
+            return math.dist(a, q) > margin
+        cross = (b[0] - a[0]) * (q[1] - a[1]) - (b[1] - a[1]) * (q[0] - a[0])
+        return abs(cross) / d > margin
+    _, centre, radius, normal = curve
+    z = (x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0])
+    n = math.sqrt(sum(c * c for c in normal)) or 1.0
+    if abs(abs(sum(normal[i] * z[i] for i in range(3))) / n - 1) > 1e-9:
+        return True
+    return abs(math.dist(uv(centre), q) - radius) > margin
+
+
 def perpendicular(rng, w):
-    """A perpendicular (cv 1000 36) from a typed point onto a picked curve."""
+    """A perpendicular (cv 1000 36) from a typed point onto a picked curve.
+    The point is not typed on the curve's line or circle: its foot is then
+    the point itself, which the chart refuses (text 10) only where the two
+    are equal within the host's tolerance (1e-10), and a typed point, rounded
+    to six decimals, lies up to 1e-6 off a line that passes through it: the
+    chart draws a perpendicular of that length, as its rule says, which is
+    no line a drafter means."""
     p = pick(rng, w, CURVES)
     if not p:
         return None
     at = w.typed(p[2])
-    return Step("cv perpendicular", ["cv 1000 36 x", at, offset_of(rng, at), "^C"])
+    for _ in range(10):
+        to = offset_of(rng, at)
+        if off_curve(w, p[1], to):
+            return Step("cv perpendicular", ["cv 1000 36 x", at, to, "^C"])
+    return None
 
 
 def parallel(rng, w):

@@ -26,7 +26,7 @@ import invariants  # noqa: E402
 import main  # noqa: E402
 from session import Session, prepared_root  # noqa: E402
 from steps import stretch_dim as stretch_dim_step, stretch_dim_polygon as stretch_dim_polygon_step  # noqa: E402
-from steps import window_about  # noqa: E402
+from steps import perpendicular as perpendicular_step, window_about  # noqa: E402
 from steps import COMMAND, PALETTE, PICKED, Step, World, fmt, hatch as hatch_step, joint_pick  # noqa: E402
 
 BIN = os.path.abspath(os.environ.get("CORVANE_BIN", ""))
@@ -410,6 +410,45 @@ class Picks(unittest.TestCase):
                         window_about(random.Random(seed), w, (40, 30, 0)))
                 with self.subTest(ucs=ucs, seed=seed):
                     self.assertTrue(min(a[0], b[0]) < 40 < max(a[0], b[0]) and min(a[1], b[1]) < 30 < max(a[1], b[1]))
+
+
+class Perpendiculars(unittest.TestCase):
+    def test_a_perpendicular_is_typed_from_no_point_of_the_curves_line_or_circle(self):
+        # Lines whose directions lie on the typed points' grid, and a circle
+        # whose pick point has a chord of 25 along x: offsets from a pick on
+        # the grid meet the line's extension or the circle to within the six
+        # decimals typed, where the foot is the point itself.
+        c, s = math.cos(0.5), math.sin(0.5)
+        turned = ((0.0, 0.0, 0.0), (c, s, 0.0), (-s, c, 0.0))
+        cases = [
+            ("sloped line", lambda m: m.add_line((120, 275), (130, 270)), None),
+            # Along the turned UCS's grid: (0, 0) to (30, 15) typed there.
+            ("line in a turned UCS", lambda m: m.add_line((0, 0), (30 * c - 15 * s, 30 * s + 15 * c)), turned),
+            ("circle", lambda m: m.add_circle((100, 100), 25), None),
+            ("arc", lambda m: m.add_arc((100, 100), 25, 90, 180), None),
+        ]
+        for name, add, ucs in cases:
+            with self.subTest(name):
+                doc = ezdxf.new()
+                e = add(doc.modelspace())
+                shown = drawing.Shown()
+                w = World(drawing.pick_points(doc, shown), ucs=ucs)
+                w.shown = shown
+                made = 0
+                for seed in range(1000):
+                    step = perpendicular_step(random.Random(seed), w)
+                    if step is None:
+                        continue
+                    made += 1
+                    u, v = (float(c) for c in step.lines[2].split(","))
+                    q = ezdxf.math.Vec3(w.to_world((u, v)))
+                    if e.dxftype() == "LINE":
+                        a, b = ezdxf.math.Vec3(e.dxf.start), ezdxf.math.Vec3(e.dxf.end)
+                        off = (b - a).cross(q - a).magnitude / (b - a).magnitude
+                    else:
+                        off = abs(q.distance(ezdxf.math.Vec3(e.dxf.center)) - e.dxf.radius)
+                    self.assertGreater(off, 1e-3, step.lines)
+                self.assertGreater(made, 900)
 
 
 class EllipsePoints(unittest.TestCase):
