@@ -91,8 +91,8 @@ class World:
         self.joints = set()
         # The handle of the drawing's last entity (what `(entlast)` gives).
         self.last = None
-        # The suite's groups as the group editor's tree lists them: the path
-        # of each (its place among its siblings at each level, from the top).
+        # The suite's groups as the group editor's tree shows them: the path
+        # of names of each, from the top (drawing.group_paths).
         self.groups = []
 
     def world_ucs(self):
@@ -123,14 +123,22 @@ class World:
     def picked_at(self, lines):
         """What lies at the points among `lines` in this drawing: ((index of
         the line, the kinds of what passes through it), ...), each kind as
-        `pick` records it ("PART", "GROUP" or the entity's kind); points where
-        nothing lies are left out."""
+        `pick` records it ("PART", "GROUP" or the entity's kind), and a group's
+        node right-clicked in the group editor's tree as "GROUP" where the
+        drawing has that group; points where nothing lies are left out."""
         if self.shown is None:
             return ()
         o, x, y = self.ucs
         z = (x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0])
         out = []
         for j, line in enumerate(lines):
+            # A group's node right-clicked in the group editor's tree: a
+            # group lies there where the drawing has one of that path.
+            node = PALETTE_NODE.match(line) if isinstance(line, str) else None
+            if node:
+                if tuple(node.group(1).split("/")) in set(self.groups):
+                    out.append((j, ("GROUP",)))
+                continue
             if not isinstance(line, str) or not TYPED_POINT.match(line):
                 continue
             u = [float(v) for v in line.split(",")] + [0.0]
@@ -143,6 +151,8 @@ class World:
 
 # A point as a step types it: x,y or x,y,z (a relative "@" point is no pick).
 TYPED_POINT = re.compile(r"^-?\d+(?:\.\d+)?(?:,-?\d+(?:\.\d+)?){1,2}$")
+# The right click on a group's node in the group editor's tree (palette_menu).
+PALETTE_NODE = re.compile(r"^rclick 200 0/(.+)$")
 
 
 # ---------------------------------------------------------------- helpers
@@ -597,10 +607,13 @@ def palette_menu(rng, w, entry):
     if not w.groups:
         return None
     path = rng.choice(w.groups)
-    nodes = ["0" + "".join(f"/{i}" for i in path[:k]) for k in range(len(path) + 1)]
+    # The drawing's node, then the group's by the names down to it.
+    nodes = ["0" + "".join(f"/{name}" for name in path[:k]) for k in range(len(path) + 1)]
     lines = []
     for node in nodes[:-1]:
         lines += ["UIACTION", PALETTE, f"expand 200 {node}"]
+    # What the step works on, for the shrinker (World.picked_at).
+    w.picked.append("GROUP")
     return lines + ["UIACTION", PALETTE, f"rclick 200 {nodes[-1]}", f"choose {entry}"]
 
 
