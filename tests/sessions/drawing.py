@@ -230,6 +230,11 @@ def pick_points(doc, shown=None):
         mine = groups_of(e)
         grouped = "part" if mine & parts else "group" if mine else ""
         shown.entries.append((e.dxftype(), e.dxf.handle, grouped, plane.drawn(e)))
+        if e.dxftype() == "LINE":
+            shown.curves[e.dxf.handle] = ("LINE", tuple(e.dxf.start), tuple(e.dxf.end))
+        elif e.dxftype() in ("ARC", "CIRCLE"):
+            shown.curves[e.dxf.handle] = ("CIRCLE", tuple(e.ocs().to_wcs(e.dxf.center)), e.dxf.radius,
+                                          tuple(e.dxf.extrusion))
     for t, handle, grouped, prims in shown.entries:
         e = db[handle]
         for q in candidates(e):
@@ -244,19 +249,47 @@ def pick_points(doc, shown=None):
 
 
 def group_paths(doc):
-    """The suite's groups of the drawing as the group editor's tree lists
-    them below the drawing's node: the path of each, its place among its
-    siblings at each level from the top ([(0,), (0, 0), (1,)]). A group is a
-    dictionary below the root group's ("CV_ROOTGROUP_DICT" of the named
-    objects) under a key "$CV$", four characters of its place, its name."""
+    """The suite's groups of the drawing as the group editor's tree shows
+    them below the drawing's node, each by its path of names from the top
+    ([("Welle",), ("Welle", "Lager"), ...]). A group is a dictionary below
+    the root group's ("CV_ROOTGROUP_DICT" of the named objects) under a key
+    "$CV$", four characters of its place, its name.
+
+    A step addresses a node by these names (the tree driver takes a part of
+    a path that is no number as a node's text), not by its place among its
+    siblings: the tree inserts each node in the order of the names, and a
+    group renamed keeps its node where it was (the text changes in place, as
+    a tree control does), so the places the tree shows depend on what it
+    loaded when, which the drawing does not tell. Left out: a group with no
+    members and no groups below it (the tree shows none), and a group whose
+    name a path cannot give (empty, with a blank or "/", a number, one a
+    sibling before it has too: the driver takes the first node of a text)
+    with the groups below it."""
+    referenced = set()
+    for e in doc.entitydb.values():
+        reactors = getattr(e, "reactors", None)
+        if reactors:
+            referenced.update(reactors.get())
     out = []
 
+    def shown(d):
+        record = d.get("CV_GRPMEMBERS")
+        members = hasattr(record, "dxf") and record.dxf.handle in referenced
+        return members or any(hasattr(v, "items") for k, v in d.items() if k != "CV_GRPMEMBERS")
+
     def walk(d, path, depth):
-        below = [v for k, v in d.items() if k.startswith("$CV$") and hasattr(v, "items")]
-        for i, child in enumerate(below):
-            out.append(path + (i,))
+        names = set()
+        for key, child in d.items():
+            if not key.startswith("$CV$") or not hasattr(child, "items") or not shown(child):
+                continue
+            name = key[8:][:255]
+            if not name or re.search(r'[\s/"]', name) or re.fullmatch(r"[+-]?\d+", name) or name in names:
+                names.add(name)
+                continue
+            names.add(name)
+            out.append(path + (name,))
             if depth < 64:
-                walk(child, path + (i,), depth + 1)
+                walk(child, path + (name,), depth + 1)
     root = doc.rootdict.get("CV_ROOTGROUP_DICT")
     if root is not None and hasattr(root, "items"):
         walk(root, (), 0)
@@ -270,6 +303,10 @@ class Shown:
     def __init__(self):
         self.plane = Plane(None, 1e-3)
         self.entries = []
+        # The lines, arcs and circles as whole curves, by handle (world):
+        # ("LINE", start, end) or ("CIRCLE", centre, radius, normal), an
+        # arc as its circle (see steps.off_curve).
+        self.curves = {}
 
     def at(self, p):
         """The entities that pass through the world point `p`, seen along the

@@ -91,8 +91,8 @@ class World:
         self.joints = set()
         # The handle of the drawing's last entity (what `(entlast)` gives).
         self.last = None
-        # The suite's groups as the group editor's tree lists them: the path
-        # of each (its place among its siblings at each level, from the top).
+        # The suite's groups as the group editor's tree shows them: the path
+        # of names of each, from the top (drawing.group_paths).
         self.groups = []
 
     def world_ucs(self):
@@ -123,14 +123,22 @@ class World:
     def picked_at(self, lines):
         """What lies at the points among `lines` in this drawing: ((index of
         the line, the kinds of what passes through it), ...), each kind as
-        `pick` records it ("PART", "GROUP" or the entity's kind); points where
-        nothing lies are left out."""
+        `pick` records it ("PART", "GROUP" or the entity's kind), and a group's
+        node right-clicked in the group editor's tree as "GROUP" where the
+        drawing has that group; points where nothing lies are left out."""
         if self.shown is None:
             return ()
         o, x, y = self.ucs
         z = (x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0])
         out = []
         for j, line in enumerate(lines):
+            # A group's node right-clicked in the group editor's tree: a
+            # group lies there where the drawing has one of that path.
+            node = PALETTE_NODE.match(line) if isinstance(line, str) else None
+            if node:
+                if tuple(node.group(1).split("/")) in set(self.groups):
+                    out.append((j, ("GROUP",)))
+                continue
             if not isinstance(line, str) or not TYPED_POINT.match(line):
                 continue
             u = [float(v) for v in line.split(",")] + [0.0]
@@ -143,6 +151,8 @@ class World:
 
 # A point as a step types it: x,y or x,y,z (a relative "@" point is no pick).
 TYPED_POINT = re.compile(r"^-?\d+(?:\.\d+)?(?:,-?\d+(?:\.\d+)?){1,2}$")
+# The right click on a group's node in the group editor's tree (palette_menu).
+PALETTE_NODE = re.compile(r"^rclick 200 0/(.+)$")
 
 
 # ---------------------------------------------------------------- helpers
@@ -597,10 +607,13 @@ def palette_menu(rng, w, entry):
     if not w.groups:
         return None
     path = rng.choice(w.groups)
-    nodes = ["0" + "".join(f"/{i}" for i in path[:k]) for k in range(len(path) + 1)]
+    # The drawing's node, then the group's by the names down to it.
+    nodes = ["0" + "".join(f"/{name}" for name in path[:k]) for k in range(len(path) + 1)]
     lines = []
     for node in nodes[:-1]:
         lines += ["UIACTION", PALETTE, f"expand 200 {node}"]
+    # What the step works on, for the shrinker (World.picked_at).
+    w.picked.append("GROUP")
     return lines + ["UIACTION", PALETTE, f"rclick 200 {nodes[-1]}", f"choose {entry}"]
 
 
@@ -946,13 +959,52 @@ def centre_axis(rng, w):
     return Step("cv centre axis", ["cv 1000 35 x", at, offset_of(rng, at), offset_of(rng, at), "^C"])
 
 
+def off_curve(w, handle, typed, margin=1e-2):
+    """Whether the typed point lies clearly off the curve of `handle`
+    extended (a line's whole line, an arc's circle), seen along the UCS's
+    normal; True where the curve is not known or is a circle not parallel to
+    the UCS's plane (seen as an ellipse, which a grid point does not meet)."""
+    curve = w.shown.curves.get(handle) if w.shown is not None else None
+    if curve is None:
+        return True
+    o, x, y = w.ucs
+
+    def uv(p):
+        d = [p[i] - o[i] for i in range(3)]
+        return (sum(d[i] * x[i] for i in range(3)), sum(d[i] * y[i] for i in range(3)))
+    q = tuple(float(v) for v in typed.split(",")[:2])
+    if curve[0] == "LINE":
+        a, b = uv(curve[1]), uv(curve[2])
+        d = math.dist(a, b)
+        if d < 1e-9:
+            return math.dist(a, q) > margin
+        cross = (b[0] - a[0]) * (q[1] - a[1]) - (b[1] - a[1]) * (q[0] - a[0])
+        return abs(cross) / d > margin
+    _, centre, radius, normal = curve
+    z = (x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0])
+    n = math.sqrt(sum(c * c for c in normal)) or 1.0
+    if abs(abs(sum(normal[i] * z[i] for i in range(3))) / n - 1) > 1e-9:
+        return True
+    return abs(math.dist(uv(centre), q) - radius) > margin
+
+
 def perpendicular(rng, w):
-    """A perpendicular (cv 1000 36) from a typed point onto a picked curve."""
+    """A perpendicular (cv 1000 36) from a typed point onto a picked curve.
+    The point is not typed on the curve's line or circle: its foot is then
+    the point itself, which the chart refuses (text 10) only where the two
+    are equal within the host's tolerance (1e-10), and a typed point, rounded
+    to six decimals, lies up to 1e-6 off a line that passes through it: the
+    chart draws a perpendicular of that length, as its rule says, which is
+    no line a drafter means."""
     p = pick(rng, w, CURVES)
     if not p:
         return None
     at = w.typed(p[2])
-    return Step("cv perpendicular", ["cv 1000 36 x", at, offset_of(rng, at), "^C"])
+    for _ in range(10):
+        to = offset_of(rng, at)
+        if off_curve(w, p[1], to):
+            return Step("cv perpendicular", ["cv 1000 36 x", at, to, "^C"])
+    return None
 
 
 def parallel(rng, w):

@@ -26,8 +26,9 @@ import invariants  # noqa: E402
 import main  # noqa: E402
 from session import Session, prepared_root  # noqa: E402
 from steps import stretch_dim as stretch_dim_step, stretch_dim_polygon as stretch_dim_polygon_step  # noqa: E402
-from steps import window_about  # noqa: E402
-from steps import COMMAND, PALETTE, PICKED, Step, World, fmt, hatch as hatch_step, joint_pick  # noqa: E402
+from steps import perpendicular as perpendicular_step, window_about  # noqa: E402
+from steps import COMMAND, PALETTE, PALETTE_ORIGIN, PICKED, Step, World, fmt, hatch as hatch_step, joint_pick  # noqa: E402
+from steps import palette_menu  # noqa: E402
 
 BIN = os.path.abspath(os.environ.get("CORVANE_BIN", ""))
 LINE = Step("LINE", ["_line", "10,10", "60,10", ""])
@@ -412,6 +413,45 @@ class Picks(unittest.TestCase):
                     self.assertTrue(min(a[0], b[0]) < 40 < max(a[0], b[0]) and min(a[1], b[1]) < 30 < max(a[1], b[1]))
 
 
+class Perpendiculars(unittest.TestCase):
+    def test_a_perpendicular_is_typed_from_no_point_of_the_curves_line_or_circle(self):
+        # Lines whose directions lie on the typed points' grid, and a circle
+        # whose pick point has a chord of 25 along x: offsets from a pick on
+        # the grid meet the line's extension or the circle to within the six
+        # decimals typed, where the foot is the point itself.
+        c, s = math.cos(0.5), math.sin(0.5)
+        turned = ((0.0, 0.0, 0.0), (c, s, 0.0), (-s, c, 0.0))
+        cases = [
+            ("sloped line", lambda m: m.add_line((120, 275), (130, 270)), None),
+            # Along the turned UCS's grid: (0, 0) to (30, 15) typed there.
+            ("line in a turned UCS", lambda m: m.add_line((0, 0), (30 * c - 15 * s, 30 * s + 15 * c)), turned),
+            ("circle", lambda m: m.add_circle((100, 100), 25), None),
+            ("arc", lambda m: m.add_arc((100, 100), 25, 90, 180), None),
+        ]
+        for name, add, ucs in cases:
+            with self.subTest(name):
+                doc = ezdxf.new()
+                e = add(doc.modelspace())
+                shown = drawing.Shown()
+                w = World(drawing.pick_points(doc, shown), ucs=ucs)
+                w.shown = shown
+                made = 0
+                for seed in range(1000):
+                    step = perpendicular_step(random.Random(seed), w)
+                    if step is None:
+                        continue
+                    made += 1
+                    u, v = (float(c) for c in step.lines[2].split(","))
+                    q = ezdxf.math.Vec3(w.to_world((u, v)))
+                    if e.dxftype() == "LINE":
+                        a, b = ezdxf.math.Vec3(e.dxf.start), ezdxf.math.Vec3(e.dxf.end)
+                        off = (b - a).cross(q - a).magnitude / (b - a).magnitude
+                    else:
+                        off = abs(q.distance(ezdxf.math.Vec3(e.dxf.center)) - e.dxf.radius)
+                    self.assertGreater(off, 1e-3, step.lines)
+                self.assertGreater(made, 900)
+
+
 class EllipsePoints(unittest.TestCase):
     def test_the_points_of_an_ellipse_a_dimension_is_linked_to_are_the_suites(self):
         # The suite links a dimension to an ellipse's centre, ends and the
@@ -528,6 +568,56 @@ class GroupBlocks(Base):
         self.assertTrue(world.picks)
         self.assertEqual([p for p in world.picks if p[3]], [])
         self.assertEqual(world.groups, [])
+
+
+class PaletteSteps(Base):
+    JOINT = Step("joint", ["(C:fKelmonda)", "select libralist 1", "select sizelist 2", "select screwlist 0",
+                           "press butt2", "ok", "135,285"])
+
+    def world_after(self, s):
+        last = sorted(f for f in os.listdir(s.dir) if re.fullmatch(r"s\d+\.dxf", f))[-1]
+        return s.world_of(ezdxf.readfile(s.path(last)))
+
+    def test_each_group_offered_is_found_in_the_tree_which_lists_siblings_by_name(self):
+        # A screw, then a bolted joint: the joint's group comes second in the
+        # drawing, first in the tree ("Schraubverbindung" before
+        # "Sechskantschraube..."), its parts below it, two washers of one name.
+        s = self.session([SCREW, self.JOINT])
+        self.assertEqual(s.failures, [])
+        world = self.world_after(s)
+
+        class Chosen:
+            def __init__(self, path):
+                self.path = path
+
+            def choice(self, _):
+                return self.path
+        origins = [Step("palette origin", palette_menu(Chosen(path), world, PALETTE_ORIGIN) + ["145,40", "^C"])
+                   for path in world.groups]
+        s = self.session([SCREW, self.JOINT] + origins)
+        self.assertEqual(s.failures, [])
+        self.assertEqual(len(s.done), 2 + len(world.groups))
+        # The driver takes the first node of a name: one washer is offered.
+        self.assertIn(("Schraubverbindung", "Sechskantmutter_ISO_4032_M8"), world.groups)
+        self.assertEqual(len([p for p in world.groups if p[-1] == "Scheibe_ISO_7089_M8"]), 1)
+
+    def test_a_shrunk_palette_step_keeps_the_group_it_works_on(self):
+        # Planted: the menu's entry typed again once the step is done, an
+        # unknown command. Alone on an empty drawing the node is missing, the
+        # menu does not open and its entry is typed as a command the same way:
+        # the finding's words without the group, which the shrinker must not
+        # take for it.
+        planted = Step("planted", ["UIACTION", PALETTE, "expand 200 0", "UIACTION", PALETTE, "rclick 200 0/Teil1",
+                                   "choose 32789", "145,40", "^C", "choose 32789"], picked=["GROUP"])
+        steps = [LINE, grouped("30,10", "Teil1"), planted]
+        s = self.session(steps)
+        failure = s.failures[0]
+        self.assertIn('Unknown command "CHOOSE"', failure.what)
+        self.assertEqual(failure.picked, ((5, ("GROUP",)),))
+        fails = main.still_fails(BIN, self.base, failure, None, s.failures)
+        self.assertFalse(fails(steps[-1:]), "the step alone finds no group")
+        alone = self.session(steps[-1:]).failures
+        self.assertIn("it was made to pick GROUP", str(alone[0]))
 
 
 class TurnedOverPicks(Base):
