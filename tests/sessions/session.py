@@ -6,7 +6,6 @@ import os
 import random
 import re
 import shutil
-import tempfile
 import zipfile
 from dataclasses import dataclass
 
@@ -19,7 +18,7 @@ import drawing
 import invariants
 import known
 from host import Hang, Host
-from steps import MISSED, Step, World, fmt, next_step, undos_when_missed
+from steps import MISSED, World, fmt, next_step, undos_when_missed
 
 
 @dataclass
