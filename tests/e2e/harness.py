@@ -32,6 +32,13 @@ def run(args, timeout=TIMEOUT, stdin_text=None):
                           capture_output=True, text=True, timeout=timeout)
 
 
+def suite_modules():
+    """The --load arguments of every module scripts/run loads (the build's
+    corvane-modules.txt)."""
+    with open(os.path.join(BIN, "..", "corvane-modules.txt"), encoding="utf-8") as f:
+        return [arg for name in f.read().split() for arg in ("--load", name)]
+
+
 def read_dxf(path):
     return ezdxf.readfile(path)
 
@@ -92,6 +99,24 @@ class E2ETest(unittest.TestCase):
         r = self.cvhost(self.modules + ["--script", script, "--dxf", dxf])
         self.assertRan(r)
         return r.stdout, read_dxf(dxf)
+
+    def session(self, name, lines, open_dwg=None, save=None, modules=None, errors=False):
+        """One cvhost process with the class's modules (or those given) on the
+        script of the lines (NAME.scr, each line ended, so that a last empty
+        answer counts), opening `open_dwg` and saving to `save` when given:
+        its output and the drawing it exported to NAME.dxf, read back. A run
+        that ends in error fails the test unless `errors` is set."""
+        args = list(self.modules if modules is None else modules)
+        if open_dwg:
+            args += ["--open", open_dwg]
+        args += ["--script", self.write(name + ".scr", "".join(line + "\n" for line in lines)),
+                 "--dxf", self.path(name + ".dxf")]
+        if save:
+            args += ["--save", save]
+        r = self.cvhost(args)
+        if not errors:
+            self.assertRan(r)
+        return r.stdout, read_dxf(self.path(name + ".dxf"))
 
     def assertRan(self, result):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)

@@ -8,7 +8,7 @@ import math
 import os
 
 import harness
-from test_undo_and_changes import suite_modules
+from harness import suite_modules
 
 # (name, the commands that make the UCS)
 UCSS = [

@@ -6,8 +6,7 @@ again leaves the drawing as it was, so that one U after the hatch gives back
 the drawing before it. With every module of the suite loaded."""
 
 import harness
-from harness import read_dxf
-from test_undo_and_changes import suite_modules
+from harness import read_dxf, suite_modules
 
 SQUARE = ["_line", "0,0", "100,0", "100,100", "0,100", "_c"]
 OUTLINE = ["_circle", "500,500", "20"]

@@ -9,8 +9,7 @@ import math
 import os
 
 import harness
-from harness import line_segments, read_dxf
-from test_undo_and_changes import suite_modules
+from harness import line_segments, read_dxf, suite_modules
 
 ZERO_LENGTH = "Die Linie hat die Länge 0 und wird gelöscht."
 

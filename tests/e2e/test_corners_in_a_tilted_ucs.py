@@ -7,7 +7,7 @@ exactly where the lines meet is filleted in the angle the lines make."""
 import math
 
 import harness
-from test_undo_and_changes import suite_modules
+from harness import suite_modules
 
 # UCS Y -30: a UCS point (u, v) lies at the world point below, in the plane
 # whose normal is the UCS's Z axis.

@@ -11,8 +11,7 @@ import math
 import os
 
 import harness
-from harness import line_segments, read_dxf
-from test_undo_and_changes import suite_modules
+from harness import line_segments, read_dxf, suite_modules
 
 # The octagon about 275,5 with a corner at 35,295, and in a UCS turned by 90
 # degrees the picks of two of its opposite (parallel) sides.

@@ -8,12 +8,7 @@ import os
 import subprocess
 
 import harness
-
-
-def suite_modules():
-    """The --load arguments of every module scripts/run loads."""
-    with open(os.path.join(harness.BIN, "..", "corvane-modules.txt"), encoding="utf-8") as f:
-        return [arg for name in f.read().split() for arg in ("--load", name)]
+from harness import suite_modules
 
 
 class CurrentFolder(harness.E2ETest):

@@ -9,6 +9,7 @@ import xml.etree.ElementTree as ET
 import zlib
 
 import harness
+from harness import suite_modules
 
 DRAWING = [
     "_line", "0,0", "100,0", "100,50", "",
@@ -302,12 +303,6 @@ class Picture(harness.E2ETest):
                 self.assertRan(r)
                 glyphs = list(ET.parse(svg).getroot().iter("{http://www.w3.org/2000/svg}use"))
                 self.assertEqual(bool(glyphs), shown, r.stdout)
-
-
-def suite_modules():
-    """The module arguments scripts/run gives cvhost: every module of the build's list."""
-    with open(os.path.join(harness.BIN, "..", "corvane-modules.txt"), encoding="utf-8") as f:
-        return [a for m in f.read().split() for a in ("--load", m)]
 
 
 if __name__ == "__main__":

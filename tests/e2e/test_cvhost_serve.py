@@ -176,7 +176,7 @@ class Serve(harness.E2ETest):
             with self.subTest(how=how, size=len(text), first=repr(text[0])):
                 if how == "window":
                     r = self.send(env, text)
-                    out, code = r.stdout, r.returncode
+                    out = r.stdout
                     self.assertEqual(out.strip() == "sent 1 1", taken, out)
                 else:
                     c = self.send_command(env, text)

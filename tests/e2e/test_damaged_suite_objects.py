@@ -4,22 +4,15 @@ object its class cannot read is set to its defaults with a line naming it,
 and the group check at open counts each repair once, saying "Keine Fehler"
 only when there were none."""
 
-import os
 import struct
 import zlib
 
 import harness
-from harness import read_dxf
+from harness import read_dxf, suite_modules
 
 NO_ERRORS = "Keine Fehler in den Gruppen gefunden."
 REPAIRED = "Gruppeneintr\u00e4ge repariert."
 REMOVED = "leere Gruppen entfernt."
-
-
-def suite_modules():
-    """The --load arguments of every module scripts/run loads."""
-    with open(os.path.join(harness.BIN, "..", "corvane-modules.txt"), encoding="utf-8") as f:
-        return [arg for name in f.read().split() for arg in ("--load", name)]
 
 
 def with_crc(data):

@@ -9,7 +9,7 @@ reactors in the reactor lists."""
 import math
 
 import harness
-from test_dim_tolerances import suite_modules
+from harness import suite_modules
 
 MODULES = ["--load", "cvacaddb24", "--load", "drafter24", "--load", "enginetestplugin"]
 # A view over the whole work area, so that picks find what lies under them.

@@ -5,16 +5,9 @@ a crossing move, a break of its circle and edits made without the suite; an
 associative hatch keeps its boundary through a move and its undo."""
 
 import math
-import os
 
 import harness
-
-
-def suite_modules():
-    """--load for each module of the build's list, as scripts/run does."""
-    with open(os.path.join(harness.BIN, "..", "corvane-modules.txt"), encoding="utf-8") as f:
-        names = [n.strip() for n in f if n.strip()]
-    return [a for n in names for a in ("--load", n)]
+from harness import suite_modules
 
 
 def dimensions(doc):
@@ -31,19 +24,6 @@ class DimLinksFollow(harness.E2ETest):
     def setUp(self):
         super().setUp()
         self.modules = suite_modules()
-
-    def session(self, name, lines, open_dwg=None, save=None, modules=None):
-        """One cvhost process: its output and the drawing it exported."""
-        args = list(self.modules if modules is None else modules)
-        if open_dwg:
-            args += ["--open", open_dwg]
-        # (a last empty answer needs its own line end)
-        args += ["--script", self.script(name + ".scr", lines + [""]), "--dxf", self.path(name + ".dxf")]
-        if save:
-            args += ["--save", save]
-        r = self.cvhost(args)
-        self.assertRan(r)
-        return r.stdout, harness.read_dxf(self.path(name + ".dxf"))
 
     def test_offset_leaves_the_last_dimension_linked(self):
         draw = ["cv 1000 1 x", "0,0", "100,0", "^C", "^C",

@@ -4,7 +4,8 @@ scripts/run loads them): each linear kind moved on its own, and continued
 dimensions across a save and an open in a second process."""
 
 import harness
-from test_dim_links_follow import dimensions, suite_modules, xy
+from test_dim_links_follow import dimensions, xy
+from harness import suite_modules
 
 
 class DimLinksKept(harness.E2ETest):
@@ -13,18 +14,6 @@ class DimLinksKept(harness.E2ETest):
     def setUp(self):
         super().setUp()
         self.modules = suite_modules()
-
-    def session(self, name, lines, open_dwg=None, save=None):
-        """One cvhost process: its output and the drawing it exported."""
-        args = list(self.modules)
-        if open_dwg:
-            args += ["--open", open_dwg]
-        args += ["--script", self.script(name + ".scr", lines + [""]), "--dxf", self.path(name + ".dxf")]
-        if save:
-            args += ["--save", save]
-        r = self.cvhost(args)
-        self.assertRan(r)
-        return r.stdout, harness.read_dxf(self.path(name + ".dxf"))
 
     def test_linear_kinds_moved_alone_keep_their_points_on_their_geometry(self):
         # Three lines; each kind measures between their end points, then the

@@ -5,7 +5,7 @@ links to locked geometry and follows it once the layer is unlocked; a
 dimension on a locked layer keeps following its geometry."""
 
 import harness
-from test_layer_states import suite_modules
+from harness import suite_modules
 
 
 class DimLinksOnLockedLayers(harness.E2ETest):
@@ -14,17 +14,6 @@ class DimLinksOnLockedLayers(harness.E2ETest):
     def setUp(self):
         super().setUp()
         self.modules = suite_modules()
-
-    def session(self, name, lines, open_dwg=None, save=None, modules=None):
-        args = list(self.modules if modules is None else modules)
-        if open_dwg:
-            args += ["--open", open_dwg]
-        args += ["--script", self.script(name + ".scr", lines + [""]), "--dxf", self.path(name + ".dxf")]
-        if save:
-            args += ["--save", save]
-        r = self.cvhost(args)
-        self.assertRan(r)
-        return r.stdout, harness.read_dxf(self.path(name + ".dxf"))
 
     def test_dimensions_link_to_geometry_on_a_locked_layer(self):
         # The geometry on "Geo", locked before it is dimensioned on "Mass".

@@ -7,7 +7,7 @@ also in a second process that opens the saved drawing."""
 import math
 
 import harness
-from test_dim_tolerances import suite_modules
+from harness import suite_modules
 
 # A view over the work area, so that picks find what lies under them.
 VIEW = ["_zoom", "_w", "-100,-100", "200,200"]

@@ -3,17 +3,10 @@ loaded (the build's corvane-modules.txt, as scripts/run loads them): the host
 draws the deviations in the dimension's block, as typed, and the picture
 shows them; a pair of texts keeps only what was typed."""
 
-import os
 import xml.etree.ElementTree as ET
 
 import harness
-
-
-def suite_modules():
-    """--load for each module of the build's list, as scripts/run does."""
-    with open(os.path.join(harness.BIN, "..", "corvane-modules.txt"), encoding="utf-8") as f:
-        names = [n.strip() for n in f if n.strip()]
-    return [a for n in names for a in ("--load", n)]
+from harness import suite_modules
 
 
 def dimension(*answers):

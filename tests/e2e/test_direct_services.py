@@ -6,7 +6,6 @@ editor's id requests (the test module's CVTESTREQID) reach a group by id."""
 import os
 
 import harness
-from harness import read_dxf
 
 MODULES = ["--load", "cvacaddb24", "--load", "drafter24", "--load", "enginetestplugin"]
 

@@ -6,15 +6,9 @@ rotation in a turned UCS, the host's single pick among entities that lie
 over a line, and the second corner of a window given without a cursor."""
 
 import math
-import os
 
 import harness
-
-def suite_modules():
-    """--load for each module of the build's list, as scripts/run does."""
-    with open(os.path.join(harness.BIN, "..", "corvane-modules.txt"), encoding="utf-8") as f:
-        names = [n.strip() for n in f if n.strip()]
-    return [a for n in names for a in ("--load", n)]
+from harness import suite_modules
 
 
 def place_joint(picks):
@@ -45,16 +39,9 @@ class GeometryKept(harness.E2ETest):
         self.modules = suite_modules()
 
     def session(self, name, lines, open_dwg=None, save=None, modules=None):
-        args = list(self.modules if modules is None else modules)
-        if open_dwg:
-            args += ["--open", open_dwg]
-        args += ["--script", self.script(name + ".scr", lines), "--dxf", self.path(name + ".dxf")]
-        if save:
-            args += ["--save", save]
-        r = self.cvhost(args)
-        self.assertRan(r)
-        self.assertNotIn("Joint not built", r.stdout)
-        return r.stdout, harness.read_dxf(self.path(name + ".dxf"))
+        out, doc = super().session(name, lines, open_dwg, save, modules)
+        self.assertNotIn("Joint not built", out)
+        return out, doc
 
     def test_joints_in_a_reopened_turned_or_lifted_ucs(self):
         ucs_picks = ["5,5", "15,5", "45,5"]

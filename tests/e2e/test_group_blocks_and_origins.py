@@ -5,8 +5,7 @@ of its own leaves the chart remembered before it to one Esc; a copy of a
 dissolved group's member names no group that does not list it."""
 
 import harness
-from harness import read_dxf
-from test_undo_and_changes import suite_modules
+from harness import read_dxf, suite_modules
 
 TITLE = "Corvane 2024  Gruppeneditor"
 

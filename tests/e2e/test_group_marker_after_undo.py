@@ -6,8 +6,7 @@ in a second process."""
 import os
 
 import harness
-from harness import read_dxf
-from test_undo_and_changes import suite_modules
+from harness import read_dxf, suite_modules
 
 C = os.path.join("drives", "c")
 

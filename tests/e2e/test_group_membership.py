@@ -5,7 +5,8 @@ group check repairs it and counts it, and an erase of the copy takes the
 copy alone, never the original joint."""
 
 import harness
-from test_kelmonda_groups import BOLTED, suite_modules
+from test_kelmonda_groups import BOLTED
+from harness import suite_modules
 
 # A screw of length 50 placed from the menu, then edited to length 45.
 EDITED_SCREW = ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 0", "ok",

@@ -8,8 +8,7 @@ process unchanged."""
 import os
 
 import harness
-from harness import read_dxf
-from test_undo_and_changes import suite_modules
+from harness import read_dxf, suite_modules
 
 C = os.path.join("drives", "c")
 

@@ -8,8 +8,7 @@ where it was left, until the work list is emptied."""
 import re
 
 import harness
-from harness import read_dxf
-from test_undo_and_changes import suite_modules
+from harness import read_dxf, suite_modules
 
 SQUARE = ["_line", "0,0", "100,0", "100,100", "0,100", "_c"]
 # A separate outline to hatch, away from the square the dimensions pick.

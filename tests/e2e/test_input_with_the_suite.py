@@ -5,9 +5,8 @@ a chart the user left open, never after the user cancelled the request
 and never one that a program ran."""
 
 import harness
-from harness import read_dxf
+from harness import read_dxf, suite_modules
 from test_kelmonda_groups import PART
-from test_undo_and_changes import suite_modules
 
 
 class InputWithTheSuite(harness.E2ETest):

@@ -10,7 +10,7 @@ import os
 
 import harness
 from test_kmdprobe_evaluate import BLOCK, Library
-from test_undo_and_changes import suite_modules
+from harness import suite_modules
 
 KELMONDA = os.path.join("drives", "c", "Program Files", "Wexmoor", "Corvane 2024", "Kelmonda")
 

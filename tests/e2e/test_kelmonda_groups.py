@@ -7,9 +7,9 @@ process and edited; an edit offering the part's own answers. The edits
 themselves are in test_kelmonda_group_edits.py."""
 
 import math
-import os
 
 import harness
+from harness import suite_modules
 
 ELEM = "KelmondaElem07329581736402"
 JOINT = "KelmondaJoint07329581736402"
@@ -22,12 +22,6 @@ BOLTED = ["(C:fKelmonda)", "select libralist 1", "select sizelist 1", "ok", "0,0
 # (name, drawing scale as the settings take it, UCS Z rotation in degrees)
 SCALES = [("1:1", 1.0, 0), ("1:5", 5.0, 0), ("2:1", 0.5, 0), ("1:1 UCS", 1.0, 30), ("1:5 UCS", 5.0, 30),
           ("2:1 UCS", 0.5, 30)]
-
-
-def suite_modules():
-    with open(os.path.join(harness.BIN, "..", "corvane-modules.txt"), encoding="utf-8") as f:
-        names = [line.strip() for line in f if line.strip()]
-    return [arg for name in names for arg in ("--load", name)]
 
 
 def setup(scale, ucs):

@@ -4,7 +4,6 @@ asks for the folders and the register paths, issues a command and answers a
 typed input with an expression; ezdxf reads the tag from the DXF export."""
 
 import os
-import re
 
 import harness
 

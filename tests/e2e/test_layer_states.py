@@ -5,16 +5,8 @@ window, crossing or pick, and the suite's dimension does not link to it;
 what lies on a locked layer is selected but left alone by MOVE and ERASE,
 which say how many; BLOCK takes it into the block."""
 
-import os
-
 import harness
-
-
-def suite_modules():
-    """--load for each module of the build's list, as scripts/run does."""
-    with open(os.path.join(harness.BIN, "..", "corvane-modules.txt"), encoding="utf-8") as f:
-        names = [n.strip() for n in f if n.strip()]
-    return [a for n in names for a in ("--load", n)]
+from harness import suite_modules
 
 
 # On layer 0: a line, its dimension and a circle; then the current layer is
@@ -45,18 +37,6 @@ class LayerStates(harness.E2ETest):
     def setUp(self):
         super().setUp()
         self.modules = suite_modules()
-
-    def session(self, name, lines, open_dwg=None, save=None, errors=False):
-        args = list(self.modules)
-        if open_dwg:
-            args += ["--open", open_dwg]
-        args += ["--script", self.script(name + ".scr", lines + [""]), "--dxf", self.path(name + ".dxf")]
-        if save:
-            args += ["--save", save]
-        r = self.cvhost(args)
-        if not errors:
-            self.assertRan(r)
-        return r.stdout, harness.read_dxf(self.path(name + ".dxf"))
 
     def test_frozen_and_off_entities_are_not_selected(self):
         # (case, the -LAYER answers that hide layer 0, those that show it

@@ -11,9 +11,8 @@ import tempfile
 import openpyxl
 
 import harness
-from harness import read_dxf
+from harness import read_dxf, suite_modules
 from test_sheetlink import INI, block, insert
-from test_undo_and_changes import suite_modules
 
 C = os.path.join("drives", "c")
 LOCATION = "C:\\Program Files\\Wexmoor\\Corvane 2024\\"

@@ -5,7 +5,7 @@ whole, and the layer stays locked. A cancelled request leaves no preview."""
 import os
 
 import harness
-from test_undo_and_changes import suite_modules
+from harness import suite_modules
 
 LOCKED = ["_-layer", "_m", "L2", "_s", "0", "_lo", "L2", "", "_-layer", "_m", "L2", ""]
 UNLOCKED = ["_-layer", "_m", "L2", ""]
@@ -27,7 +27,6 @@ REQUESTS = [
     ("cancelled line", ["cv 1000 1 x", "10,10", "^C"]),
     ("cancelled polygon", ["cv 1000 23 x", "6", "0,0", "^C"]),
 ]
-
 
 
 def shape(doc):

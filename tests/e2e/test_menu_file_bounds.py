@@ -6,7 +6,7 @@ import hashlib
 import os
 
 import harness
-from test_undo_and_changes import suite_modules
+from harness import suite_modules
 
 C = os.path.join("drives", "c")
 BOUND = 64 << 20

@@ -10,7 +10,7 @@ import os
 import struct
 
 import harness
-from test_undo_and_changes import suite_modules
+from harness import suite_modules
 
 C = os.path.join("drives", "c")
 EDITOR = "Corvane Q9Z4 Men*"

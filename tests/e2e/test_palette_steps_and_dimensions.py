@@ -10,9 +10,8 @@ import os
 import re
 
 import harness
-from harness import read_dxf
+from harness import read_dxf, suite_modules
 from test_groups_of_inserted_drawings import state
-from test_undo_and_changes import suite_modules
 
 TITLE = "Corvane 2024  Gruppeneditor"
 

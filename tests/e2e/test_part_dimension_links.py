@@ -5,7 +5,7 @@ the new size and follows a move after a reopen; a group made a block and
 taken back keeps its links to itself, and no other part takes them."""
 
 import harness
-from test_kelmonda_groups import suite_modules
+from harness import suite_modules
 
 SCALE_1_5 = ["cv 1006 0 x", "5"]
 

@@ -5,7 +5,7 @@ joint or a copied part) keeps each dimension on its own line."""
 
 import harness
 import test_part_dimension_links as links
-from test_kelmonda_groups import suite_modules
+from harness import suite_modules
 from test_part_dimension_links import JOINT, dimension, lines, measured, part
 
 

@@ -496,7 +496,7 @@ class PdmTwoProcesses(harness.E2ETest):
         host.assertClean(host.wait_exit())
 
     def test_new_without_a_running_host_starts_one_and_saves_the_drawing(self):
-        verbs = self.write("verbs.txt", f"call AIMDNEW C:\\vault\\new1.dwg\n")
+        verbs = self.write("verbs.txt", "call AIMDNEW C:\\vault\\new1.dwg\n")
         pdm = Pdm("pdmdouble", ["--config", self.write("pdm.cfg", PDM_CONFIG), "--script", verbs], self.env,
                   stdin=subprocess.DEVNULL)
         self.peers.append(pdm)

@@ -3,7 +3,7 @@ erased and the erase undone, then picked by "cv 1000 12" (erase whole) where
 they are now and where one was before; the DXF holds what is left."""
 
 import harness
-from test_undo_and_changes import suite_modules
+from harness import suite_modules
 
 MODULES = ["--load", "cvacaddb24", "--load", "drafter24"]
 

@@ -7,8 +7,7 @@ group of it; the group holds the entity the user pointed at."""
 import os
 
 import harness
-from harness import read_dxf
-from test_undo_and_changes import suite_modules
+from harness import read_dxf, suite_modules
 
 C = os.path.join("drives", "c")
 

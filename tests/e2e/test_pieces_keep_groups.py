@@ -8,7 +8,7 @@ still gives its parts a group "CV_TEILE" of their own."""
 import re
 
 import harness
-from test_undo_and_changes import suite_modules
+from harness import suite_modules
 
 # A line from (350,100) to (295,215), moved there, made the group "Teil1"
 # through the work list.
@@ -88,7 +88,6 @@ class PiecesKeepGroups(harness.E2ETest):
     def test_parts_of_a_line_of_no_group_form_their_own_group(self):
         out, doc = self.reopened(["cv 1000 1 x", "0,0", "100,0", "^C", "cv 1000 69 x", "30,0", "2", "^C"])
         self.assertEqual(groups(doc), {"CV_TEILE": ["INSERT", "LINE", "LINE"]}, out[-3000:])
-
 
     def test_a_divide_done_again_after_u_gives_its_new_group_a_marker_with_a_block(self):
         # U takes back the first divide with the marker's block it made; the

@@ -9,14 +9,7 @@ import subprocess
 import openpyxl
 
 import harness
-
-
-def suite_modules():
-    """The --load arguments of every module scripts/run loads."""
-    listing = os.path.join(os.path.dirname(harness.BIN), "corvane-modules.txt")
-    with open(listing, encoding="utf-8") as f:
-        names = [n.strip() for n in f if n.strip()]
-    return [arg for n in names for arg in ("--load", n)]
+from harness import suite_modules
 
 
 # A hexagon head screw M8x40 from the shipped menu, placed at 100,50 unturned.

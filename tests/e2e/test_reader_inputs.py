@@ -14,6 +14,7 @@ import tempfile
 import threading
 
 import harness
+from harness import suite_modules
 
 SOURCE = os.environ.get("CORVANE_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 FILES = os.path.join(SOURCE, "install", "files")
@@ -28,12 +29,6 @@ a, b = (name.encode() for name in sys.argv[1:])
 while True:
     libc.renameat2(-100, a, -100, b, 2)  # RENAME_EXCHANGE
 """
-
-
-def suite_modules():
-    """The --load arguments of every module scripts/run loads."""
-    with open(os.path.join(harness.BIN, "..", "corvane-modules.txt"), encoding="utf-8") as f:
-        return [arg for name in f.read().split() for arg in ("--load", name)]
 
 
 class ReaderInputs(harness.E2ETest):

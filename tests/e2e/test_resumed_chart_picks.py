@@ -7,8 +7,7 @@ settings request (`cv 1002 0`) resumes the chart."""
 import re
 
 import harness
-from harness import read_dxf
-from test_undo_and_changes import suite_modules
+from harness import read_dxf, suite_modules
 
 # Drawn one command each; the second line (0,0)-(0,100) is drawn last, so
 # that the undo steps after a cancelled request take it back.

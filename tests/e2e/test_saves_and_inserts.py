@@ -7,8 +7,7 @@ case goes through a save into a second process."""
 import os
 
 import harness
-from harness import read_dxf
-from test_undo_and_changes import suite_modules
+from harness import read_dxf, suite_modules
 
 C = os.path.join("drives", "c")
 

@@ -11,8 +11,7 @@ the (world plan) view."""
 import math
 
 import harness
-from harness import read_dxf
-from test_undo_and_changes import suite_modules
+from harness import read_dxf, suite_modules
 
 # The figures, in world coordinates, around the window (0,0)-(100,60).
 ARC_MID = -20 + 25 * math.cos(math.pi / 4)

@@ -9,7 +9,7 @@ import os
 import re
 
 import harness
-from test_undo_and_changes import suite_modules
+from harness import suite_modules
 
 GED = r"HKEY_CURRENT_USER\Software\Wexmoor Software Entwicklungs GmbH\Q9Z4\5.30\GED"
 PROFILE = r"HKEY_CURRENT_USER\Software\Wexmoor Software Entwicklungs GmbH\Q9Z4\5.30\AppMgr\Corvane 2024"
@@ -63,7 +63,6 @@ class StoredSettingsKept(harness.E2ETest):
                 self.assertEqual(self.stored(key, name), data, name)
         # The values it took are written as before.
         self.assertEqual(self.stored(GED + r"\Groups", "ZoomFrame"), "dword:0000000a")
-
 
     def test_a_panel_place_stored_as_text_stays_through_the_next_session(self):
         self.session()  # a first start: the panels' places of the profile are filled in

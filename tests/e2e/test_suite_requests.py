@@ -4,24 +4,13 @@ never hands the host a height it refuses, a group name that is cut says so,
 a cancel at a suite prompt shows "*Cancel*", and an interactive hatch takes
 pen 1's colour without changing what is drawn afterwards."""
 
-import os
 import struct
 import zlib
 
 import harness
+from harness import suite_modules
 
 CANCEL = "*Cancel*"
-
-
-def suite_modules():
-    """The module arguments of the run command: the build's corvane-modules.txt."""
-    listing = os.path.join(os.path.dirname(os.path.abspath(harness.BIN)), "corvane-modules.txt")
-    with open(listing, encoding="utf-8") as f:
-        names = [line.strip() for line in f if line.strip()]
-    args = []
-    for name in names:
-        args += ["--load", name]
-    return args
 
 
 class SuiteRequests(harness.E2ETest):
@@ -97,7 +86,6 @@ class SuiteRequests(harness.E2ETest):
         self.assertNotIn("Requires numeric distance", out)
         self.assertNotIn('Unknown command "REDRAW"', out)
 
-
     def test_a_group_name_cut_to_the_key_says_so(self):
         # The rename request, the palette's label edit and a new group alike.
         cut = "Der Name wurde auf 132 Zeichen gekürzt."
@@ -117,7 +105,6 @@ class SuiteRequests(harness.E2ETest):
                 self.assertIn(cut, out)
                 keys = list(harness.read_dxf(dxf).rootdict["CV_ROOTGROUP_DICT"].keys())
                 self.assertEqual([k[8:] for k in keys], ["G" * 132], out)
-
 
     def test_interactive_hatch_takes_pen_one_and_leaves_the_current_properties(self):
         # The host's hatch command ends, is cancelled or finds no area; what is
@@ -147,7 +134,6 @@ class SuiteRequests(harness.E2ETest):
                     self.assertEqual(line.dxf.linetype.upper(), "BYLAYER")
                 reopened = self.session(current[:1], ["--open", dwg])
                 self.assertIn('(getvar "CECOLOR")\n"BYLAYER"\n', reopened)
-
 
     def test_a_cancel_at_a_suite_prompt_is_shown(self):
         # A question, a number, a name and a point of the suite's requests,

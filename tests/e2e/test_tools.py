@@ -8,7 +8,6 @@ folder the program was started in."""
 
 import os
 import shutil
-import stat
 import subprocess
 
 import harness

@@ -8,13 +8,7 @@ import math
 import os
 
 import harness
-
-
-def suite_modules():
-    """--load for each module of the build's list, as scripts/run does."""
-    with open(os.path.join(harness.BIN, "..", "corvane-modules.txt"), encoding="utf-8") as f:
-        names = [n.strip() for n in f if n.strip()]
-    return [a for n in names for a in ("--load", n)]
+from harness import suite_modules
 
 
 def screw(at, region=None):
@@ -90,17 +84,6 @@ class UcsPlacement(harness.E2ETest):
     def setUp(self):
         super().setUp()
         self.modules = suite_modules()
-
-    def session(self, name, lines, open_dwg=None, save=None):
-        args = list(self.modules)
-        if open_dwg:
-            args += ["--open", open_dwg]
-        args += ["--script", self.script(name + ".scr", lines), "--dxf", self.path(name + ".dxf")]
-        if save:
-            args += ["--save", save]
-        r = self.cvhost(args)
-        self.assertRan(r)
-        return r.stdout, harness.read_dxf(self.path(name + ".dxf"))
 
     def symbol_drawing(self):
         """A symbol drawing of two lines, its base at its origin; its host path."""

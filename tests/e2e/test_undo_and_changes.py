@@ -8,17 +8,9 @@ import os
 import shutil
 
 import harness
-from harness import read_dxf
+from harness import read_dxf, suite_modules
 
 C = os.path.join("drives", "c")
-
-
-def suite_modules():
-    """The --load arguments of every module scripts/run loads."""
-    listing = os.path.join(os.path.dirname(harness.BIN), "corvane-modules.txt")
-    with open(listing, encoding="utf-8") as f:
-        names = [n.strip() for n in f if n.strip()]
-    return [arg for n in names for arg in ("--load", n)]
 
 
 def drawn(doc):

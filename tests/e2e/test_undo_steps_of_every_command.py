@@ -8,8 +8,8 @@ loads them)."""
 import os
 
 import harness
-from harness import read_dxf
-from test_undo_and_changes import drawn, suite_modules
+from harness import read_dxf, suite_modules
+from test_undo_and_changes import drawn
 
 LINE = ["_line", "15,285", "220,180", ""]
 ADD = ["cv 1000 5 x", "117.5,232.5", "^C"]  # the line added to the work list

@@ -61,7 +61,6 @@ def normal_form(path):
     out = {}
     section = None
     current = None
-    pending_var = None
     for code, value in tags(path):
         # Anonymous names (*A12 of a group, *D3 of a dimension's block) are
         # numbered anew when a drawing is read, as on the platform: only
@@ -83,7 +82,6 @@ def normal_form(path):
             continue
         if section == "HEADER":
             if code == 9:
-                pending_var = value
                 if value not in VOLATILE_HEADER:
                     out[("H", value)] = current = []
                 else:

@@ -4,7 +4,6 @@ an empty list means the invariant holds."""
 import math
 import re
 
-import ezdxf
 from ezdxf.math import OCS, Vec3
 
 # Characteristic points a link names (the suite's kinds).
@@ -104,7 +103,6 @@ def links_kept(doc, before, after, unplaced=(), said=""):
     holds that message."""
     found = []
     announced = LINK_DROPPED in said
-    db = doc.entitydb
     for handle, link in after.items():
         old = before.get(handle)
         if link[0] != "dim" or not old or old[0] != "dim":

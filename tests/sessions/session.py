@@ -6,7 +6,6 @@ import os
 import random
 import re
 import shutil
-import tempfile
 import zipfile
 from dataclasses import dataclass
 
@@ -19,7 +18,7 @@ import drawing
 import invariants
 import known
 from host import Hang, Host
-from steps import MISSED, Step, World, fmt, next_step, undos_when_missed
+from steps import MISSED, World, fmt, next_step, undos_when_missed
 
 
 @dataclass
@@ -365,10 +364,14 @@ class Session:
         return lines
 
     def part_list_check(self, i, doc):
-        """The spreadsheet's part list counts the parts the drawing holds
-        (each part's marker, an INSERT of its attribute block with a size)."""
+        """The spreadsheet's part list counts the parts the drawing holds:
+        each part's marker (an INSERT of its attribute block with a size) and
+        each block reference a part became (the palette's "In Blockreferenz
+        umwandeln" gives a variant part a block $KELMON... whose reference
+        carries the part's attributes; the shipped configuration lists both)."""
         self.checks += 1
-        parts = [e for e in doc.modelspace().query("INSERT") if e.dxf.name.upper().startswith("CV_GRPATTBLK")
+        parts = [e for e in doc.modelspace().query("INSERT")
+                 if e.dxf.name.upper().startswith(("CV_GRPATTBLK", "$KELMON"))
                  and any(a.dxf.tag.upper().startswith("GR") for a in e.attribs)]
         xls = self.proj("Teile.xls")
         if not parts and not os.path.exists(xls):

@@ -15,7 +15,6 @@ step that only places new geometry at typed points (the UCS check runs it
 again in the world)."""
 
 import math
-import random
 import re
 from dataclasses import asdict, dataclass, field
 
