@@ -80,6 +80,24 @@ bool ChartAction::PicksGone() const {
     return false;
 }
 
+bool ChartAction::KeepGivenEntities() {
+    if (!m_input || !m_input->m_ids) return false;
+    AcDbObjectIdArray& ids = *m_input->m_ids;
+    // A preview of the current state's drag is the chart's own: it stays
+    // (its state brings it back) but is nothing to work on.
+    int kept = 0;
+    bool left = false;
+    for (int i = 0; i < ids.length(); ++i) {
+        const AcDbObjectId id = ids[i];
+        const bool preview = m_input->m_previewIds.contains(id);
+        if (!preview && (id.isNull() || !id.isValid() || id.isErased())) continue;
+        ids[kept++] = id;
+        left = left || !preview;
+    }
+    ids.setLogicalLength(kept);
+    return left;
+}
+
 int ChartAction::Run() {
     const int count = m_states->Count();
     if (!m_started) {
@@ -88,6 +106,15 @@ int ChartAction::Run() {
     } else if (!m_givenEntities && PicksGone()) {
         Reset();
         m_unhighlighted = false;
+    }
+    m_entitiesGone = false;
+    if (m_givenEntities && !KeepGivenEntities()) {
+        // Erased, or taken back by U: a transform or a placement of them
+        // would change nothing, or bring back copies of what is gone.
+        m_entitiesGone = true;
+        m_leftAtPrompt = false;
+        m_unhighlighted = false;
+        return 0;
     }
     if (m_unhighlighted) {
         m_unhighlighted = false;

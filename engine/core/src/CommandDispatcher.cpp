@@ -144,14 +144,22 @@ void CommandDispatcher::RunCurrentChart() {
         m_repeatChart = chart;
     }
     const int cancelled = chart->Run();
-    if (chart == m_repeatChart) NoteRepeatRun(chart);
-    if (chart != m_repeatChart) delete chart;
     m_currentChart = nullptr;
+    if (chart == m_repeatChart)
+        NoteRepeatRun(chart);
+    else
+        delete chart;
     if (cancelled == 1) return;
     Resume();
 }
 
 void CommandDispatcher::NoteRepeatRun(ChartAction* chart) {
+    // A chart whose given entities are all gone has ended for good.
+    if (chart->EntitiesGone()) {
+        DropRepeatChart();
+        m_repeatOpen = false;
+        return;
+    }
     // A chart run by a LISP expression's command (a program) was never the
     // user's to leave open.
     resbuf active{};

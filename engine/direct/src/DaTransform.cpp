@@ -8,6 +8,7 @@
 #include "engine/core/InputData.h"
 #include "ed/aced.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -38,8 +39,31 @@ constexpr TransformRow kTransforms[] = {
     {0, TransformChart::kScaleList, TransformChart::kScale},
 };
 
-bool HasEntities(const AcDbObjectIdArray* ids) {
-    return ids && ids->length() > 0;
+bool Gone(const AcDbObjectId& id) {
+    return id.isNull() || !id.isValid() || id.isErased();
+}
+
+// The work list's entities that are still in the drawing. With a work list
+// of its own (SelectMode not 0) the entities erased since they were listed
+// (host ERASE, U) leave it first: a transform would change nothing with
+// them, or bring back copies of what is gone.
+AcDbObjectIdArray LiveWorkList(AcadDb* db) {
+    AcDbObjectIdArray live;
+    if (!db) return live;
+    CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead);
+    const bool ownList = !vars || vars->GetSelectMode(true) != 0;
+    if (ownList) {
+        const AcDbObjectIdArray* listed = db->GetWorkListEntities();
+        if (listed && std::any_of(listed->begin(), listed->end(), Gone)) {
+            db->RemoveErasedEntitiesFromWorkList();
+            db->HighlightWorkList(true);
+        }
+    }
+    const AcDbObjectIdArray* work = db->GetWorkListEntities();
+    if (!work) return live;
+    for (const AcDbObjectId& id : *work)
+        if (!Gone(id)) live.append(id);
+    return live;
 }
 
 } // namespace
@@ -64,11 +88,10 @@ int DaTransform::Execute(int code, const wchar_t*) {
 int DaTransform::StartTransform(int code) {
     if (code < 0 || code > 8 || code == 7) return kNoSuchCode;
     const TransformRow& row = kTransforms[code];
-    AcadDb* db = TheAcadDb();
-    AcDbObjectIdArray* work = db ? db->GetWorkListEntities() : nullptr;
+    const AcDbObjectIdArray work = LiveWorkList(TheAcadDb());
     auto* input = new InputDataTrans(row.copyFlag, 0);
-    if (HasEntities(work)) {
-        input->m_ids->append(*work);
+    if (!work.isEmpty()) {
+        input->m_ids->append(work);
         RunTransformChart(row.listChart, input);
     } else {
         RunTransformChart(row.pickChart, input);
@@ -78,10 +101,10 @@ int DaTransform::StartTransform(int code) {
 
 int DaTransform::Repeat() {
     AcadDb* db = TheAcadDb();
-    AcDbObjectIdArray* work = db ? db->GetWorkListEntities() : nullptr;
+    const AcDbObjectIdArray work = LiveWorkList(db);
     CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead);
     const Adesk::Int16 copy = vars ? vars->GetRepeatCopy(true) : 0;
-    if (!HasEntities(work)) {
+    if (work.isEmpty()) {
         RunTransformChart(TransformChart::kRepeat, new InputDataTrans(copy, 0));
         return 1;
     }
@@ -94,7 +117,7 @@ int DaTransform::Repeat() {
     // moved entities go on by i steps.
     // Each step starts from the work list as it was: a copy that becomes
     // the selection (CopyMode) must not be the source of the next step.
-    const AcDbObjectIdArray sources = *work;
+    const AcDbObjectIdArray sources = work;
     AcGeMatrix3d xform = step;
     const long steps = std::labs(static_cast<long>(count));
     for (long i = 0; i < steps; ++i) {

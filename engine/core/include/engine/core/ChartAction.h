@@ -40,8 +40,14 @@ public:
     // Runs from the current state; 1 when cancelled or aborted, 0 when done.
     // A chart run again whose own picks are gone since (erased, or taken
     // back by U) starts at its first state instead: it would go on with
-    // entities that no longer exist.
+    // entities that no longer exist. A chart given its entities (a work
+    // list, a symbol to place) goes on with those that are still there and
+    // ends at once, changing nothing, when none is left.
     int Run();
+
+    // Whether the last run ended because the entities the chart was given
+    // are all gone: it has nothing left to work on.
+    bool EntitiesGone() const { return m_entitiesGone; }
 
     // Whether the last run ended at the user's cancel of a prompt (the user
     // may come back to it) rather than by an action that ended the chart.
@@ -66,6 +72,9 @@ private:
     int Cancelled();
     // Whether an entity the chart picked is no longer in the drawing.
     bool PicksGone() const;
+    // Drops the given entities that are gone from the record; whether any
+    // is left.
+    bool KeepGivenEntities();
 
     bool m_highlightsPicks = false;
     bool m_unhighlighted = false;
@@ -74,4 +83,5 @@ private:
     // The record came with its entities (a service's work list, a symbol to
     // place): the chart has no pick of its own to ask for them again.
     bool m_givenEntities = false;
+    bool m_entitiesGone = false;
 };
