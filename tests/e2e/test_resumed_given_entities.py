@@ -10,8 +10,7 @@ import os
 import re
 
 import harness
-from harness import read_dxf
-from test_undo_and_changes import suite_modules
+from harness import read_dxf, suite_modules
 
 # Two lines; the work list takes the lower one.
 DRAWING = ["_line", "0,0", "100,0", "", "_line", "0,50", "100,50", ""]
