@@ -68,6 +68,32 @@ class DimLinksKept(harness.E2ETest):
         self.assertNotIn("Bemaßungen folgen", again)
         self.assertEqual(points(opened), points(saved), again)
 
+    def test_dimensions_between_members_at_different_heights_open_as_they_were_saved(self):
+        # A bolted joint's members lie at their regions' heights: a
+        # dimension from one to another measures points at different
+        # heights, and its line still comes back exactly where it was.
+        joint = ["(C:fKelmonda)", "select libralist 1", "select sizelist 1", "select screwlist 0", "press butt1",
+                 "ok", "115,105", "121.25,81.25", "140,10"]
+        kinds = {
+            "running": ["cv 1000 63 x", "131.568542,65", "140,10", "116.568542,65", "115,25", "^C"],
+            "two-point": ["cv 1000 24 x", "131.568542,65", "140,10", "116.568542,65", "^C"],
+            "ordinate": ["cv 1000 87 x", "131.568542,65", "100,100", "140,10", "160,0", "^C"],
+            "three-point angle": ["cv 1000 28 x", "131.568542,65", "140,10", "115,105", "150,60", "^C"],
+        }
+
+        def points(doc):
+            return sorted(tuple(tuple(round(c, 9) for c in p) for p in (d.dxf.defpoint, d.dxf.defpoint2,
+                                                                         d.dxf.defpoint3, d.dxf.text_midpoint))
+                          for d in dimensions(doc))
+
+        for kind, dim in kinds.items():
+            with self.subTest(kind):
+                dwg = self.path(kind + ".dwg")
+                out, saved = self.session(kind, joint + dim, save=dwg)
+                self.assertTrue(dimensions(saved), out)
+                again, opened = self.session(kind + "-open", [], open_dwg=dwg)
+                self.assertEqual(points(opened), points(saved), again)
+
 
 if __name__ == "__main__":
     harness.main()

@@ -89,7 +89,14 @@ AcGePoint3d NearOrigin(const AcGePoint3d& point, const AcGePoint3d& foot, double
 // and its distance to the side.
 struct Along {
     double f = 1.0, h = 0.0;
+    // What share and side leave over: the point's height above the plane of
+    // a measured line whose ends lie at different heights (a part's member
+    // above another's), so that the point comes back where it was.
+    AcGeVector3d rest;
 };
+
+AcGePoint3d PointAt(const Along& place, const AcGePoint3d& p1, const AcGeVector3d& v,
+                    const AcGeVector3d& normal);
 
 Along PlaceOf(const AcGePoint3d& p1, const AcGeVector3d& v, const AcGePoint3d& point,
               const AcGeVector3d& normal) {
@@ -107,6 +114,7 @@ Along PlaceOf(const AcGePoint3d& p1, const AcGeVector3d& v, const AcGePoint3d& p
         f = (f - 1.0) * len + 1.0;
     place.f = f;
     place.h = SideDistance(v, t, normal);
+    place.rest = point - PointAt(place, p1, v, normal);
     return place;
 }
 
@@ -120,7 +128,7 @@ AcGePoint3d PointAt(const Along& place, const AcGePoint3d& p1, const AcGeVector3
         base = p1 + v * (place.f / len);
     else
         base = p1 + v * place.f;
-    return base + Unit(normal.crossProduct(v)) * place.h;
+    return base + Unit(normal.crossProduct(v)) * place.h + place.rest;
 }
 
 // The relative place of text and dimension line, recorded before the origins

@@ -7,6 +7,7 @@
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/InputData.h"
 #include "db/AcDbDimension.h"
+#include "db/AcDbHatch.h"
 #include "db/AcDbObject.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/aced.h"
@@ -139,5 +140,18 @@ void JigEntity::RecordForUndo(AcDbObjectId id) {
     if (id.isNull() || OpenDrawnForWrite(ent, id) != Acad::eOk) return;
     // Unchanged, but its state goes into the undo history now.
     ent->assertWriteEnabled(true, false);
+    RecordFollowersForUndo(ent);
     ent->close();
+}
+
+void JigEntity::RecordFollowersForUndo(const AcDbEntity* entity) {
+    if (!entity) return;
+    const AcDbObjectIdArray reactors = entity->getPersistentReactors();
+    for (const AcDbObjectId& id : reactors) {
+        AcDbHatch* hatch = nullptr;
+        // A hatch follows its boundary whatever its layer's lock.
+        if (id.isNull() || OpenDrawnForWrite(hatch, id) != Acad::eOk) continue;
+        if (hatch->associative()) hatch->assertWriteEnabled(true, false);
+        hatch->close();
+    }
 }

@@ -12,6 +12,7 @@
 #include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/InputData.h"
+#include "engine/input/JigEntity.h"
 #include "db/AcDbCurve.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
@@ -545,6 +546,7 @@ int SamplerTrim::Drag() {
     // The curve's state before the drag goes into the undo record while
     // recording is still on: undo after the command finds the original shape.
     curve->assertWriteEnabled();
+    JigEntity::RecordFollowersForUndo(curve);
     curve->downgradeOpen();
     m_curve = curve;
 

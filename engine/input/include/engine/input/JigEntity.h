@@ -61,6 +61,15 @@ protected:
     // from Start, before the getter switches undo recording off, so that
     // undo after the command gives the original shape back.
     static void RecordForUndo(AcDbObjectId id);
+
+public:
+    // Records for undo, unchanged, the associative hatches that follow an
+    // entity at once (its persistent reactors): a drag that reshapes the
+    // entity with recording off reshapes them too, and U after the command
+    // must give back their state before the drag as well.
+    static void RecordFollowersForUndo(const AcDbEntity* entity);
+
+protected:
     // Erases or brings back the picture block of a preview dimension.
     static void SetPictureErased(AcDbObjectId blockId, bool erasing);
 
