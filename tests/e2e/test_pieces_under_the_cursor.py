@@ -3,7 +3,8 @@ its crossings) that the view shows under the cursor, with every module of
 the suite loaded, as a user meets it: in a UCS standing edge-on or steep to
 the world's plan view the piece nearest to the point in the UCS plane can
 lie elsewhere on the screen. The work list's piece pick adds that piece; the
-erase of a piece takes it away; the trim moves the end shown nearer."""
+erase of a piece takes it away, the trim moves the end shown nearer, and a
+point prompt takes the entity's point under the cursor."""
 
 import os
 
@@ -18,7 +19,9 @@ C = os.path.join("drives", "c")
 # A line from (0,0) to (100,100) crossed at (50,50) by a line that the view
 # shows as a dot: the point (40,80) shows over the first piece, and lies
 # nearer to the second in the UCS plane.
-LINE_EDGE_ON = ["_ucs", "_x", "90", "_line", "0,0", "100,100", "", "_line", "50,-50", "50,150", ""]
+EDGE_ON = ["_ucs", "_x", "90"]
+ONE_LINE = EDGE_ON + ["_line", "0,0", "100,100", ""]
+LINE_EDGE_ON = ONE_LINE + ["_line", "50,-50", "50,150", ""]
 LINE_AT = "40,80"
 LINE = ("LINE", (0, 0, 0), (100, 0, 100))
 CROSSING = ("LINE", (50, 0, -50), (50, 0, 150))
@@ -29,7 +32,8 @@ SECOND = ("LINE", (50, 0, 50), (100, 0, 100))
 # and a long one (50 to 130): (140,200) shows over the short arc, and lies
 # nearer to the long one in the UCS plane. The arcs' angles are taken about
 # their normal, the world's -y.
-CIRCLE_EDGE_ON = ["_ucs", "_x", "90", "_circle", "100,0", "50", "_line", "130,-100", "130,300", ""]
+ONE_CIRCLE = EDGE_ON + ["_circle", "100,0", "50"]
+CIRCLE_EDGE_ON = ONE_CIRCLE + ["_line", "130,-100", "130,300", ""]
 CIRCLE_AT = "140,200"
 CIRCLE = ("CIRCLE", (100, 0, 0), 50)
 CUTTER = ("LINE", (130, 0, -100), (130, 0, 300))
@@ -39,8 +43,7 @@ LONG = ("ARC", (100, 0, 0), 50, 53.13, 306.87)
 # Two lines at x 60 and 140 cut the circle into four arcs; the upper and the
 # lower one lie over one another in the view, and the typed point is on the
 # lower: of pieces the view shows equally near, the one at the point.
-OVER_ONE_ANOTHER = ["_ucs", "_x", "90", "_circle", "100,0", "50",
-                    "_line", "60,-100", "60,100", "", "_line", "140,-100", "140,100", ""]
+OVER_ONE_ANOTHER = ONE_CIRCLE + ["_line", "60,-100", "60,100", "", "_line", "140,-100", "140,100", ""]
 LOWER = ("ARC", (100, 0, 0), 50, 216.87, 323.13)
 
 # A UCS turned 60 degrees about y shows its x shortened by half: a line
@@ -55,7 +58,14 @@ STEEP_FIRST = ("LINE", (0, 0, 0), (24.646, 49.293, -42.689))
 # A line of the suite drawn edge-on: (20,90) shows near its start, and lies
 # nearer to its end in the UCS plane. The trim moves the start to the point
 # typed on the line's run beyond it.
-SUITE_LINE = ["_ucs", "_x", "90", "cv 1000 1 x", "0,0", "100,100", "^C"]
+SUITE_LINE = EDGE_ON + ["cv 1000 1 x", "0,0", "100,100", "^C"]
+
+# Enter at a point prompt of the suite's line takes the point of the entity
+# under the cursor ("~" moves it there): on the edge-on line the one the
+# cursor at (40,80) shows over, on the edge-on circle where the view shows
+# two, the one at the cursor.
+ENTITY_POINT = ["cv 1000 1 x", "~40,80", "", "200,0"]
+ON_LOWER_HALF = ["cv 1000 1 x", "~125,-43.30127", "", "200,0"]
 
 PIECE = "cv 1000 83 x"
 ERASE_PIECE = "cv 1000 13 x"
@@ -72,9 +82,12 @@ CASES = [
     ("erase piece: line edge-on", LINE_EDGE_ON, [ERASE_PIECE, LINE_AT], [CROSSING, SECOND]),
     ("erase piece: circle edge-on", CIRCLE_EDGE_ON, [ERASE_PIECE, CIRCLE_AT], [CUTTER, LONG]),
     ("trim: line edge-on", SUITE_LINE, [TRIM, "20,90", "-10,-10"], [("LINE", (-10, 0, -10), (100, 0, 100))]),
+    ("point on a line edge-on", ONE_LINE, ENTITY_POINT, [LINE, ("LINE", (40, 0, 40), (200, 0, 0))]),
+    ("point on a circle edge-on", ONE_CIRCLE, ON_LOWER_HALF,
+     [CIRCLE, ("LINE", (125, 0, -43.301), (200, 0, 0))]),
 ]
 # The cases picked again in a drawing saved and opened in a second process.
-REOPENED = [0, 1, 4, 5, 6]
+REOPENED = [0, 1, 4, 5, 6, 7]
 
 
 def rounded(point):
