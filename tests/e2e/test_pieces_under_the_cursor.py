@@ -3,8 +3,9 @@ its crossings) that the view shows under the cursor, with every module of
 the suite loaded, as a user meets it: in a UCS standing edge-on or steep to
 the world's plan view the piece nearest to the point in the UCS plane can
 lie elsewhere on the screen. The work list's piece pick adds that piece; the
-erase of a piece takes it away, the trim moves the end shown nearer, and a
-point prompt takes the entity's point under the cursor."""
+erase of a piece takes it away, the trim moves the end shown nearer, the
+break cuts at the crossing shown nearer, and a point prompt takes the
+entity's point under the cursor."""
 
 import os
 
@@ -67,6 +68,15 @@ SUITE_LINE = EDGE_ON + ["cv 1000 1 x", "0,0", "100,100", "^C"]
 ENTITY_POINT = ["cv 1000 1 x", "~40,80", "", "200,0"]
 ON_LOWER_HALF = ["cv 1000 1 x", "~125,-43.30127", "", "200,0"]
 
+# The steep UCS: a line of the suite through a circle crosses it at 45 and
+# 225 degrees; the circle picked at 160 degrees shows nearer to the first
+# crossing, and lies nearer to the second in the UCS plane. The break's gap
+# goes where the view shows the pick nearer (its arc's angles are taken
+# about the circle's normal, 90 degrees behind the UCS's).
+CROSSED = ["_ucs", "_y", "60", "cv 1000 1 x", "-40,-40", "40,40", "^C", "_circle", "0,0", "30"]
+BREAK_NEAR_SEEN = ["cv 1000 86 x", "35,35", "-28.190779,10.260604"]
+CROSSING_LINE = ("LINE", (-20, -40, 34.641), (20, 40, -34.641))
+
 PIECE = "cv 1000 83 x"
 ERASE_PIECE = "cv 1000 13 x"
 TRIM = "cv 1000 42 x"
@@ -82,12 +92,14 @@ CASES = [
     ("erase piece: line edge-on", LINE_EDGE_ON, [ERASE_PIECE, LINE_AT], [CROSSING, SECOND]),
     ("erase piece: circle edge-on", CIRCLE_EDGE_ON, [ERASE_PIECE, CIRCLE_AT], [CUTTER, LONG]),
     ("trim: line edge-on", SUITE_LINE, [TRIM, "20,90", "-10,-10"], [("LINE", (-10, 0, -10), (100, 0, 100))]),
+    ("break: the crossing nearer as seen", CROSSED, BREAK_NEAR_SEEN,
+     [CROSSING_LINE, ("ARC", (0, 0, 0), 30, 324.59, 305.41)]),
     ("point on a line edge-on", ONE_LINE, ENTITY_POINT, [LINE, ("LINE", (40, 0, 40), (200, 0, 0))]),
     ("point on a circle edge-on", ONE_CIRCLE, ON_LOWER_HALF,
      [CIRCLE, ("LINE", (125, 0, -43.301), (200, 0, 0))]),
 ]
 # The cases picked again in a drawing saved and opened in a second process.
-REOPENED = [0, 1, 4, 5, 6, 7]
+REOPENED = [0, 1, 4, 5, 6, 7, 8]
 
 
 def rounded(point):
