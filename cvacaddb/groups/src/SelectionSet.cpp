@@ -16,6 +16,7 @@
 #include "cvacaddb/CvHatchXData.h"
 #include "cvacaddb/CvMessages.h"
 #include "cvacaddb/GroupManager.h"
+#include "cvacaddb/PiecePick.h"
 #include "cvacaddb/SessionModes.h"
 #include "db/AcDb2dPolyline.h"
 #include "db/AcDbArc.h"
@@ -101,21 +102,6 @@ public:
 private:
     double m_tie = 0.0;
 };
-
-// The direction the view looks along (the world's z in plan): what lies at a
-// pick is what shows at it there, whatever plane the UCS stands in.
-AcGeVector3d ViewDirection() {
-    resbuf display{}, world{};
-    display.restype = world.restype = RTSHORT;
-    display.resval.rint = 2;
-    world.resval.rint = 0;
-    ads_point toward = {0.0, 0.0, 1.0};
-    AcGeVector3d look = AcGeVector3d::kZAxis;
-    if (acedTrans(toward, &display, &world, 1, toward) == RTNORM)
-        look = AcGeVector3d(toward[X], toward[Y], toward[Z]);
-    if (look.isZeroLength()) look = AcGeVector3d::kZAxis;
-    return look.normalize();
-}
 
 } // namespace
 
@@ -297,7 +283,7 @@ int SelectionSet::SelectByPoint(const AcGePoint3d& point, int minCount) {
     double half = viewSize * m_pickFactor;
     box(half);
     // Distances to the pick point are taken across the view.
-    const AcGeVector3d look = inView ? ViewDirection() : AcGeVector3d::kZAxis;
+    const AcGeVector3d look = inView ? CvViewDirection() : AcGeVector3d::kZAxis;
     // An entity the selection caught by its extents alone (a long slanted
     // line whose extents hold the box, a dimension or an inserted drawing
     // spanning over the point) but whose drawn parts all lie farther from
@@ -461,7 +447,7 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& point, AcDbObject
     // Measured across the view, as the pick box caught them: in a UCS
     // standing steep or edge-on to the view, distances along its normal are
     // not what the user sees at the cursor.
-    const AcGeVector3d look = ViewDirection();
+    const AcGeVector3d look = CvViewDirection();
     // Distances with the place in the selection: sorted by both, equal
     // distances keep the selection order, as inserting one by one would.
     std::vector<std::pair<double, int>> measured;
@@ -522,7 +508,7 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& pickPoint, const 
     }
     // Second pass: the candidate nearest to the pick point, seen along the
     // view as the user points; hatches are not measured.
-    const AcGeVector3d look = ViewDirection();
+    const AcGeVector3d look = CvViewDirection();
     const PickRanks ranks(m_pickFactor);
     AcDbObjectId best;
     double bestDistance = std::numeric_limits<double>::infinity();

@@ -10,6 +10,7 @@
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/CurvePieces.h"
 #include "cvacaddb/GroupManager.h"
+#include "cvacaddb/PiecePick.h"
 #include "db/AcDbCurve.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbHostApplicationServices.h"
@@ -60,22 +61,17 @@ void FitLinetypeScale(AcDbEntity* ent, double length) {
 }
 
 AcDbCurve* TakeNearestPiece(AcDbVoidPtrArray& pieces, AcRxClass* cls, const AcGePoint3d& pick) {
-    const AcGeVector3d n = UcsNormal();
+    // The piece under the cursor as the view shows it.
+    PiecePick nearest(pick);
     AcDbCurve* best = nullptr;
-    double bestDist = std::numeric_limits<double>::infinity();
     for (int i = 0; i < pieces.length(); ++i) {
         auto* obj = static_cast<AcRxObject*>(pieces[i]);
         if (!obj || !obj->isKindOf(cls)) continue;
         auto* piece = static_cast<AcDbCurve*>(obj);
         pieces[i] = nullptr;
-        AcGePoint3d c;
-        double d = std::numeric_limits<double>::infinity();
-        if (piece->getClosestPointTo(pick, n, c, false) == Acad::eOk)
-            d = AcGePlane(c, n).closestPointTo(pick).distanceTo(c);
-        if (d < bestDist) {
+        if (nearest.Offer(piece)) {
             delete best;
             best = piece;
-            bestDist = d;
         } else {
             delete piece;
         }

@@ -3,7 +3,6 @@
 #include "engine/edit/EditCharts.h"
 
 #include <cmath>
-#include <limits>
 #include <memory>
 
 #include "EditSteps.h"
@@ -14,6 +13,7 @@
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/CurvePieces.h"
 #include "cvacaddb/GroupManager.h"
+#include "cvacaddb/PiecePick.h"
 #include "engine/core/AcApdrafterDocManagerReactor.h"
 #include "engine/core/CommandDispatcher.h"
 #include "engine/core/EngineCatalog.h"
@@ -100,15 +100,11 @@ void ActionBreakEnt::OffsetLineCopies(const AcDbCurve* line, const AcGeVector3d&
 }
 
 AcGePoint3d ActionBreakEnt::NearestPoint(const AcGePoint3dArray& points, const AcGePoint3d& to) {
+    // Nearest as the view shows them, as the user points.
     AcGePoint3d best = to;
-    double bestDist = std::numeric_limits<double>::infinity();
-    for (const AcGePoint3d& p : points) {
-        const double d = p.distanceTo(to);
-        if (d < bestDist) {
-            bestDist = d;
-            best = p;
-        }
-    }
+    PiecePick nearest(to);
+    for (const AcGePoint3d& p : points)
+        if (nearest.Offer(p)) best = p;
     return best;
 }
 
@@ -224,16 +220,14 @@ int ActionBreakEnt::Perform(InputData* input) {
         // the pick point goes, cut where it comes closest to the cutter.
         CorvaneEntityProtocols* cutterProto = EngineProtocolsOf(cutter);
         std::unique_ptr<AcGeCurve3d> cutterCurve(cutterProto ? cutterProto->GetGeCurve(cutter) : nullptr);
-        double bestDist = std::numeric_limits<double>::infinity();
+        PiecePick nearest(pick);
         for (int i = 0; cutterCurve && i < pieces.length(); ++i) {
             auto* piece = AcDbCurve::cast(static_cast<AcRxObject*>(pieces[i]));
             CorvaneEntityProtocols* pieceProto = piece ? EngineProtocolsOf(piece) : nullptr;
             std::unique_ptr<AcGeCurve3d> curve(pieceProto ? pieceProto->GetGeCurve(piece) : nullptr);
             if (!curve) continue;
             if (!(curve->distanceTo(*cutterCurve) < width - AcGeContext::gTol.equalVector())) continue;
-            const double d = curve->distanceTo(pick);
-            if (d < bestDist) {
-                bestDist = d;
+            if (nearest.Offer(piece)) {
                 AcGePoint3d onCutter;
                 gap = curve->closestPointTo(*cutterCurve, onCutter);
             }

@@ -11,6 +11,7 @@
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/CurvePieces.h"
 #include "cvacaddb/GroupManager.h"
+#include "cvacaddb/PiecePick.h"
 #include "cvacaddb/SelectionSet.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/InputData.h"
@@ -207,27 +208,19 @@ int ActionWorkListAddPartEnt::Perform(InputData* input) {
         if (auto* piece = AcDbEntity::cast(static_cast<AcRxObject*>(p))) CvKeepEntityData(ent, piece);
     ent->close();
 
-    // The piece nearest to the point seen along the UCS normal; on equal
-    // distances the earlier one.
-    const AcGeVector3d normal = adb->GetUcsNormal();
-    const AcGePlane plane(point, normal);
+    // The piece under the cursor as the view shows it (not along the UCS
+    // normal: a UCS steep or edge-on to the view shows its plane
+    // foreshortened or as a stroke); on equal distances the earlier one.
+    PiecePick nearest(point);
     AcDbCurve* best = nullptr;
-    double bestDistance = std::numeric_limits<double>::infinity();
     for (void* p : pieces) {
         auto* obj = static_cast<AcRxObject*>(p);
         AcDbCurve* curve = obj ? AcDbCurve::cast(obj) : nullptr;
-        AcGePoint3d onCurve;
-        if (!curve || curve->getClosestPointTo(point, normal, onCurve, false) != Acad::eOk) {
-            delete obj;
-            continue;
-        }
-        const double distance = point.distanceTo(adb->GetOrthoProjectPoint(onCurve, plane));
-        if (distance < bestDistance) {
+        if (curve && nearest.Offer(curve)) {
             delete best;
             best = curve;
-            bestDistance = distance;
         } else {
-            delete curve;
+            delete obj;
         }
     }
     if (best) {

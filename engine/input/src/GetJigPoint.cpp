@@ -9,6 +9,7 @@
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/CvAcadDbConfig.h"
 #include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/PiecePick.h"
 #include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
 #include "GetLogicalPointGeometry.h"
@@ -298,16 +299,26 @@ int GetJigPoint::OnEmptyInput(InputData* input) {
     }
     AcDbEntity* ent = nullptr;
     if (acdbOpenObject(ent, m_pickedEntity, AcDb::kForRead) != Acad::eOk) return kAccepted;
+    // The entity's point under the cursor as the view shows it; where the
+    // view shows several there (a curve seen edge-on), the one nearest along
+    // the UCS normal.
     const AcGeVector3d normal = DoesAcadDbExist() ? TheAcadDb()->GetUcsNormal() : AcGeVector3d(0, 0, 1);
-    AcGePoint3d onEntity;
-    Acad::ErrorStatus es = Acad::eNotApplicable;
-    AcDbCurve* curve = AcDbCurve::cast(ent);
-    if (curve && !AcDb2dPolyline::cast(ent)) {
-        es = curve->getClosestPointTo(m_point, normal, onEntity, false);
-    } else if (CorvaneEntityProtocols* proto = EngineProtocolsOf(ent)) {
-        es = proto->GetClosestPoint(ent, m_point, normal, onEntity, false);
-    }
-    if (es == Acad::eOk) m_point = onEntity;
+    auto closest = [&](const AcGeVector3d& along, AcGePoint3d& onEntity) {
+        AcDbCurve* curve = AcDbCurve::cast(ent);
+        if (curve && !AcDb2dPolyline::cast(ent))
+            return curve->getClosestPointTo(m_point, along, onEntity, false);
+        if (CorvaneEntityProtocols* proto = EngineProtocolsOf(ent))
+            return proto->GetClosestPoint(ent, m_point, along, onEntity, false);
+        return Acad::eNotApplicable;
+    };
+    PiecePick under(m_point);
+    AcGePoint3d inPlane, seen;
+    const bool foundInPlane = closest(normal, inPlane) == Acad::eOk;
+    if (foundInPlane) under.Offer(inPlane);
+    if (closest(CvViewDirection(), seen) == Acad::eOk && under.Offer(seen))
+        m_point = seen;
+    else if (foundInPlane)
+        m_point = inPlane;
     if (input->m_option == '0') input->m_option = 'n';
     ent->close();
     return kAccepted;

@@ -3,6 +3,7 @@
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/PiecePick.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/InputData.h"
 #include "JigGeometry.h"
@@ -99,8 +100,11 @@ int JigTrim::Start(InputData* input) {
     }
     m_savedLinetypeScale = curve->linetypeScale();
     const AcGePoint3d pick = trim->m_points->at(0);
-    // A pick at the exact middle trims the end.
-    trim->m_trimAtStart = pick.distanceTo(m_savedStart) < pick.distanceTo(m_savedEnd) ? 1 : 0;
+    // The end nearer to the pick as the view shows them; a pick at the exact
+    // middle trims the end.
+    PiecePick nearer(pick);
+    nearer.Offer(m_savedEnd);
+    trim->m_trimAtStart = nearer.Offer(m_savedStart) ? 1 : 0;
     AcRxObject* copy = curve->clone();
     if (AcDbEntity* ent = AcDbEntity::cast(copy))
         trim->SetTrimEntity(ent);

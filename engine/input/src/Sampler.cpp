@@ -9,6 +9,7 @@
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/CvAcadDbConfig.h"
 #include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/PiecePick.h"
 #include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/InputData.h"
@@ -540,7 +541,11 @@ int SamplerTrim::Drag() {
         curve->close();
         return RTERROR;
     }
-    m_trimAtStart = picked.distanceTo(start) < picked.distanceTo(end) ? 1 : 0;
+    // The end nearer to the pick as the view shows them; on equal distances
+    // the end.
+    PiecePick nearer(picked);
+    nearer.Offer(end);
+    m_trimAtStart = nearer.Offer(start) ? 1 : 0;
     record->m_trimAtStart = m_trimAtStart;
     record->SetTrimEntity(static_cast<AcDbEntity*>(curve->clone()));
     // The curve's state before the drag goes into the undo record while
