@@ -10,8 +10,7 @@ entity's point under the cursor."""
 import os
 
 import harness
-from harness import read_dxf
-from test_undo_and_changes import suite_modules
+from harness import read_dxf, suite_modules
 
 C = os.path.join("drives", "c")
 
