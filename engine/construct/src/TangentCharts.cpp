@@ -135,7 +135,9 @@ int ActionTangent2Ent::Perform(InputData* input) {
         }
         const AcGePoint3d pick = i == 0 ? input->m_points->first() : input->m_points->last();
         AcGePoint3d closest = pick;
-        curve->getClosestPointTo(pick, closest, false);
+        // The point nearest the pick, as the view shows it.
+        if (curve->getClosestPointTo(pick, closest, false) == Acad::eOk)
+            closest = construct::ShownAtPick(curve, pick, closest);
         curve->close();
         q[i] = ToUcs(closest);
     }
