@@ -3,8 +3,8 @@ curve's point that the view shows under the cursor, with every module of the
 suite loaded, as a user meets it: in a UCS standing edge-on to the world's
 plan view the curve's point nearest to the pick in the UCS plane can lie
 elsewhere on the screen. The fillet and the chamfer keep the parts shown at
-the picks, the circle tangent to two curves and the tangent to two circles
-touch them where the view shows the picks."""
+the picks, the circle tangent to two curves, the tangent to two circles and the
+tangent from a point touch them where the view shows the picks."""
 
 import os
 
@@ -30,11 +30,16 @@ UPRIGHT = ("LINE", (50, 0, -50), (50, 0, 150))
 # (35,5) picks the second below its top.
 CIRCLES = EDGE_ON + ["_circle", "0,0", "20", "_circle", "50,0", "20"]
 FIRST_CIRCLE = ("CIRCLE", (0, 0, 0), 20)
+# From (60,30) the tangents touch the first circle at (13.871,-14.408) and
+# (-3.204,19.742): (13,200) shows beside the first and lies nearer to the
+# second in the UCS plane.
+ONE_CIRCLE = EDGE_ON + ["_circle", "0,0", "20"]
 SECOND_CIRCLE = ("CIRCLE", (50, 0, 0), 20)
 
 FILLET = "cv 1000 40 x"
 CHAMFER = "cv 1000 39 x"
 CIRCLE_TTR = "cv 1000 57 x"
+TANGENT = "cv 1000 65 x"
 TANGENT_2 = "cv 1000 66 x"
 
 CASES = [
@@ -49,6 +54,8 @@ CASES = [
      [SLANTED, UPRIGHT, ("CIRCLE", (40, 0, 54.142), 10)]),
     ("tangent to two circles where the picks show", CIRCLES, [TANGENT_2, "17,200", "35,5"],
      [FIRST_CIRCLE, SECOND_CIRCLE, ("LINE", (16, 0, -12), (34, 0, 12))]),
+    ("tangent from a point touches where the pick shows", ONE_CIRCLE, [TANGENT, "13,200", "60,30"],
+     [FIRST_CIRCLE, ("LINE", (60, 0, 30), (13.871, 0, -14.408))]),
 ]
 
 
