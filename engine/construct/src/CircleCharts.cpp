@@ -34,8 +34,9 @@ std::wstring RadiusPrompt(double value) {
 }
 
 // The tangent points of the picked curves (UCS), each the curve's point
-// nearest its pick point seen along the UCS normal; false when a curve
-// cannot be opened.
+// nearest its pick point seen along the UCS normal, or the one the view
+// shows under the pick where that is another; false when a curve cannot be
+// opened.
 bool TangentPoints(InputData* input, int count, AcGePoint3d* out) {
     const AcGeVector3d normal = construct::UcsNormal();
     bool ok = true;
@@ -53,6 +54,7 @@ bool TangentPoints(InputData* input, int count, AcGePoint3d* out) {
         } else {
             curve->getClosestPointTo(pick, normal, t, false);
         }
+        t = construct::ShownAtPick(curve, pick, t);
         const ads_point w = {t.x, t.y, t.z};
         ads_point u = {0, 0, 0};
         acdbWcs2Ucs(w, u, false);

@@ -9,6 +9,7 @@
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAcadDbConfig.h"
 #include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/PiecePick.h"
 #include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/input/GetJigPoint.h"
@@ -16,6 +17,8 @@
 #include "engine/input/JigEntity.h"
 #include "engine/input/JigGeometry.h"
 #include "engine/input/Sampler.h"
+#include "db/AcDb2dPolyline.h"
+#include "db/AcDbCurve.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbHostApplicationServices.h"
@@ -81,6 +84,32 @@ AcGeVector3d LineNormal(const AcDbObjectId& id) {
 
 AcGePoint3d Project(const AcGePoint3d& point, const AcGePoint3d& origin, const AcGeVector3d& normal) {
     return jiggeo::ProjectOnPlane(point, origin, normal);
+}
+
+AcGePoint3d ShownAtPick(AcDbCurve* curve, const AcGePoint3d& pick, const AcGePoint3d& found) {
+    if (!curve) return found;
+    // Seen along the view the curve's point under the pick; where the view
+    // shows it as near as `found` (the usual plan view), `found` stays.
+    PiecePick under(pick);
+    under.Offer(found);
+    const AcGeVector3d look = CvViewDirection();
+    AcGePoint3d seen;
+    Acad::ErrorStatus es = Acad::eNotApplicable;
+    if (AcDb2dPolyline::cast(curve)) {
+        if (CorvaneEntityProtocols* proto = EngineProtocolsOf(curve))
+            es = proto->GetClosestPoint(curve, pick, look, seen, false);
+    } else {
+        es = curve->getClosestPointTo(pick, look, seen, false);
+    }
+    if (es != Acad::eOk) return found;
+    // A curve seen edge-on shows several points there, one over another:
+    // the one nearest to the pick.
+    AcDbLine ray(seen, seen + look);
+    AcGePoint3dArray over;
+    if (curve->intersectWith(&ray, AcDb::kExtendArg, over) == Acad::eOk)
+        for (const AcGePoint3d& p : over)
+            if (p.distanceTo(pick) < seen.distanceTo(pick)) seen = p;
+    return under.Offer(seen) ? seen : found;
 }
 
 void Alert(int number) {

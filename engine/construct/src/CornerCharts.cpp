@@ -19,16 +19,17 @@ namespace {
 
 const wchar_t kFilletCurves[] = L"LINE,ARC,CIRCLE,ELLIPSE";
 
-// The point of curve `id` nearest `pick` (the curve not extended); the pick
-// itself when the curve cannot be opened. `unhighlight` also takes the
-// curve's highlight away.
+// The point of curve `id` nearest `pick` (the curve not extended) as the
+// view shows it; the pick itself when the curve cannot be opened.
+// `unhighlight` also takes the curve's highlight away.
 AcGePoint3d NearestOnCurve(const AcDbObjectId& id, const AcGePoint3d& pick, bool unhighlight) {
     AcGePoint3d on = pick;
     AcDbCurve* curve = nullptr;
     if (acdbOpenObject(curve, id, AcDb::kForRead) != Acad::eOk) return on;
     if (unhighlight) curve->unhighlight();
     AcGePoint3d closest;
-    if (curve->getClosestPointTo(pick, closest, false) == Acad::eOk) on = closest;
+    if (curve->getClosestPointTo(pick, closest, false) == Acad::eOk)
+        on = construct::ShownAtPick(curve, pick, closest);
     curve->close();
     return on;
 }

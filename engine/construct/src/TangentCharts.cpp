@@ -6,12 +6,15 @@
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/GroupManager.h"
+#include "cvacaddb/PiecePick.h"
 #include "engine/construct/ConstructCharts.h"
 #include "engine/construct/ConstructSteps.h"
 #include "engine/construct/HostCommand.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/InputData.h"
 #include "engine/input/JigLines.h"
+#include "db/AcDbArc.h"
+#include "db/AcDbCircle.h"
 #include "db/AcDbCurve.h"
 #include "db/AcDbLine.h"
 #include "db/resbuf.h"
@@ -70,6 +73,31 @@ AcGePoint3d ToUcs(const AcGePoint3d& p) {
     return AcGePoint3d(u[0], u[1], u[2]);
 }
 
+// Of the two tangent points from `from` to a circle or arc, the one the
+// view shows nearer to the pick: `tangent` (the one nearer in the plane)
+// unless the view shows the other nearer, as a UCS standing steep or
+// edge-on to the view does.
+AcGePoint3d TangentShownAtPick(AcDbEntity* curve, CorvaneEntityProtocols* proto, const AcGePoint3d& from,
+                               const AcGePoint3d& tangent, const AcGePoint3d& pick) {
+    AcGePoint3d center;
+    if (const AcDbArc* arc = AcDbArc::cast(curve))
+        center = arc->center();
+    else if (const AcDbCircle* circle = AcDbCircle::cast(curve))
+        center = circle->center();
+    else
+        return tangent;
+    if (from.isEqualTo(center)) return tangent;
+    // The other tangent point lies mirrored about the line through `from`
+    // and the centre.
+    const AcGeVector3d axis = (center - from).normalize();
+    const AcGeVector3d w = tangent - from;
+    AcGePoint3d from2 = from, nearOther = from + axis * (2.0 * w.dotProduct(axis)) - w, other;
+    if (!proto->GetTangentPoints(curve, from2, nearOther, other) || other.isEqualTo(tangent)) return tangent;
+    PiecePick under(pick);
+    under.Offer(tangent);
+    return under.Offer(other) ? other : tangent;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- tangents
@@ -92,9 +120,12 @@ int ActionTangent2::Perform(InputData* input) {
         AcGePoint3d from = input->m_points->last();
         AcGePoint3d tangent;
         if (acdbOpenObject(curve, input->m_ids->first(), AcDb::kForRead) == Acad::eOk) {
-            AcGePoint3d nearTo = input->m_points->first();
-            if (CorvaneEntityProtocols* proto = EngineProtocolsOf(curve))
+            const AcGePoint3d pick = input->m_points->first();
+            AcGePoint3d nearTo = pick;
+            if (CorvaneEntityProtocols* proto = EngineProtocolsOf(curve)) {
                 ok = proto->GetTangentPoints(curve, from, nearTo, tangent);
+                if (ok) tangent = TangentShownAtPick(curve, proto, from, tangent, pick);
+            }
             curve->close();
         }
         if (ok) {
@@ -135,7 +166,9 @@ int ActionTangent2Ent::Perform(InputData* input) {
         }
         const AcGePoint3d pick = i == 0 ? input->m_points->first() : input->m_points->last();
         AcGePoint3d closest = pick;
-        curve->getClosestPointTo(pick, closest, false);
+        // The point nearest the pick, as the view shows it.
+        if (curve->getClosestPointTo(pick, closest, false) == Acad::eOk)
+            closest = construct::ShownAtPick(curve, pick, closest);
         curve->close();
         q[i] = ToUcs(closest);
     }

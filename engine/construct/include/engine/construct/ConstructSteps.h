@@ -9,6 +9,7 @@
 #include "ge/AcGePoint3d.h"
 #include "ge/AcGeVector3d.h"
 
+class AcDbCurve;
 class AcDbEntity;
 class GetPointBase;
 class JigEntity;
@@ -43,6 +44,12 @@ AcGeVector3d LineNormal(const AcDbObjectId& id);
 // `point` projected perpendicularly on the plane through `origin` with
 // `normal`.
 AcGePoint3d Project(const AcGePoint3d& point, const AcGePoint3d& origin, const AcGeVector3d& normal);
+
+// The point of `curve` that the view shows under the pick point `pick`
+// (world): `found` (the curve's point found in the UCS plane or in space)
+// unless the view shows another point of the curve nearer to the pick, as a
+// UCS standing steep or edge-on to the view does.
+AcGePoint3d ShownAtPick(AcDbCurve* curve, const AcGePoint3d& pick, const AcGePoint3d& found);
 
 // Alerts catalogue text n.
 void Alert(int number);
