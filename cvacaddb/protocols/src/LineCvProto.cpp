@@ -79,7 +79,12 @@ void LineCvProto::ExtendToPoint(AcDbEntity* ent, bool atStart, const AcGePoint3d
     if (!line) return;
     const AcGePoint3d start = line->startPoint(), end = line->endPoint();
     if (cvcurve::Coincide(start, end)) return;
-    const AcGePoint3d onPlane = AcGePlane(start, line->normal()).closestPointTo(p);
+    // The point is taken onto the line's plane first; a line that does not
+    // lie in the plane of its normal (one drawn in another UCS) has no such
+    // plane, and the point is taken as it is.
+    const AcGeVector3d normal = line->normal();
+    const bool inPlane = !normal.isZeroLength() && (end - start).isPerpendicularTo(normal);
+    const AcGePoint3d onPlane = inPlane ? AcGePlane(start, normal).closestPointTo(p) : p;
     AcGePoint3d q;
     if (line->getClosestPointTo(onPlane, cvcurve::UcsNormal(), q, true) != Acad::eOk) return;
     const AcGePoint3d fixed = atStart ? end : start;

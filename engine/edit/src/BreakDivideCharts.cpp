@@ -116,7 +116,12 @@ bool ActionBreakEnt::BuildOffsetCurves(const AcDbCurve* cutter) {
         AcGeVector3d v = line->startPoint() - line->endPoint();
         if (v.isZeroLength()) return false;
         v = v.normal() * w;
-        v.rotateBy(kBreakHalfPi, line->normal());
+        // The gap's sides lie in the line's plane: that of its normal, or,
+        // for a line that does not lie in that one (drawn in another UCS),
+        // that of the current UCS.
+        AcGeVector3d n = line->normal();
+        if (!v.isPerpendicularTo(n) && v.isPerpendicularTo(edit::UcsNormal())) n = edit::UcsNormal();
+        v.rotateBy(kBreakHalfPi, n);
         OffsetLineCopies(line, v, m_first, m_second);
         return m_first && m_second;
     }
@@ -195,16 +200,18 @@ int ActionBreakEnt::Perform(InputData* input) {
         return kPreviousState;
     }
 
-    const AcGePlane xy(AcGePoint3d::kOrigin, AcGeVector3d::kZAxis);
+    // Crossings as the UCS plane shows them: the world's XY plane may stand
+    // edge-on to curves drawn in a tilted UCS.
+    const AcGePlane seen(AcGePoint3d::kOrigin, edit::UcsNormal());
     AcGePoint3dArray cuts;
     for (AcDbCurve* offset : {m_first, m_second, m_third})
-        if (offset) offset->intersectWith(target, AcDb::kExtendThis, xy, cuts);
+        if (offset) offset->intersectWith(target, AcDb::kExtendThis, seen, cuts);
     if (cuts.isEmpty()) {
         CloseBoth(cutter, target);
         return NextBreak(input);
     }
     AcGePoint3dArray crossings;
-    cutter->intersectWith(target, AcDb::kExtendThis, xy, crossings);
+    cutter->intersectWith(target, AcDb::kExtendThis, seen, crossings);
     AcGePoint3d gap = NearestPoint(crossings, pick);
 
     CorvaneEntityProtocols* proto = EngineProtocolsOf(target);

@@ -111,7 +111,10 @@ private:
     }
     void add(const AcGePoint3d& p) {
         Ucs u = currentUcs();
-        AcDbObjectId id = appendEntity(new AcDbLine(u.toWcs(m_last), u.toWcs(p)));
+        // A line's extrusion direction is the Z axis of the UCS it is drawn in.
+        auto* line = new AcDbLine(u.toWcs(m_last), u.toWcs(p));
+        line->setNormal(u.zdir());
+        AcDbObjectId id = appendEntity(line);
         if (!id.isNull()) m_made.push_back(id);
         m_points.push_back(p);
         m_last = p;
