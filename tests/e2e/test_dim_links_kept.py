@@ -94,6 +94,31 @@ class DimLinksKept(harness.E2ETest):
                 again, opened = self.session(kind + "-open", [], open_dwg=dwg)
                 self.assertEqual(points(opened), points(saved), again)
 
+    def test_an_angle_on_an_arc_keeps_the_side_it_was_placed_on(self):
+        # An arc of 120 degrees dimensioned by three points on its outside
+        # (the rest of the turn, 240) and on its inside (120): each opens as
+        # it was saved and keeps its angle when the arc moves.
+        arc = ["_arc", "_c", "0,0", "15,0", "-7.5,12.990381"]
+        sides = {"outside": ("21.5,-5.36", 240.0), "inside": ("-8.66,20.4", 120.0)}
+
+        def angle(doc):
+            dim, = dimensions(doc)
+            return round(dim.get_measurement(), 6), points(dim)
+
+        def points(dim):
+            return tuple(tuple(round(c, 6) for c in dim.dxf.get(k)) for k in
+                         ("defpoint", "defpoint2", "defpoint3", "defpoint4", "text_midpoint"))
+
+        for side, (at, degrees) in sides.items():
+            with self.subTest(side):
+                dwg = self.path(side + ".dwg")
+                out, saved = self.session(side, arc + ["cv 1000 28 x", "0,15", at, "^C"], save=dwg)
+                self.assertEqual(angle(saved)[0], degrees, out)
+                again, opened = self.session(side + "-open", [], open_dwg=dwg)
+                self.assertEqual(angle(opened), angle(saved), again)
+                again, moved = self.session(side + "-moved", ["_move", "0,15", "", "0,0", "50,20"], open_dwg=dwg)
+                self.assertEqual(angle(moved)[0], degrees, again)
+
 
 if __name__ == "__main__":
     harness.main()

@@ -120,6 +120,38 @@ class LayerStates(harness.E2ETest):
         out, doc = self.session("unlocked", ["-LAYER", "U", "0", "", "_erase", "87,10", ""], open_dwg=dwg)
         self.assertEqual(len(doc.modelspace().query("CIRCLE")), 0, out)
 
+    def test_copies_of_what_lies_on_a_locked_layer_go_where_the_user_said(self):
+        # The line on the locked layer 0 copied 30 up: the copy lies there,
+        # not over the line (a copy on a locked layer could not be moved).
+        cases = [
+            ("COPY", ["_copy", "50,0", "", "0,0", "0,30", ""]),
+            ("ARRAY", ["_array", "50,0", "", "_r", "2", "1", "30"]),
+            ("suite copy", ["cv 1004 1 x", "50,0", "0,0", "0,30", "@10,0", "^C"]),
+        ]
+        dwg = self.path("locked.dwg")
+        self.session("lock", DRAW + ["-LAYER", "LO", "0", ""], save=dwg)
+        for case, lines in cases:
+            with self.subTest(case):
+                copied = self.path("copied.dwg")
+                out, _ = self.session("copy", lines, open_dwg=dwg, save=copied)
+                out, doc = self.session("reopened", [], open_dwg=copied)
+                self.assertEqual(harness.line_segments(doc.modelspace()),
+                                 [((0, 0), (100, 0)), ((0, 30), (100, 30))], out)
+                self.assertEqual({e.dxf.layer for e in doc.modelspace().query("LINE")}, {"0"}, out)
+        # A part placed on a locked current layer, one of its lines copied
+        # by the suite: the copy goes where it was sent and names no group.
+        part = ["-LAYER", "M", "L2", "LO", "L2", "",
+                "(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 0", "ok",
+                "set edb1 30", "ok", "65,120", "0",
+                "cv 1004 1 x", "65,121.666667", "0,0", "75,-5", "@10,0", "^C"]
+        copied = self.path("part.dwg")
+        self.session("part", part, save=copied)
+        out, doc = self.session("part-reopened", [], open_dwg=copied)
+        self.assertIn("Keine Fehler in den Gruppen gefunden.", out)
+        moved = [e for e in doc.modelspace().query("LINE") if e.dxf.start.x == 140]
+        self.assertEqual([(tuple(e.dxf.start)[:2], tuple(e.dxf.end)[:2], e.reactors) for e in moved],
+                         [((140, 120), (140, 110), None)], out)
+
     def test_dimensions_follow_what_moves_on_locked_layers(self):
         # A line on "Geo" and its linked dimension on "Mass"; one of the two
         # layers locked. What moves takes its dimension along, a dimension on

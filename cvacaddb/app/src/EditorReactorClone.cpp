@@ -285,12 +285,14 @@ namespace {
 // A copy whose group was not copied with it (it lay in the actual group itself,
 // or in the root group's record, as a dissolved group's members do) carries
 // its source's group record as reactor, which does not list it: it leaves
-// that record, and the actual group takes it as any new entity.
+// that record, and the actual group takes it as any new entity. A copy on a
+// locked layer too: it is new, no edit of the layer's objects.
 void LeaveUnlistedGroups(const AcDbObjectIdArray& clones) {
     for (const AcDbObjectId& id : clones) {
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
         const AcDbObjectIdArray reactors = ent->getPersistentReactors();
+        ent->close();
         std::vector<AcDbObjectId> unlisted;
         for (const AcDbObjectId& reactor : reactors) {
             CvGroup* record = nullptr;
@@ -298,9 +300,9 @@ void LeaveUnlistedGroups(const AcDbObjectIdArray& clones) {
             if (!record->HasMember(id)) unlisted.push_back(reactor);
             record->close();
         }
-        if (!unlisted.empty() && ent->upgradeOpen() == Acad::eOk)
-            for (const AcDbObjectId& reactor : unlisted)
-                ent->removePersistentReactor(reactor);
+        if (unlisted.empty() || OpenEntityPastLock(ent, id) != Acad::eOk) continue;
+        for (const AcDbObjectId& reactor : unlisted)
+            ent->removePersistentReactor(reactor);
         ent->close();
     }
 }
@@ -330,9 +332,10 @@ void EditorReactor::endDeepClone(AcDbIdMapping& idMap) {
             mgr->KeepClonedIds(id, cloneSet, context);
         if (context == AcDb::kDcCopy) LeaveUnlistedGroups(clones);
     } else {
+        // Copies on a locked layer leave their groups too.
         for (const AcDbObjectId& id : clones) {
             AcDbEntity* ent = nullptr;
-            if (acdbOpenObject(ent, id, AcDb::kForWrite) != Acad::eOk) continue;
+            if (OpenEntityPastLock(ent, id) != Acad::eOk) continue;
             if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent)) proto->DetachFromGroups(ent, false);
             ent->close();
         }

@@ -185,8 +185,10 @@ Acad::ErrorStatus AcadDb::CopyTransformed(AcDbObjectIdArray& ids, const AcGeMatr
         // The group is asked before the clone is opened: the group manager
         // reads the clone itself.
         const AcDbObjectId top = byGroups ? groups->GetTopGroup(cloneId) : AcDbObjectId();
+        // A copy of an entity on a locked layer is placed too: placing what
+        // the copy made is no edit of the layer's objects.
         AcDbEntity* clone = nullptr;
-        if (acdbOpenObject(clone, cloneId, AcDb::kForWrite) != Acad::eOk) continue;
+        if (OpenEntityPastLock(clone, cloneId) != Acad::eOk) continue;
         if (clone->ownerId() != m_modelSpaceId) {
             clone->close();
             continue;

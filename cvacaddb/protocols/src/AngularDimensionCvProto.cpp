@@ -1,5 +1,6 @@
 #include "cvacaddb/AngularDimensionCvProto.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -436,9 +437,29 @@ void Angular3PointDimensionCvProto::UpdateDimFromEntity(AcDbEntity* ent, AcDbEnt
     AcDbLine* line = AcDbLine::cast(entity);
     AcDbLine* otherLine = nullptr;
     if (auto* arc = AcDbArc::cast(entity)) {
+        // The dimension keeps the angle it shows: the arc's own, from its
+        // start to its end, or with its ends the other way round the rest
+        // of the full turn. Which one it shows its legs tell (the arc may
+        // have been turned or trimmed); a half turn, where both are alike,
+        // goes by which end its first leg lay nearer.
+        const AcGePoint3d oldCentre = c, old1 = p1;
         c = arc->center();
-        arc->getStartPoint(p1);
-        arc->getEndPoint(p2);
+        AcGePoint3d start, end;
+        arc->getStartPoint(start);
+        arc->getEndPoint(end);
+        const double sweep = Angle(start - c, end - c, normal);
+        const double own = std::fabs(theta12 - sweep), rest = std::fabs(theta12 - (2.0 * kPi - sweep));
+        bool reversed = rest < own;
+        if (std::fabs(rest - own) <= AcGeContext::gTol.equalVector()) {
+            const AcGeVector3d leg = old1 - oldCentre;
+            auto apart = [&](const AcGePoint3d& p) {
+                const double a = Angle(leg, p - c, normal);
+                return std::min(a, 2.0 * kPi - a);
+            };
+            reversed = apart(end) < apart(start);
+        }
+        p1 = reversed ? end : start;
+        p2 = reversed ? start : end;
     } else if (line) {
         AcDbObjectIdArray ids;
         GetDimEntReactorEntities(dim, ids);

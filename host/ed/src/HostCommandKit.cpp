@@ -127,6 +127,28 @@ bool eraseEntity(const AcDbObjectId& id, bool erase) {
     return ok;
 }
 
+Acad::ErrorStatus openMadeForWrite(AcDbEntity*& ent, const AcDbObjectId& id) {
+    ent = nullptr;
+    Acad::ErrorStatus es = acdbOpenObject(ent, id, AcDb::kForWrite);
+    if (es != Acad::eOnLockedLayer) return es;
+    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return es;
+    const AcDbObjectId layerId = ent->layerId();
+    ent->close();
+    ent = nullptr;
+    AcDbLayerTableRecord* layer = nullptr;
+    if (acdbOpenObject(layer, layerId, AcDb::kForWrite) != Acad::eOk) return es;
+    AcDbDatabase* db = layer->database();
+    const bool recording = db && db->undoRecording();
+    if (recording) db->disableUndoRecording(true);
+    layer->setIsLocked(false);
+    es = acdbOpenObject(ent, id, AcDb::kForWrite);
+    if (es != Acad::eOk) ent = nullptr;
+    layer->setIsLocked(true);
+    layer->close();
+    if (recording) db->disableUndoRecording(false);
+    return es;
+}
+
 // --- selection answers ------------------------------------------------------------
 
 std::wstring SelectionCollector::prompt() const {

@@ -37,6 +37,11 @@ bool isKeyword(const std::wstring& word, const wchar_t* abbrev, const wchar_t* f
 // closed. Null id on failure (the entity is deleted).
 AcDbObjectId appendEntity(AcDbEntity* ent);
 bool eraseEntity(const AcDbObjectId& id, bool erase = true);
+// Opens for write an entity the running command has just made (a copy, an
+// exploded piece), also on a locked layer: putting what the command made
+// where it belongs is no edit of the layer's objects. Neither the unlock nor
+// the lock is an undo step.
+Acad::ErrorStatus openMadeForWrite(AcDbEntity*& ent, const AcDbObjectId& id);
 // Whether a curve around `centre` reaching `radius` from it stays within the
 // range of numbers (a huge centre plus a huge radius overflows). Commands
 // refuse such a value at the prompt with "Value out of range.".

@@ -81,8 +81,7 @@ void transformClones(AcDbIdMapping& map, const AcGeMatrix3d& xform) {
     for (int i = 0; i < map.numPairs(); ++i) {
         const AcDbIdPair& p = map.pairAt(i);
         AcDbEntity* clone = nullptr;
-        if (!p.isCloned() || !p.isPrimary() || acdbOpenObject(clone, p.value(), AcDb::kForWrite) != Acad::eOk)
-            continue;
+        if (!p.isCloned() || !p.isPrimary() || openMadeForWrite(clone, p.value()) != Acad::eOk) continue;
         clone->transformBy(xform);
         clone->close();
     }

@@ -134,9 +134,14 @@ private:
             invalid(L"Unable to copy: " + std::wstring(acadErrorStatusText(es)));
             return false;
         }
+        // A copy of an object on a locked layer goes where the user said too.
         for (const auto& id : m_sel.ids()) {
             AcDbIdPair pair(id, AcDbObjectId(), false);
-            if (map.compute(pair) && pair.isCloned()) transform(pair.value(), m);
+            AcDbEntity* copy = nullptr;
+            if (!map.compute(pair) || !pair.isCloned() || openMadeForWrite(copy, pair.value()) != Acad::eOk)
+                continue;
+            copy->transformBy(m);
+            copy->close();
         }
         return true;
     }

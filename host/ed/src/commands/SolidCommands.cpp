@@ -572,7 +572,7 @@ private:
             AcDbIdPair pair(id, AcDbObjectId(), false);
             if (!map.compute(pair) || !pair.isCloned()) continue;
             AcDbEntity* e = nullptr;
-            if (acdbOpenObject(e, pair.value(), AcDb::kForWrite) != Acad::eOk) continue;
+            if (openMadeForWrite(e, pair.value()) != Acad::eOk) continue;
             e->transformBy(m(id));
             e->close();
         }
