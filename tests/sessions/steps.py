@@ -225,7 +225,10 @@ COMMAND = r"^Command: $"
 SELECT = r"^Select objects: $"
 PICKED = [COMMAND, SELECT, SELECT]  # the command, its pick, Enter that ends the selection
 # What the host says when a pick finds nothing (or nothing the command takes).
-MISSED = r"\*Invalid selection\*|Invalid selection\.|Cannot offset that object\.|Select a line(, arc or circle)?\."
+# What lies on a locked layer is picked and left alone: MOVE, ERASE and the
+# like end when it is all they took.
+MISSED = (r"\*Invalid selection\*|Invalid selection\.|Cannot offset that object\.|Select a line(, arc or circle)?\."
+          r"|\d+ (?:was|were) on a locked layer\.")
 
 
 def host_move(rng, w):

@@ -307,6 +307,15 @@ class PlantedFaults(Base):
         self.assertFails(s, "health")
         self.assertIn("replace it", s.failures[0].what)
 
+    def test_a_move_of_what_lies_on_a_locked_layer_ends_at_its_pick_and_changes_nothing(self):
+        lock = Step("LAYER lo", ["_-layer", "_m", "L2", "_s", "0", "_lo", "L2", ""])
+        current = Step("LAYER m", ["_-layer", "_m", "L2", ""])
+        line = Step("cv line", ["cv 1000 1 x", "10,10", "60,10", "^C"])
+        move = Step("MOVE", ["_move", "20,10", "", "0,0", "5,5"], prompts=PICKED + ["base point", "second point"])
+        s = self.session([lock, current, line, move])
+        self.assertEqual(s.failures, [])
+        self.assertIn("1 was on a locked layer.", s.outputs[3])
+
 
 class Picks(unittest.TestCase):
     def test_an_entity_is_picked_only_where_nothing_else_lies(self):
