@@ -86,6 +86,27 @@ class CornersInATiltedUcs(harness.E2ETest):
                 self.assertEqual(lines, {frozenset((rounded(turn(a)), rounded(turn(b))))
                                          for a, b in [((200, 0), (290, 0)), ((300, 10), (300, 80))]})
 
+    def test_a_rounding_in_a_ucs_turned_over_faces_the_ucs_as_its_lines_do(self):
+        # UCS Y 180 lies in the world's plane but looks the other way: the
+        # lines drawn there face its Z, and so does the arc that rounds
+        # their corner, by the suite's fillet and by the host's.
+        chain = ["_ucs", "_y", "180", "cv 1000 4 x", "10,90", "270,215", "10,15", "^C"]
+        cases = {
+            "suite": chain + ["cv 1000 40 x", "3", "140,152.5", "140,115", "^C"],
+            "host": chain + ["_fillet", "_r", "3", "140,152.5", "140,115"],
+        }
+        for case, lines in cases.items():
+            with self.subTest(case):
+                saved = self.path(case + ".dwg")
+                self.session(case, lines, save=saved)
+                out, doc = self.session(case + "-reopened", [], open_dwg=saved)
+                arc, = doc.modelspace().query("ARC")
+                self.assertEqual(rounded(arc.dxf.extrusion), (0.0, 0.0, -1.0), out)
+                self.assertEqual(rounded(arc.dxf.center), (245.339527, 199.815302, 0.0), out)
+                ends = {rounded(arc.start_point), rounded(arc.end_point)}
+                lines_ends = {rounded(p) for l in doc.modelspace().query("LINE") for p in (l.dxf.start, l.dxf.end)}
+                self.assertTrue(ends <= lines_ends, (ends, lines_ends))
+
 
 if __name__ == "__main__":
     harness.main()

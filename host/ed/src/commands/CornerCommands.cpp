@@ -217,12 +217,13 @@ public:
 
 private:
     // The corner's geometry is worked in the XY plane. Where the UCS's plane
-    // is not the world's (a UCS turned about X or Y), the curves lie in the
-    // UCS's plane: they are turned into the UCS for the work, and back
-    // afterwards with what the work made.
+    // is not the world's (a UCS turned about X or Y), or it is but looks the
+    // other way (turned over), the curves lie in the UCS's plane: they are
+    // turned into the UCS for the work, and back afterwards with what the
+    // work made, so that a rounding arc faces the UCS's Z as the curves do.
     bool inUcsPlane(bool (CornerCommand::*work)()) {
         const Ucs ucs = currentUcs();
-        if (ucs.zdir().isParallelTo(AcGeVector3d::kZAxis) || m_picks[0].id == m_picks[1].id)
+        if (ucs.zdir().isCodirectionalTo(AcGeVector3d::kZAxis) || m_picks[0].id == m_picks[1].id)
             return (this->*work)();
         AcDbEntity* ents[2] = {nullptr, nullptr};
         for (int i = 0; i < 2; ++i)
