@@ -15,6 +15,7 @@
 #include "ed/aced.h"
 #include "ui/AdUi.h"
 #include "ui/Resources.h"
+#include "win/WinFile.h"
 #include "win/WinProcess.h"
 
 namespace {
@@ -181,11 +182,15 @@ namespace {
 
 void RunList(bool (*exportList)(const CSheetlinkConfig&, const AcDbObjectIdArray&, CExcelConnection&),
              bool partList) {
-    // A list that matches nothing makes and opens no workbook.
     if (!DrawingSaved()) return;
     AcDbObjectIdArray ids;
     CollectBlockReferences(ids);
-    if (!ListMatchesAny(*CSheetlinkConfig::Instance(), ids, partList)) return;
+    // A list that matches nothing makes and opens no workbook. Where the
+    // drawing already has one, the export runs: the earlier list's rows, of
+    // parts that are gone now, are emptied as a shorter list empties them.
+    const DWORD workbook = GetFileAttributesW(GetWorkbookPath());
+    const bool workbookExists = workbook != INVALID_FILE_ATTRIBUTES && !(workbook & FILE_ATTRIBUTE_DIRECTORY);
+    if (!workbookExists && !ListMatchesAny(*CSheetlinkConfig::Instance(), ids, partList)) return;
     CExcelConnection connection;
     if (!PrepareExcel(connection)) return;
     exportList(*CSheetlinkConfig::Instance(), ids, connection);

@@ -10,6 +10,7 @@ import os
 import openpyxl
 
 import harness
+from test_palette_steps_and_dimensions import on_screw
 
 
 def suite():
@@ -29,6 +30,12 @@ def part(value, length, at):
 PART = part(1, 40, "100,50")
 # A bolted joint M10 through plates from x 0 to 40.
 JOINT = ["(C:fKelmonda)", "select libralist 1", "select sizelist 1", "ok", "0,0", "10,0", "40,0"]
+
+
+def part_rows(workbook):
+    """The part list's rows below its headings that hold anything."""
+    rows = openpyxl.load_workbook(workbook)["St\u00fcckliste"].iter_rows(min_row=2, max_col=4)
+    return [values for values in ([c.value for c in row] for row in rows) if any(values)]
 
 
 class KelmondaGroupsSuite(harness.E2ETest):
@@ -145,6 +152,33 @@ class KelmondaGroupsSuite(harness.E2ETest):
                     book = openpyxl.load_workbook(f)
                 rows = [[c.value for c in row] for row in book["St\u00fcckliste"].iter_rows(min_row=2, max_col=4)]
                 self.assertEqual(sorted((row[2], row[3], row[0]) for row in rows if any(row)), expected, r.stdout)
+
+    def test_a_part_list_exported_again_after_the_last_part_went_is_emptied(self):
+        # One screw listed; in a second process its group dissolved in the
+        # palette (no part is left) or the screw erased, and the list
+        # exported again: the workbook keeps its headings and no row.
+        proj = os.path.join(self.root, "drives", "c", "proj")
+        os.makedirs(proj)
+        cases = [("dissolved in the palette", on_screw("32780")),
+                 ("erased", ["_erase", "_w", "0,-50", "300,150", ""])]
+        for n, (name, gone) in enumerate(cases):
+            with self.subTest(name):
+                dwg = f"C:\\proj\\Teile{n}.dwg"
+                xls = os.path.join(proj, f"Teile{n}.xls")
+                r = self.cvhost(self.modules + ["--spreadsheet", "installed", "--script", self.script("s.scr", [
+                    *PART, "SAVEAS", dwg, "CRVNPARTLIST", "XLSAVE"])])
+                self.assertRan(r)
+                with open(xls, "rb") as f:
+                    self.assertEqual(len(part_rows(f)), 1, r.stdout[-3000:])
+                r = self.cvhost(self.modules + ["--spreadsheet", "installed", "--open", dwg, "--script",
+                                                self.script("again.scr", [*gone, "_qsave", "CRVNPARTLIST", "XLSAVE"])])
+                self.assertRan(r)
+                self.assertIn("nichts exportiert", r.stdout)
+                with open(xls, "rb") as f:
+                    headings = [c.value for c in openpyxl.load_workbook(f)["St\u00fcckliste"][1]]
+                self.assertTrue(any(headings))
+                with open(xls, "rb") as f:
+                    self.assertEqual(part_rows(f), [], r.stdout[-3000:])
 
     def test_a_part_in_a_group_of_the_users_is_listed_once_and_stays_editable(self):
         # A screw and a line made one group by a window, with the setting that
