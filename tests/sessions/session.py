@@ -70,6 +70,30 @@ def normalised(text):
     return re.sub(r"\s+", " ", text).strip()
 
 
+PART_BLOCKS = ("CV_GRPATTBLK", "$KELMON")
+
+
+def listed_parts(doc, layout, depth=None):
+    """The parts the shipped configuration lists in a layout: each part's
+    marker (an INSERT of its attribute block with a size) and each block
+    reference a part became (the palette's "In Blockreferenz umwandeln" gives
+    a variant part a block $KELMON... whose reference carries the part's
+    attributes). A listed reference without attributes (a bolted joint made
+    a block) stands for the parts in its block, once per reference, as do
+    the references without attributes inside it, eight blocks deep."""
+    parts = []
+    for e in layout.query("INSERT"):
+        listed = e.dxf.name.upper().startswith(PART_BLOCKS)
+        if e.attribs:
+            if listed and any(a.dxf.tag.upper().startswith("GR") for a in e.attribs):
+                parts.append(e)
+        elif (listed or depth is not None) and e.dxf.name in doc.blocks:
+            inner = 0 if depth is None else depth + 1
+            if inner < 8:
+                parts += listed_parts(doc, doc.blocks[e.dxf.name], inner)
+    return parts
+
+
 class Session:
     """Runs steps one at a time and checks them. `steps` fixed (a replay)
     or drawn from `seed` as the session goes on, `length` of them."""
@@ -364,15 +388,10 @@ class Session:
         return lines
 
     def part_list_check(self, i, doc):
-        """The spreadsheet's part list counts the parts the drawing holds:
-        each part's marker (an INSERT of its attribute block with a size) and
-        each block reference a part became (the palette's "In Blockreferenz
-        umwandeln" gives a variant part a block $KELMON... whose reference
-        carries the part's attributes; the shipped configuration lists both)."""
+        """The spreadsheet's part list counts the parts the drawing holds
+        (see `listed_parts`)."""
         self.checks += 1
-        parts = [e for e in doc.modelspace().query("INSERT")
-                 if e.dxf.name.upper().startswith(("CV_GRPATTBLK", "$KELMON"))
-                 and any(a.dxf.tag.upper().startswith("GR") for a in e.attribs)]
+        parts = listed_parts(doc, doc.modelspace())
         xls = self.proj("Teile.xls")
         if not parts and not os.path.exists(xls):
             return

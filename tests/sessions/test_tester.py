@@ -566,16 +566,21 @@ class GroupBlocks(Base):
         self.assertEqual(len(s.done), len(steps))
 
     def test_a_part_made_a_block_through_the_palette_is_still_counted_by_the_part_list(self):
+        # A washer of a joint made a block carries its attributes; the whole
+        # joint made a block carries none and stands for its four parts.
         joint = Step("joint", ["(C:fKelmonda)", "select libralist 1", "select sizelist 0", "select screwlist 0",
                                "press butt1", "ok", "100,100", "0,200", "0,200"], place=True)
-        washer = "200 0/Schraubverbindung/Scheibe_ISO_7089_M8"
-        to_block = Step("palette group block", ["UIACTION", PALETTE, "expand 200 0", "UIACTION", PALETTE,
-                                                "expand 200 0/Schraubverbindung", "UIACTION", PALETTE,
-                                                "rclick " + washer, "choose 32783"])
         part_list = Step("part list", ["_saveas", "C:\\proj\\Teile.dwg", "CRVNPARTLIST", "XLSAVE"], kind="partlist")
-        s = self.session([joint, to_block, part_list])
-        self.assertEqual(s.failures, [])
-        self.assertEqual(len(s.done), 3)
+        for name, path in [("a washer", "200 0/Schraubverbindung/Scheibe_ISO_7089_M8"),
+                           ("the joint", "200 0/Schraubverbindung")]:
+            with self.subTest(name):
+                expand = ["UIACTION", PALETTE, "expand 200 0"]
+                if path.count("/") > 1:
+                    expand += ["UIACTION", PALETTE, "expand 200 0/Schraubverbindung"]
+                to_block = Step("palette group block", expand + ["UIACTION", PALETTE, "rclick " + path, "choose 32783"])
+                s = self.session([joint, to_block, part_list])
+                self.assertEqual(s.failures, [])
+                self.assertEqual(len(s.done), 3)
 
     def test_members_of_a_part_dissolved_below_the_root_are_offered_as_in_no_group(self):
         # The root group's record lists them: no user's group, which a group
