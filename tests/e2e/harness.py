@@ -100,6 +100,17 @@ class E2ETest(unittest.TestCase):
         self.assertRan(r)
         return r.stdout, read_dxf(dxf)
 
+    def run_exported(self, name, lines, extra=()):
+        """Runs the lines (NAME.scr) with the class's modules and the more
+        arguments `extra`, the script itself ending with a DXFOUT to NAME.dxf,
+        so that the drawing is taken as the script leaves it: cvhost's output
+        and that drawing, read back. A run that ends in error fails the test."""
+        out = self.path(f"{name}.dxf")
+        script = self.script(f"{name}.scr", lines + ["_dxfout", out])
+        r = self.cvhost(self.modules + list(extra) + ["--script", script])
+        self.assertRan(r)
+        return r.stdout, read_dxf(out)
+
     def session(self, name, lines, open_dwg=None, save=None, modules=None, errors=False):
         """One cvhost process with the class's modules (or those given) on the
         script of the lines (NAME.scr, each line ended, so that a last empty
