@@ -111,6 +111,24 @@ class E2ETest(unittest.TestCase):
         self.assertRan(r)
         return r.stdout, read_dxf(out)
 
+    def run_states(self, lines, extra=()):
+        """Runs the lines with the class's modules and the more arguments
+        `extra`, a DXFOUT taking the place of each "@name" line: cvhost's
+        output and a dict of each name's drawing, read back. Each call writes
+        files of its own, so a test may run several. A run that ends in error
+        fails the test."""
+        self.runs = getattr(self, "runs", 0) + 1
+        script, names = [], []
+        for line in lines:
+            if line.startswith("@"):
+                names.append(line[1:])
+                script += ["_dxfout", self.path(f"{self.runs}-{line[1:]}.dxf")]
+            else:
+                script.append(line)
+        r = self.cvhost(self.modules + list(extra) + ["--script", self.script(f"{self.runs}.scr", script)])
+        self.assertRan(r)
+        return r.stdout, {name: read_dxf(self.path(f"{self.runs}-{name}.dxf")) for name in names}
+
     def session(self, name, lines, open_dwg=None, save=None, modules=None, errors=False):
         """One cvhost process with the class's modules (or those given) on the
         script of the lines (NAME.scr, each line ended, so that a last empty
