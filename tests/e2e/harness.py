@@ -135,6 +135,14 @@ class E2ETest(unittest.TestCase):
         answer counts), opening `open_dwg` and saving to `save` when given:
         its output and the drawing it exported to NAME.dxf, read back. A run
         that ends in error fails the test unless `errors` is set."""
+        r = self.session_process(name, lines, open_dwg, save, modules)
+        if not errors:
+            self.assertRan(r)
+        return r.stdout, read_dxf(self.path(name + ".dxf"))
+
+    def session_process(self, name, lines, open_dwg=None, save=None, modules=None):
+        """The finished cvhost process of session() (its exit code, output
+        and errors), whatever its end; its drawing is in NAME.dxf."""
         args = list(self.modules if modules is None else modules)
         if open_dwg:
             args += ["--open", open_dwg]
@@ -142,10 +150,7 @@ class E2ETest(unittest.TestCase):
                  "--dxf", self.path(name + ".dxf")]
         if save:
             args += ["--save", save]
-        r = self.cvhost(args)
-        if not errors:
-            self.assertRan(r)
-        return r.stdout, read_dxf(self.path(name + ".dxf"))
+        return self.cvhost(args)
 
     def assertRan(self, result):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
