@@ -91,12 +91,13 @@ class E2ETest(unittest.TestCase):
         piped to it when `stdin_text` is given)."""
         return run(["cvhost", "--root", self.root] + list(args), timeout, stdin_text)
 
-    def run_script(self, lines):
-        """Runs a script with the class's modules and writes the drawing out:
-        cvhost's output and the drawing as read back."""
-        script = self.script("s.scr", lines)
+    def run_script(self, lines, extra=(), name="s.scr"):
+        """Runs a script (the file `name`) with the class's modules and the
+        more arguments `extra`, and writes the drawing out: cvhost's output
+        and the drawing as read back. A run that ends in error fails the test."""
+        script = self.script(name, lines)
         dxf = self.path("out.dxf")
-        r = self.cvhost(self.modules + ["--script", script, "--dxf", dxf])
+        r = self.cvhost(self.modules + list(extra) + ["--script", script, "--dxf", dxf])
         self.assertRan(r)
         return r.stdout, read_dxf(dxf)
 
