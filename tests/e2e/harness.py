@@ -76,6 +76,21 @@ class E2ETest(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.dir, name)
 
+    def drive(self, *parts):
+        """The path in the root of a file or folder on the host's drive C:,
+        given by its parts, each of which may be a host path relative to C:\\
+        (parts joined by backslashes)."""
+        return os.path.join(self.root, "drives", "c", *(p for part in parts for p in part.split("\\")))
+
+    def put(self, relative, data):
+        """Writes the bytes `data` to a file on drive C: given as a host path
+        relative to C:\\, its folders made as needed; its path in the root."""
+        path = self.drive(relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
     def write(self, name, text):
         """Writes a text file (a script) into the test's folder; its path."""
         with open(self.path(name), "w", encoding="utf-8") as f:

@@ -5,12 +5,8 @@ drawing before it exactly (its blocks, their contents and the group tree),
 REDO the drawing after it; the result goes through a save into a second
 process unchanged."""
 
-import os
-
 import harness
 from harness import suite_modules
-
-C = os.path.join("drives", "c")
 
 # A chain of two dimensions, the drawing written out and inserted again: the
 # block holds the two dimensions, each shown by a picture block of its own.
@@ -76,9 +72,6 @@ class GroupsOfInsertedDrawings(harness.E2ETest):
     def setUp(self):
         super().setUp()
         self.modules = suite_modules()
-
-    def drive(self, *parts):
-        return os.path.join(self.root, C, *parts)
 
     def assertUndoneAndRedone(self, lines, step, saved, pictures=True):
         """The step after the lines: one U gives back the drawing before it,

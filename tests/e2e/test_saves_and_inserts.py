@@ -9,8 +9,6 @@ import os
 import harness
 from harness import suite_modules
 
-C = os.path.join("drives", "c")
-
 # A part drawing: a line with a dimension made a block and placed, and a
 # line with a dimension in model space.
 PART = ["_line", "0,0", "10,0", "",
@@ -32,9 +30,6 @@ class SavesAndInserts(harness.E2ETest):
     def setUp(self):
         super().setUp()
         self.modules = suite_modules()
-
-    def drive(self, *parts):
-        return os.path.join(self.root, C, *parts)
 
     def make_part(self):
         os.makedirs(self.drive("proj"), exist_ok=True)

@@ -8,8 +8,6 @@ import os
 import harness
 from harness import suite_modules
 
-C = os.path.join("drives", "c")
-
 
 class SavesKeepOpenDrawings(harness.E2ETest):
     prefix = "cv-e2e-open-saves-"
@@ -17,9 +15,6 @@ class SavesKeepOpenDrawings(harness.E2ETest):
     def setUp(self):
         super().setUp()
         self.modules = suite_modules()
-
-    def drive(self, *parts):
-        return os.path.join(self.root, C, *parts)
 
     def test_no_save_or_export_replaces_the_file_of_an_open_drawing(self):
         self.run_script(["_circle", "5,5", "2", "_saveas", "C:\\A.dwg"], name="a.scr")

@@ -10,8 +10,6 @@ import shutil
 import harness
 from harness import read_dxf, suite_modules
 
-C = os.path.join("drives", "c")
-
 
 def drawn(doc):
     """What model space shows, as comparable text: each entity's kind, its
@@ -62,9 +60,6 @@ class SuiteUndoTest(harness.E2ETest):
     def setUp(self):
         super().setUp()
         self.modules = suite_modules()
-
-    def drive(self, *parts):
-        return os.path.join(self.root, C, *parts)
 
     def states(self, lines, names):
         """Runs the lines with a DXFOUT at each name's place ("@name" in the
