@@ -168,6 +168,15 @@ class E2ETest(unittest.TestCase):
             args += ["--save", save]
         return self.cvhost(args)
 
+    def symbol_drawing(self):
+        """Saves a symbol drawing of two lines, its base at its origin, as
+        C:\\temp\\sym.dwg of the root (a session of its own with the class's
+        modules); the host's path of it."""
+        dwg = self.drive("temp", "sym.dwg")
+        os.makedirs(os.path.dirname(dwg), exist_ok=True)
+        self.session("symbol", ["_line", "0,0", "8,0", "8,3", ""], save=dwg)
+        return "C:\\temp\\sym.dwg"
+
     def assertRan(self, result):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 

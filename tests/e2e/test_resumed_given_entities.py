@@ -6,7 +6,6 @@ transform asked for later finds the work list without the erased entities.
 With every module of the suite loaded; the settings request (`cv 1002 0`)
 resumes the chart."""
 
-import os
 import re
 
 import harness
@@ -61,13 +60,6 @@ class ResumedGivenEntities(harness.E2ETest):
     def setUp(self):
         super().setUp()
         self.modules = suite_modules()
-
-    def symbol_drawing(self):
-        """A symbol drawing of two lines, its base at its origin; its host path."""
-        dwg = os.path.join(self.root, "drives", "c", "temp", "sym.dwg")
-        os.makedirs(os.path.dirname(dwg), exist_ok=True)
-        self.session("s", ["_line", "0,0", "8,0", "8,3", ""], save=dwg)
-        return "C:\\temp\\sym.dwg"
 
     def test_a_chart_resumed_after_its_given_entities_went_away_ends(self):
         symbol = self.symbol_drawing()
