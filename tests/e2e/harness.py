@@ -6,6 +6,7 @@ with an independent reader (Debian's python3-ezdxf)."""
 import os
 import subprocess
 import tempfile
+import time
 import unittest
 
 import ezdxf
@@ -176,6 +177,17 @@ class E2ETest(unittest.TestCase):
         os.makedirs(os.path.dirname(dwg), exist_ok=True)
         self.session("symbol", ["_line", "0,0", "8,0", "8,3", ""], save=dwg)
         return "C:\\temp\\sym.dwg"
+
+    def announced(self, process, wait=20):
+        """Waits until the serving cvhost `process` (a Popen) has announced
+        itself to the root's other programs (its entry in the root's ipc
+        folder), has ended, or `wait` seconds have passed: whether it
+        announced itself."""
+        entry = os.path.join(self.root, "ipc", str(process.pid))
+        deadline = time.monotonic() + wait
+        while not os.path.exists(entry) and process.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.05)
+        return os.path.exists(entry)
 
     def assertRan(self, result):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)

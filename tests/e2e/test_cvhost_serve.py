@@ -34,11 +34,7 @@ class Serve(harness.E2ETest):
         p = subprocess.Popen([harness.program("cvhost"), "--root", self.root, "--serve"] + args,
                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         self.started.append(p)
-        entry = os.path.join(self.root, "ipc", str(p.pid))
-        deadline = time.monotonic() + 20
-        while not os.path.exists(entry) and p.poll() is None and time.monotonic() < deadline:
-            time.sleep(0.05)
-        self.assertTrue(os.path.exists(entry), "cvhost did not announce itself")
+        self.assertTrue(self.announced(p), "cvhost did not announce itself")
         return p, env
 
     def send(self, env, text):
