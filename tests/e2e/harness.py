@@ -6,6 +6,7 @@ with an independent reader (Debian's python3-ezdxf)."""
 import os
 import subprocess
 import tempfile
+import time
 import unittest
 
 import ezdxf
@@ -76,6 +77,21 @@ class E2ETest(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.dir, name)
 
+    def drive(self, *parts):
+        """The path in the root of a file or folder on the host's drive C:,
+        given by its parts, each of which may be a host path relative to C:\\
+        (parts joined by backslashes)."""
+        return os.path.join(self.root, "drives", "c", *(p for part in parts for p in part.split("\\")))
+
+    def put(self, relative, data):
+        """Writes the bytes `data` to a file on drive C: given as a host path
+        relative to C:\\, its folders made as needed; its path in the root."""
+        path = self.drive(relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
     def write(self, name, text):
         """Writes a text file (a script) into the test's folder; its path."""
         with open(self.path(name), "w", encoding="utf-8") as f:
@@ -91,14 +107,44 @@ class E2ETest(unittest.TestCase):
         piped to it when `stdin_text` is given)."""
         return run(["cvhost", "--root", self.root] + list(args), timeout, stdin_text)
 
-    def run_script(self, lines):
-        """Runs a script with the class's modules and writes the drawing out:
-        cvhost's output and the drawing as read back."""
-        script = self.script("s.scr", lines)
+    def run_script(self, lines, extra=(), name="s.scr"):
+        """Runs a script (the file `name`) with the class's modules and the
+        more arguments `extra`, and writes the drawing out: cvhost's output
+        and the drawing as read back. A run that ends in error fails the test."""
+        script = self.script(name, lines)
         dxf = self.path("out.dxf")
-        r = self.cvhost(self.modules + ["--script", script, "--dxf", dxf])
+        r = self.cvhost(self.modules + list(extra) + ["--script", script, "--dxf", dxf])
         self.assertRan(r)
         return r.stdout, read_dxf(dxf)
+
+    def run_exported(self, name, lines, extra=()):
+        """Runs the lines (NAME.scr) with the class's modules and the more
+        arguments `extra`, the script itself ending with a DXFOUT to NAME.dxf,
+        so that the drawing is taken as the script leaves it: cvhost's output
+        and that drawing, read back. A run that ends in error fails the test."""
+        out = self.path(f"{name}.dxf")
+        script = self.script(f"{name}.scr", lines + ["_dxfout", out])
+        r = self.cvhost(self.modules + list(extra) + ["--script", script])
+        self.assertRan(r)
+        return r.stdout, read_dxf(out)
+
+    def run_states(self, lines, extra=()):
+        """Runs the lines with the class's modules and the more arguments
+        `extra`, a DXFOUT taking the place of each "@name" line: cvhost's
+        output and a dict of each name's drawing, read back. Each call writes
+        files of its own, so a test may run several. A run that ends in error
+        fails the test."""
+        self.runs = getattr(self, "runs", 0) + 1
+        script, names = [], []
+        for line in lines:
+            if line.startswith("@"):
+                names.append(line[1:])
+                script += ["_dxfout", self.path(f"{self.runs}-{line[1:]}.dxf")]
+            else:
+                script.append(line)
+        r = self.cvhost(self.modules + list(extra) + ["--script", self.script(f"{self.runs}.scr", script)])
+        self.assertRan(r)
+        return r.stdout, {name: read_dxf(self.path(f"{self.runs}-{name}.dxf")) for name in names}
 
     def session(self, name, lines, open_dwg=None, save=None, modules=None, errors=False):
         """One cvhost process with the class's modules (or those given) on the
@@ -106,6 +152,14 @@ class E2ETest(unittest.TestCase):
         answer counts), opening `open_dwg` and saving to `save` when given:
         its output and the drawing it exported to NAME.dxf, read back. A run
         that ends in error fails the test unless `errors` is set."""
+        r = self.session_process(name, lines, open_dwg, save, modules)
+        if not errors:
+            self.assertRan(r)
+        return r.stdout, read_dxf(self.path(name + ".dxf"))
+
+    def session_process(self, name, lines, open_dwg=None, save=None, modules=None):
+        """The finished cvhost process of session() (its exit code, output
+        and errors), whatever its end; its drawing is in NAME.dxf."""
         args = list(self.modules if modules is None else modules)
         if open_dwg:
             args += ["--open", open_dwg]
@@ -113,10 +167,27 @@ class E2ETest(unittest.TestCase):
                  "--dxf", self.path(name + ".dxf")]
         if save:
             args += ["--save", save]
-        r = self.cvhost(args)
-        if not errors:
-            self.assertRan(r)
-        return r.stdout, read_dxf(self.path(name + ".dxf"))
+        return self.cvhost(args)
+
+    def symbol_drawing(self):
+        """Saves a symbol drawing of two lines, its base at its origin, as
+        C:\\temp\\sym.dwg of the root (a session of its own with the class's
+        modules); the host's path of it."""
+        dwg = self.drive("temp", "sym.dwg")
+        os.makedirs(os.path.dirname(dwg), exist_ok=True)
+        self.session("symbol", ["_line", "0,0", "8,0", "8,3", ""], save=dwg)
+        return "C:\\temp\\sym.dwg"
+
+    def announced(self, process, wait=20):
+        """Waits until the serving cvhost `process` (a Popen) has announced
+        itself to the root's other programs (its entry in the root's ipc
+        folder), has ended, or `wait` seconds have passed: whether it
+        announced itself."""
+        entry = os.path.join(self.root, "ipc", str(process.pid))
+        deadline = time.monotonic() + wait
+        while not os.path.exists(entry) and process.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.05)
+        return os.path.exists(entry)
 
     def assertRan(self, result):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)

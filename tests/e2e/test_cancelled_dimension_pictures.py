@@ -6,7 +6,7 @@ again leaves the drawing as it was, so that one U after the hatch gives back
 the drawing before it. With every module of the suite loaded."""
 
 import harness
-from harness import read_dxf, suite_modules
+from harness import suite_modules
 
 SQUARE = ["_line", "0,0", "100,0", "100,100", "0,100", "_c"]
 OUTLINE = ["_circle", "500,500", "20"]
@@ -44,21 +44,15 @@ class CancelledDimensionPictures(harness.E2ETest):
         super().setUp()
         self.modules = suite_modules()
 
-    def suite(self, lines, *more):
-        dxf = self.path("out.dxf")
-        r = self.cvhost(self.modules + list(more) + ["--script", self.script("s.scr", lines + [""]), "--dxf", dxf])
-        self.assertRan(r)
-        return r.stdout, read_dxf(dxf)
-
     def test_a_dimension_ended_while_it_follows_the_cursor_leaves_no_picture(self):
         for kind, (sub, answers) in DIMENSIONS.items():
             with self.subTest(kind):
                 dwg = self.path("d.dwg")
-                out, doc = self.suite(SQUARE + [f"cv 1000 {sub} x"] + answers + ["^C"], "--save", dwg)
+                out, doc = self.session("s", SQUARE + [f"cv 1000 {sub} x"] + answers + ["^C"], save=dwg)
                 self.assertEqual(unshown(doc), [], out)
                 self.assertEqual(len(doc.modelspace().query("DIMENSION")), 0, out)
                 # Nor is one saved: the drawing opened again holds none.
-                out, doc = self.suite([], "--open", dwg)
+                out, doc = self.session("s", [], open_dwg=dwg)
                 self.assertEqual(unshown(doc), [], out)
 
     def test_a_dimension_made_anew_in_the_other_kind_when_its_chart_resumes_leaves_no_old_picture(self):
@@ -68,10 +62,10 @@ class CancelledDimensionPictures(harness.E2ETest):
         for case, end, made in (("ended", ["^C"], 0), ("placed", ["50,-20", "^C"], 1)):
             with self.subTest(case):
                 dwg = self.path("d.dwg")
-                out, doc = self.suite(start + end, "--save", dwg)
+                out, doc = self.session("s", start + end, save=dwg)
                 self.assertEqual(len(doc.modelspace().query("DIMENSION")), made, out)
                 self.assertEqual(unshown(doc), [], out)
-                out, doc = self.suite([], "--open", dwg)
+                out, doc = self.session("s", [], open_dwg=dwg)
                 self.assertEqual(unshown(doc), [], out)
 
     def test_one_u_after_the_hatch_gives_back_the_drawing_when_the_hatch_resumed_a_taken_back_dimension(self):
@@ -81,8 +75,8 @@ class CancelledDimensionPictures(harness.E2ETest):
             for undo in (["_u"], ["_undo", "2"]):
                 with self.subTest(kind, undo=" ".join(undo)):
                     start = SQUARE + OUTLINE + [f"cv 1000 {sub} x"] + answers + ["^C"] + undo
-                    _, before = self.suite(start)
-                    out, after = self.suite(start + ["cv 1002 0 x", "^C", "cv 1007 1 x", "500,500", "", "_u"])
+                    _, before = self.session("s", start)
+                    out, after = self.session("s", start + ["cv 1002 0 x", "^C", "cv 1007 1 x", "500,500", "", "_u"])
                     self.assertIn("-BHATCH", out.split("Command: _u")[-1])
                     self.assertEqual(pictures(after), pictures(before), out)
                     self.assertEqual(unshown(after), [], out)

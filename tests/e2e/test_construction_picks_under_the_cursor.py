@@ -9,7 +9,7 @@ tangent from a point touch them where the view shows the picks."""
 import os
 
 import harness
-from harness import read_dxf, suite_modules
+from harness import suite_modules
 
 C = os.path.join("drives", "c")
 
@@ -92,17 +92,10 @@ class ConstructionPicksUnderTheCursor(harness.E2ETest):
         super().setUp()
         self.modules = suite_modules()
 
-    def run_lines(self, name, lines, extra=()):
-        out = self.path(f"{name}.dxf")
-        script = self.script(f"{name}.scr", lines + ["_dxfout", out])
-        r = self.cvhost(self.modules + list(extra) + ["--script", script])
-        self.assertRan(r)
-        return r.stdout, read_dxf(out)
-
     def test_the_point_shown_under_the_cursor_is_taken(self):
         for i, (name, drawing, inputs, after) in enumerate(CASES):
             with self.subTest(name):
-                out, doc = self.run_lines(f"case{i}", drawing + inputs + ["^C"])
+                out, doc = self.run_exported(f"case{i}", drawing + inputs + ["^C"])
                 self.assertEqual(curves(doc), expected(after), out)
 
     def test_the_point_is_taken_in_the_drawing_opened_again(self):
@@ -111,8 +104,8 @@ class ConstructionPicksUnderTheCursor(harness.E2ETest):
         for i, (name, drawing, inputs, after) in enumerate(CASES):
             with self.subTest(name):
                 saved = os.path.join(self.root, C, f"picks{i}.dwg")
-                self.run_lines(f"first{i}", drawing + ["_saveas", f"C:\\picks{i}.dwg"])
-                out, doc = self.run_lines(f"second{i}", inputs + ["^C"], ["--open", saved])
+                self.run_exported(f"first{i}", drawing + ["_saveas", f"C:\\picks{i}.dwg"])
+                out, doc = self.run_exported(f"second{i}", inputs + ["^C"], ["--open", saved])
                 self.assertEqual(curves(doc), expected(after), out)
 
 

@@ -50,6 +50,18 @@ class CornersWithoutCorner(harness.E2ETest):
         super().setUp()
         self.modules = suite_modules()
 
+    def before_and_after(self, drawing, command):
+        """Runs the drawing, a DXFOUT of it, then the command: cvhost's output
+        and errors, and the drawing before and after the command, read back."""
+        before, after = self.path("before.dxf"), self.path("after.dxf")
+        for f in (before, after):
+            if os.path.exists(f):
+                os.remove(f)
+        script = self.script("s.scr", drawing + ["_dxfout", before] + command)
+        r = self.cvhost(self.modules + ["--script", script, "--dxf", after])
+        self.assertRan(r)
+        return r.stdout + r.stderr, read_dxf(before), read_dxf(after)
+
     def test_parallel_coinciding_and_overlong(self):
         # (what, drawing, the command's lines, the message, what is drawn
         # after it: None for the drawing as it was, else (lines, arcs))
@@ -102,15 +114,7 @@ class CornersWithoutCorner(harness.E2ETest):
         ]
         for what, drawing, command, message, drawn in cases:
             with self.subTest(what):
-                before, after = self.path("before.dxf"), self.path("after.dxf")
-                for f in (before, after):
-                    if os.path.exists(f):
-                        os.remove(f)
-                script = self.script("s.scr", drawing + ["_dxfout", before] + command)
-                r = self.cvhost(self.modules + ["--script", script, "--dxf", after])
-                out = r.stdout + r.stderr
-                self.assertRan(r)
-                old, doc = read_dxf(before), read_dxf(after)
+                out, old, doc = self.before_and_after(drawing, command)
                 far = [p for p in points(doc) if max(abs(c) for c in p[2]) > FAR]
                 self.assertEqual(far, [], out)
                 self.assertEqual([l.dxf.handle for l in doc.modelspace().query("LINE")
@@ -187,15 +191,7 @@ class CornersWithoutCorner(harness.E2ETest):
         ]
         for what, drawing, command, message in cases:
             with self.subTest(what):
-                before, after = self.path("before.dxf"), self.path("after.dxf")
-                for f in (before, after):
-                    if os.path.exists(f):
-                        os.remove(f)
-                script = self.script("s.scr", drawing + ["_dxfout", before] + command)
-                r = self.cvhost(self.modules + ["--script", script, "--dxf", after])
-                out = r.stdout + r.stderr
-                self.assertRan(r)
-                old, doc = read_dxf(before), read_dxf(after)
+                out, old, doc = self.before_and_after(drawing, command)
                 # No arc left of nothing, nor one turned round into a circle.
                 for a in doc.modelspace().query("ARC"):
                     sweep = (a.dxf.end_angle - a.dxf.start_angle) % 360
@@ -212,14 +208,10 @@ class CornersWithoutCorner(harness.E2ETest):
         """The session's octagon: its opposite sides picked through the
         suite's fillet are joined by a half circle as wide as the octagon
         from a corner to the corner across, and its sides stay as they were."""
-        before, after = self.path("before.dxf"), self.path("after.dxf")
-        script = self.script("s.scr", OCTAGON + ["_dxfout", before, "cv 1000 40 x", "5"] + OCTAGON_SIDES + ["^C"])
-        r = self.cvhost(self.modules + ["--script", script, "--dxf", after])
-        self.assertRan(r)
-        old, doc = read_dxf(before), read_dxf(after)
-        self.assertEqual(line_segments(doc.modelspace()), line_segments(old.modelspace()), r.stdout)
+        out, old, doc = self.before_and_after(OCTAGON, ["cv 1000 40 x", "5"] + OCTAGON_SIDES + ["^C"])
+        self.assertEqual(line_segments(doc.modelspace()), line_segments(old.modelspace()), out)
         made = list(doc.modelspace().query("ARC"))
-        self.assertEqual(len(made), 1, r.stdout)
+        self.assertEqual(len(made), 1, out)
         arc = made[0]
         self.assertAlmostEqual(arc.dxf.radius, OCTAGON_APOTHEM, places=6)
         corners = {p for s in line_segments(doc.modelspace()) for p in s}

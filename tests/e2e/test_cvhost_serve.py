@@ -34,11 +34,7 @@ class Serve(harness.E2ETest):
         p = subprocess.Popen([harness.program("cvhost"), "--root", self.root, "--serve"] + args,
                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         self.started.append(p)
-        entry = os.path.join(self.root, "ipc", str(p.pid))
-        deadline = time.monotonic() + 20
-        while not os.path.exists(entry) and p.poll() is None and time.monotonic() < deadline:
-            time.sleep(0.05)
-        self.assertTrue(os.path.exists(entry), "cvhost did not announce itself")
+        self.assertTrue(self.announced(p), "cvhost did not announce itself")
         return p, env
 
     def send(self, env, text):
@@ -155,6 +151,20 @@ class Serve(harness.E2ETest):
         self.assertIn("cvhost: standard input: line 2 is longer than 1048576 characters", err.decode())
         self.assertEqual([e.dxftype() for e in read_dxf(dxf).modelspace()], ["LINE"])
 
+    def assertServedUntilSigterm(self, p, env, seen):
+        """While cvhost runs a long text whose start it has written (`seen`):
+        what it writes is read all along (a full pipe would stop it), another
+        program is served, and SIGTERM ends it there, before the text's last
+        line."""
+        rest = []
+        reader = threading.Thread(target=lambda: rest.append(p.stdout.read()))
+        reader.start()
+        self.assertEqual(self.send(env, "(princ)").stdout.strip(), "sent 1 1")
+        p.send_signal(signal.SIGTERM)
+        self.assertEqual(p.wait(timeout=harness.TIMEOUT), 0)
+        reader.join(timeout=harness.TIMEOUT)
+        self.assertNotIn(b'(princ "end")', seen + rest[0])
+
     def send_command(self, env, text):
         """SendCommand of `text` on the active document by another program."""
         name = self.path(f"command{len(os.listdir(self.dir))}.txt")
@@ -195,17 +205,7 @@ class Serve(harness.E2ETest):
         # The longest text taken, which runs for seconds: its last line must
         # not be reached.
         c = self.send_command(env, '(princ "@")\n' * 65535 + '(princ "end")\n')
-        seen = self.read_until(p, b"(princ")
-        # What cvhost writes is read all along: a full pipe would stop it.
-        rest = []
-        reader = threading.Thread(target=lambda: rest.append(p.stdout.read()))
-        reader.start()
-        # Another program is served while the text runs, and SIGTERM ends it there.
-        self.assertEqual(self.send(env, "(princ)").stdout.strip(), "sent 1 1")
-        p.send_signal(signal.SIGTERM)
-        self.assertEqual(p.wait(timeout=harness.TIMEOUT), 0)
-        reader.join(timeout=harness.TIMEOUT)
-        self.assertNotIn(b'(princ "end")', seen + rest[0])
+        self.assertServedUntilSigterm(p, env, self.read_until(p, b"(princ"))
         c.communicate(timeout=harness.TIMEOUT)
 
     def test_one_long_line_of_answers_lets_others_in_and_ends_at_sigterm(self):
@@ -219,17 +219,8 @@ class Serve(harness.E2ETest):
         long_line = subprocess.Popen([harness.program("win_peer_child"), "send", "cvhost", "@" + self.path("line.txt")],
                                      env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.assertEqual(long_line.communicate(timeout=harness.TIMEOUT)[0].strip(), "sent 1 1")
-        seen = self.read_until(p, b"(princ)")
-        rest = []
-        reader = threading.Thread(target=lambda: rest.append(p.stdout.read()))
-        reader.start()
-        # Another program is served between the answers of the line, and
-        # SIGTERM ends it there.
-        self.assertEqual(self.send(env, "(princ)").stdout.strip(), "sent 1 1")
-        p.send_signal(signal.SIGTERM)
-        self.assertEqual(p.wait(timeout=harness.TIMEOUT), 0)
-        reader.join(timeout=harness.TIMEOUT)
-        self.assertNotIn(b'(princ "end")', seen + rest[0])
+        # Another program is served between the answers of the line.
+        self.assertServedUntilSigterm(p, env, self.read_until(p, b"(princ)"))
 
     def test_sigterm_ends_it_and_the_end_of_input_does_not(self):
         p, env = self.start([])

@@ -6,7 +6,7 @@ in a second process."""
 import os
 
 import harness
-from harness import read_dxf, suite_modules
+from harness import suite_modules
 
 C = os.path.join("drives", "c")
 
@@ -37,12 +37,6 @@ class GroupMarkerAfterUndo(harness.E2ETest):
         super().setUp()
         self.modules = suite_modules()
 
-    def suite(self, lines, extra=()):
-        dxf = self.path("out.dxf")
-        r = self.cvhost(self.modules + list(extra) + ["--script", self.script("s.scr", lines), "--dxf", dxf])
-        self.assertRan(r)
-        return r.stdout, read_dxf(dxf)
-
     def test_marker_block_is_made_anew_after_undo(self):
         # What made the marker's block first, then taken back with U.
         cases = {
@@ -53,7 +47,7 @@ class GroupMarkerAfterUndo(harness.E2ETest):
             with self.subTest(name):
                 saved = os.path.join(self.root, C, f"m{i}.dwg")
                 undos = ["_u"] * (2 if name == "divide" else 1)
-                out, doc = self.suite(first + undos + LINE + DIVIDE + ["_saveas", f"C:\\m{i}.dwg"])
+                out, doc = self.run_script(first + undos + LINE + DIVIDE + ["_saveas", f"C:\\m{i}.dwg"])
                 shown = markers(doc)
                 self.assertTrue(shown, out)
                 for block, held in shown:
@@ -61,7 +55,7 @@ class GroupMarkerAfterUndo(harness.E2ETest):
                     self.assertIn("POINT DEFPOINTS", held, out)
                 self.assertIn("DEFPOINTS", {layer.dxf.name for layer in doc.layers}, out)
                 # A second process reads the same markers from the saved drawing.
-                out2, reopened = self.suite([], ["--open", saved])
+                out2, reopened = self.run_script([], ["--open", saved])
                 self.assertEqual(markers(reopened), shown, out2)
 
 

@@ -5,12 +5,8 @@ drawing before it exactly (its blocks, their contents and the group tree),
 REDO the drawing after it; the result goes through a save into a second
 process unchanged."""
 
-import os
-
 import harness
-from harness import read_dxf, suite_modules
-
-C = os.path.join("drives", "c")
+from harness import suite_modules
 
 # A chain of two dimensions, the drawing written out and inserted again: the
 # block holds the two dimensions, each shown by a picture block of its own.
@@ -77,29 +73,11 @@ class GroupsOfInsertedDrawings(harness.E2ETest):
         super().setUp()
         self.modules = suite_modules()
 
-    def drive(self, *parts):
-        return os.path.join(self.root, C, *parts)
-
-    def states(self, lines, extra=()):
-        """Runs the lines with a DXFOUT at each "@name"; the output and each
-        state's drawing."""
-        self.runs = getattr(self, "runs", 0) + 1
-        script, names = [], []
-        for line in lines:
-            if line.startswith("@"):
-                names.append(line[1:])
-                script += ["_dxfout", self.path(f"{self.runs}-{line[1:]}.dxf")]
-            else:
-                script.append(line)
-        r = self.cvhost(self.modules + list(extra) + ["--script", self.script(f"{self.runs}.scr", script)])
-        self.assertRan(r)
-        return r.stdout, {name: read_dxf(self.path(f"{self.runs}-{name}.dxf")) for name in names}
-
     def assertUndoneAndRedone(self, lines, step, saved, pictures=True):
         """The step after the lines: one U gives back the drawing before it,
         REDO the one after; two U and two REDO go through a step before it
         alike; the drawing saved after it opens in a second process as it was."""
-        out, docs = self.states(lines + ["@before"] + step + [
+        out, docs = self.run_states(lines + ["@before"] + step + [
             "@after", "_u", "@undone", "_redo", "@redone",
             "_u", "_u", "@undone2", "_redo", "_redo", "@redone2", "_saveas", "C:\\" + saved])
         before, after = state(docs["before"]), state(docs["after"])
@@ -109,7 +87,7 @@ class GroupsOfInsertedDrawings(harness.E2ETest):
         self.assertEqual(state(docs["redone2"]), after, out)
         if pictures:
             self.assertEqual(unshown_pictures(docs["after"]), [], out)
-        out, again = self.states(["@opened"], ["--open", self.drive(saved)])
+        out, again = self.run_states(["@opened"], ["--open", self.drive(saved)])
         self.assertEqual(state(again["opened"]), after, out)
         return out, docs
 

@@ -8,7 +8,7 @@ where it was left, until the work list is emptied."""
 import re
 
 import harness
-from harness import read_dxf, suite_modules
+from harness import suite_modules
 
 SQUARE = ["_line", "0,0", "100,0", "100,100", "0,100", "_c"]
 # A separate outline to hatch, away from the square the dimensions pick.
@@ -34,20 +34,14 @@ class HatchAfterCancelledCharts(harness.E2ETest):
         super().setUp()
         self.modules = suite_modules()
 
-    def suite(self, lines):
-        dxf = self.path("out.dxf")
-        # The last empty line, which ends the host's hatch, needs a line end.
-        r = self.cvhost(self.modules + ["--script", self.script("s.scr", lines + [""]), "--dxf", dxf])
-        self.assertRan(r)
-        return r.stdout, read_dxf(dxf)
-
     def test_empty_work_list_starts_the_boundary_hatch_after_each_cancelled_prompt(self):
         lines, cases = SQUARE + OUTLINE, []
         for kind, (sub, answers) in DIMENSIONS.items():
             for k in range(len(answers) + 1):
                 lines += [f"cv 1000 {sub} x"] + answers[:k] + ["^C"] + HATCH
                 cases.append(f"{kind} ended at prompt {k + 1}")
-        out, doc = self.suite(lines)
+        # The session ends each line: the last empty one ends the host's hatch.
+        out, doc = self.session("s", lines)
         # What follows each hatch request: the host's hatch command at once.
         after = re.findall(r"SubId: 1\nArgs: x\n(.*)\n", out)
         self.assertEqual(len(after), len(cases), out)
@@ -58,10 +52,10 @@ class HatchAfterCancelledCharts(harness.E2ETest):
 
     def test_work_list_hatch_resumes_the_chart_until_the_list_is_emptied(self):
         sub, answers = DIMENSIONS["ordinate"]
-        out, doc = self.suite(SQUARE + OUTLINE + ["cv 1000 5 x", "50,0", "^C",
-                                                  f"cv 1000 {sub} x"] + answers + ["^C",
-                                                  "cv 1007 1 x", "^C",  # the work list's line: no hatch
-                                                  "cv 1002 0 x", "^C"] + HATCH)
+        out, doc = self.session("s", SQUARE + OUTLINE + ["cv 1000 5 x", "50,0", "^C",
+                                                         f"cv 1000 {sub} x"] + answers + ["^C",
+                                                         "cv 1007 1 x", "^C",  # the work list's line: no hatch
+                                                         "cv 1002 0 x", "^C"] + HATCH)
         requests = out.split("Command: cv\n")
         hatch_of_list, emptied, hatch = requests[-3], requests[-2], requests[-1]
         self.assertIn("Die Schraffur konnte nicht erzeugt werden.", hatch_of_list)

@@ -14,7 +14,6 @@ import harness
 from harness import read_dxf, suite_modules
 from test_sheetlink import INI, block, insert
 
-C = os.path.join("drives", "c")
 LOCATION = "C:\\Program Files\\Wexmoor\\Corvane 2024\\"
 
 
@@ -24,9 +23,6 @@ class ListsMenusModules(harness.E2ETest):
     def setUp(self):
         super().setUp()
         self.modules = suite_modules()
-
-    def drive(self, *parts):
-        return os.path.join(self.root, C, *parts)
 
     def suite_here(self, lines, extra=(), name="s.scr"):
         """cvhost with the whole suite and the spreadsheet program, started in

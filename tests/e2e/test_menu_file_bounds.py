@@ -8,7 +8,6 @@ import os
 import harness
 from harness import suite_modules
 
-C = os.path.join("drives", "c")
 BOUND = 64 << 20
 EDITOR = "Corvane Q9Z4 Men*"
 
@@ -23,16 +22,6 @@ def digest(path):
 
 class MenuFileBounds(harness.E2ETest):
     prefix = "cv-e2e-menu-bounds-"
-
-    def drive(self, relative):
-        return os.path.join(self.root, C, *relative.split("\\"))
-
-    def put(self, relative, data):
-        path = self.drive(relative)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
 
     def setUp(self):
         super().setUp()

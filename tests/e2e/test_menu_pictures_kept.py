@@ -12,7 +12,6 @@ import struct
 import harness
 from harness import suite_modules
 
-C = os.path.join("drives", "c")
 EDITOR = "Corvane Q9Z4 Men*"
 PANEL = "CV2007 Menu*"
 BOUND = (64 << 20) + (64 << 10)
@@ -46,16 +45,6 @@ MENU = ("Corvane Q9Z4 Menu\n5.30.0\n3\n0 0 200 60\n\n\n"
 
 class MenuPicturesKept(harness.E2ETest):
     prefix = "cv-e2e-menu-pictures-"
-
-    def drive(self, relative):
-        return os.path.join(self.root, C, *relative.split("\\"))
-
-    def put(self, relative, data):
-        path = self.drive(relative)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
 
     def bytes_of(self, relative):
         with open(self.drive(relative), "rb") as f:

@@ -10,7 +10,7 @@ import os
 import re
 
 import harness
-from harness import read_dxf, suite_modules
+from harness import suite_modules
 from test_groups_of_inserted_drawings import state
 
 TITLE = "Corvane 2024  Gruppeneditor"
@@ -46,21 +46,6 @@ class PaletteStepsAndDimensions(harness.E2ETest):
         super().setUp()
         self.modules = suite_modules()
 
-    def states(self, lines, extra=()):
-        """Runs the lines with a DXFOUT at each "@name"; the output and each
-        state's drawing."""
-        self.runs = getattr(self, "runs", 0) + 1
-        script, names = [], []
-        for line in lines:
-            if line.startswith("@"):
-                names.append(line[1:])
-                script += ["_dxfout", self.path(f"{self.runs}-{line[1:]}.dxf")]
-            else:
-                script.append(line)
-        r = self.cvhost(self.modules + list(extra) + ["--script", self.script(f"{self.runs}.scr", script)])
-        self.assertRan(r)
-        return r.stdout, {name: read_dxf(self.path(f"{self.runs}-{name}.dxf")) for name in names}
-
     def test_the_next_command_and_u_leave_the_palettes_step_whole(self):
         # (the command after the palette's change, what the U after it say)
         following = [("dxfout", ["_dxfout", "C:\\{name}.dxf"], ["{op}", "CV"]),
@@ -69,8 +54,9 @@ class PaletteStepsAndDimensions(harness.E2ETest):
             for after, command, said in following:
                 with self.subTest(name + ", then " + after):
                     undos = ["_u"] * len(said)
-                    out, docs = self.states(SCREW + RUNNING + ["@before"] + on_screw(choice) + ["@changed"] +
-                                            [c.format(name=name) for c in command] + [undos[0], "@first"] + undos[1:])
+                    out, docs = self.run_states(SCREW + RUNNING + ["@before"] + on_screw(choice) + ["@changed"] +
+                                                [c.format(name=name) for c in command] + [undos[0], "@first"] +
+                                                undos[1:])
                     self.assertEqual(undo_names(out), [s.format(op=op) for s in said], out[-3000:])
                     before, changed = state(docs["before"]), state(docs["changed"])
                     self.assertNotEqual(changed, before)
@@ -83,8 +69,8 @@ class PaletteStepsAndDimensions(harness.E2ETest):
     def test_a_group_moved_by_the_palette_takes_its_dimension_at_once(self):
         # The screw's head point goes from 210,5 to 0,0; the DXF is written
         # before anything that ends after the move runs.
-        out, docs = self.states(SCREW + RUNNING + ["@before"] + on_screw("32786") +
-                                ["0,0", "50,0", "^C", "@moved", "_u", "@undone"])
+        out, docs = self.run_states(SCREW + RUNNING + ["@before"] + on_screw("32786") +
+                                    ["0,0", "50,0", "^C", "@moved", "_u", "@undone"])
         moved = measured(docs["moved"])
         self.assertIn((0.0, 0.0), moved, out[-3000:])
         self.assertNotIn((210.0, 5.0), moved, out[-3000:])
@@ -95,9 +81,10 @@ class PaletteStepsAndDimensions(harness.E2ETest):
         for name, (choice, _) in OPERATIONS.items():
             with self.subTest(name):
                 dwg = name.replace(" ", "") + ".dwg"
-                out, docs = self.states(SCREW + RUNNING + on_screw(choice) + ["_saveas", "C:\\" + dwg, "@saved"])
-                out2, again = self.states(["_line", "0,-100", "50,-100", "", "_u", "@opened"],
-                                          ["--open", os.path.join(self.root, "drives", "c", dwg)])
+                out, docs = self.run_states(SCREW + RUNNING + on_screw(choice) +
+                                            ["_saveas", "C:\\" + dwg, "@saved"])
+                out2, again = self.run_states(["_line", "0,-100", "50,-100", "", "_u", "@opened"],
+                                              ["--open", os.path.join(self.root, "drives", "c", dwg)])
                 self.assertEqual(undo_names(out2), ["LINE"], out2[-3000:])
                 self.assertEqual(state(again["opened"]), state(docs["saved"]), out2[-3000:])
 

@@ -5,7 +5,6 @@ through EnumWindows."""
 
 import os
 import subprocess
-import time
 
 import harness
 
@@ -25,11 +24,7 @@ class PdmMenuWindow(harness.E2ETest):
                                  "pdmmenuwindow"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, env=env)
         try:
-            entry = os.path.join(self.root, "ipc", str(host.pid))
-            deadline = time.monotonic() + 20
-            while not os.path.exists(entry) and host.poll() is None and time.monotonic() < deadline:
-                time.sleep(0.05)
-            self.assertTrue(os.path.exists(entry), "cvhost did not announce itself")
+            self.assertTrue(self.announced(host), "cvhost did not announce itself")
             found = self.find(env, TITLE)
             self.assertEqual(found.returncode, 0, found.stdout + found.stderr)
             self.assertEqual(self.find(env, "CV2007 Menu (Anders): [std.cvm]").returncode, 2)

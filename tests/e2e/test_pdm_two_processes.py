@@ -221,11 +221,7 @@ class PdmTwoProcesses(harness.E2ETest):
         loads = [a for m in modules for a in ("--load", m)]
         host = Host("cvhost", ["--root", self.root, "--serve"] + loads + list(args), self.env)
         self.peers.append(host)
-        entry = os.path.join(self.root, "ipc", str(host.proc.pid))
-        deadline = time.monotonic() + WAIT
-        while not os.path.exists(entry) and host.proc.poll() is None and time.monotonic() < deadline:
-            time.sleep(0.05)
-        self.assertTrue(os.path.exists(entry), "cvhost did not announce itself\n" + host.err)
+        self.assertTrue(self.announced(host.proc, WAIT), "cvhost did not announce itself\n" + host.err)
         host.sync()  # loaded, registered and at its prompt
         return host
 

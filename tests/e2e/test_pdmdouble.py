@@ -25,11 +25,7 @@ class PdmDouble(harness.E2ETest):
         host = subprocess.Popen([harness.program("cvhost"), "--root", self.root, "--serve"],
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         try:
-            entry = os.path.join(self.root, "ipc", str(host.pid))
-            deadline = time.monotonic() + 20
-            while not os.path.exists(entry) and host.poll() is None and time.monotonic() < deadline:
-                time.sleep(0.05)
-            self.assertTrue(os.path.exists(entry), "cvhost did not announce itself")
+            self.assertTrue(self.announced(host), "cvhost did not announce itself")
             config = self.path("pdm.cfg")
             with open(config, "w") as f:
                 f.write("version 600\n")

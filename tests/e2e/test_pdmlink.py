@@ -5,7 +5,6 @@ finds it."""
 
 import os
 import subprocess
-import time
 
 import harness
 
@@ -51,11 +50,7 @@ class PdmLink(harness.E2ETest):
         host = subprocess.Popen([harness.program("cvhost"), "--root", self.root, "--serve", "--load", "CRVNcmp24"],
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         try:
-            entry = os.path.join(self.root, "ipc", str(host.pid))
-            deadline = time.monotonic() + 20
-            while not os.path.exists(entry) and host.poll() is None and time.monotonic() < deadline:
-                time.sleep(0.05)
-            self.assertTrue(os.path.exists(entry), "cvhost did not announce itself")
+            self.assertTrue(self.announced(host), "cvhost did not announce itself")
             verbs = self.write("verbs.txt", "wait-host Corvane 2024 10\n")
             r = subprocess.run([harness.program("pdmdouble"), "--config", self.write("pdm.cfg", "version 600\n"),
                                 "--script", verbs], env=env, capture_output=True, text=True,

@@ -7,7 +7,7 @@ group of it; the group holds the entity the user pointed at."""
 import os
 
 import harness
-from harness import read_dxf, suite_modules
+from harness import suite_modules
 
 C = os.path.join("drives", "c")
 
@@ -111,28 +111,21 @@ class PicksOnWhatIsDrawn(harness.E2ETest):
         super().setUp()
         self.modules = suite_modules()
 
-    def run_lines(self, name, lines, extra=()):
-        out = self.path(f"{name}.dxf")
-        script = self.script(f"{name}.scr", lines + ["_dxfout", out])
-        r = self.cvhost(self.modules + list(extra) + ["--script", script])
-        self.assertRan(r)
-        return r.stdout, read_dxf(out)
-
     def test_the_pick_takes_what_is_drawn_at_the_point(self):
         for i, (name, drawing, at, kind) in enumerate(CASES):
             with self.subTest(name):
                 lines = [line.format(n=i) for line in drawing]
-                out, doc = self.run_lines(f"case{i}", lines + pick_and_group(at))
+                out, doc = self.run_exported(f"case{i}", lines + pick_and_group(at))
                 self.assertEqual(grouped_kinds(doc, "Teil2"), [kind], out)
 
     def test_a_group_member_under_a_dimension_text_is_renamed_and_erased(self):
         # The suite's group rename takes the arcs' group at the point and
         # asks for its new name; the host's ERASE takes the arc there.
         lines = DIVIDED + ["_ucs", "_z", "30", "cv 1000 47 x", ON_ARC, "Welle", "^C"]
-        out, doc = self.run_lines("rename", lines)
+        out, doc = self.run_exported("rename", lines)
         self.assertNotIn("Point or option keyword required", out)
         self.assertEqual(grouped_kinds(doc, "Welle"), ["ARC", "ARC", "ARC"], out)
-        out, doc = self.run_lines("erase", DIVIDED + ["_ucs", "_z", "30", "_erase", ON_ARC, ""])
+        out, doc = self.run_exported("erase", DIVIDED + ["_ucs", "_z", "30", "_erase", ON_ARC, ""])
         kinds = sorted(e.dxftype() for e in doc.modelspace() if e.dxftype() in ("ARC", "DIMENSION"))
         self.assertEqual(kinds, ["ARC", "ARC", "DIMENSION"], out)
 
@@ -149,7 +142,7 @@ class PicksOnWhatIsDrawn(harness.E2ETest):
         ]
         for i, (name, lines, kinds, grouped) in enumerate(cases):
             with self.subTest(name):
-                out, doc = self.run_lines(f"edge{i}", EDGE_ON + lines)
+                out, doc = self.run_exported(f"edge{i}", EDGE_ON + lines)
                 drawn = sorted(e.dxftype() for e in doc.modelspace() if e.dxftype() in ("ARC", "DIMENSION"))
                 self.assertEqual(drawn, kinds, out)
                 self.assertEqual(grouped_kinds(doc, "Teil2"), grouped, out)
@@ -159,8 +152,8 @@ class PicksOnWhatIsDrawn(harness.E2ETest):
         # The UCS is kept with the drawing: the pick in a second process
         # shows the arc where the first one drew it.
         saved = os.path.join(self.root, C, "edge.dwg")
-        self.run_lines("first", EDGE_ON + ["_saveas", "C:\\edge.dwg"])
-        out, doc = self.run_lines("second", pick_and_group(EDGE_AT), ["--open", saved])
+        self.run_exported("first", EDGE_ON + ["_saveas", "C:\\edge.dwg"])
+        out, doc = self.run_exported("second", pick_and_group(EDGE_AT), ["--open", saved])
         self.assertEqual(grouped_kinds(doc, "Teil2"), ["ARC"], out)
 
     def test_an_inserted_dimension_is_picked_in_a_drawing_opened_again(self):
@@ -168,8 +161,8 @@ class PicksOnWhatIsDrawn(harness.E2ETest):
         # file: the pick in a second process measures those.
         saved = os.path.join(self.root, C, "over.dwg")
         lines = [line.format(n="") for line in SMALL + CHAIN + INSERT]
-        self.run_lines("first", lines + ["_saveas", "C:\\over.dwg"])
-        out, doc = self.run_lines("second", pick_and_group("310,305"), ["--open", saved])
+        self.run_exported("first", lines + ["_saveas", "C:\\over.dwg"])
+        out, doc = self.run_exported("second", pick_and_group("310,305"), ["--open", saved])
         self.assertEqual(grouped_kinds(doc, "Teil2"), ["INSERT"], out)
 
 

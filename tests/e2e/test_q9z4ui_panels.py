@@ -24,12 +24,6 @@ def bmp24(width, height, rgb):
 
 
 class Panels(harness.E2ETest):
-    def put(self, relative, data):
-        path = os.path.join(self.root, C, *relative.split("\\"))
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-
     def setUp(self):
         super().setUp()
         menu = ("Corvane Q9Z4 Menu\n5.30.0\n2\n0 0 200 60\n\n\n"

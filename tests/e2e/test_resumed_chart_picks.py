@@ -7,7 +7,7 @@ settings request (`cv 1002 0`) resumes the chart."""
 import re
 
 import harness
-from harness import read_dxf, suite_modules
+from harness import suite_modules
 
 # Drawn one command each; the second line (0,0)-(0,100) is drawn last, so
 # that the undo steps after a cancelled request take it back.
@@ -87,12 +87,6 @@ class ResumedChartPicks(harness.E2ETest):
         super().setUp()
         self.modules = suite_modules()
 
-    def suite(self, lines, *more):
-        dxf = self.path("out.dxf")
-        r = self.cvhost(self.modules + list(more) + ["--script", self.script("s.scr", lines + [""]), "--dxf", dxf])
-        self.assertRan(r)
-        return r.stdout, read_dxf(dxf)
-
     def test_a_chart_resumed_after_its_picks_went_away_asks_its_first_pick_again(self):
         for name, (setup, request, away, held, first) in CHARTS.items():
             with self.subTest(name):
@@ -100,7 +94,7 @@ class ResumedChartPicks(harness.E2ETest):
                 # An erase leaves the undo history alone: the chart is first
                 # resumed with its picks there, and goes on where it was left.
                 control = RESUME + ["^C"] if away[0] == "_erase" else []
-                out, _ = self.suite(left + control + away + RESUME + ["^C"])
+                out, _ = self.session("s", left + control + away + RESUME + ["^C"])
                 expected = [held, first] if control else [first]
                 self.assertEqual(resumed_prompts(out), expected, out)
 
@@ -109,17 +103,17 @@ class ResumedChartPicks(harness.E2ETest):
         # resume is no dimension line position but a pick that finds nothing.
         dwg = self.path("d.dwg")
         lines = DRAWING + ["cv 1000 27 x", "50,0", "0,50", "^C"] + UNDO_2 + RESUME + ["30,30", "^C"]
-        out, doc = self.suite(lines, "--save", dwg)
+        out, doc = self.session("s", lines, save=dwg)
         self.assertEqual(len(doc.modelspace().query("DIMENSION")), 0, out)
         self.assertEqual(len(doc.modelspace().query("LINE")), 1, out)
         # Nor is one saved: the drawing opened again holds none.
-        out, doc = self.suite([], "--open", dwg)
+        out, doc = self.session("s", [], open_dwg=dwg)
         self.assertEqual(len(doc.modelspace().query("DIMENSION")), 0, out)
 
     def test_a_chart_whose_picks_are_there_places_its_dimension_when_resumed(self):
         # U takes back the cancelled request alone: the lines stay picked.
         lines = DRAWING + ["cv 1000 27 x", "50,0", "0,50", "^C"] + U_REQUEST + RESUME + ["30,30", "^C"]
-        out, doc = self.suite(lines)
+        out, doc = self.session("s", lines)
         self.assertEqual(resumed_prompts(out), ["Lage der Maßlinie:"], out)
         self.assertEqual(len(doc.modelspace().query("DIMENSION")), 1, out)
 

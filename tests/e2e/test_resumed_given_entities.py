@@ -6,11 +6,10 @@ transform asked for later finds the work list without the erased entities.
 With every module of the suite loaded; the settings request (`cv 1002 0`)
 resumes the chart."""
 
-import os
 import re
 
 import harness
-from harness import read_dxf, suite_modules
+from harness import suite_modules
 
 # Two lines; the work list takes the lower one.
 DRAWING = ["_line", "0,0", "100,0", "", "_line", "0,50", "100,50", ""]
@@ -62,23 +61,6 @@ class ResumedGivenEntities(harness.E2ETest):
         super().setUp()
         self.modules = suite_modules()
 
-    def symbol_drawing(self):
-        """A symbol drawing of two lines, its base at its origin; its host path."""
-        dwg = os.path.join(self.root, "drives", "c", "temp", "sym.dwg")
-        os.makedirs(os.path.dirname(dwg), exist_ok=True)
-        self.suite(["_line", "0,0", "8,0", "8,3", ""], "--save", dwg)
-        return "C:\\temp\\sym.dwg"
-
-    def run_suite(self, lines, *more):
-        dxf = self.path("out.dxf")
-        r = self.cvhost(self.modules + list(more) + ["--script", self.script("s.scr", lines + [""]), "--dxf", dxf])
-        return r, read_dxf(dxf)
-
-    def suite(self, lines, *more):
-        r, doc = self.run_suite(lines, *more)
-        self.assertRan(r)
-        return r.stdout, doc
-
     def test_a_chart_resumed_after_its_given_entities_went_away_ends(self):
         symbol = self.symbol_drawing()
         for name, (request, away, held) in CHARTS.items():
@@ -88,8 +70,8 @@ class ResumedGivenEntities(harness.E2ETest):
                 # An erase leaves the undo history alone: the chart is first
                 # resumed with its entities there, and goes on where it was left.
                 control = RESUME + ["^C"] if away[0] == "_erase" else []
-                _, before = self.suite(left + control + away)
-                out, doc = self.suite(left + control + away + RESUME + ["^C"] + RESUME + ["^C"])
+                _, before = self.session("s", left + control + away)
+                out, doc = self.session("s", left + control + away + RESUME + ["^C"] + RESUME + ["^C"])
                 expected = ([held] if control else []) + ["Command:", "Command:"]
                 self.assertEqual(resumed_prompts(out), expected, out)
                 self.assertEqual(shapes(doc), shapes(before), out)
@@ -98,13 +80,13 @@ class ResumedGivenEntities(harness.E2ETest):
         symbol = self.symbol_drawing()
         # Both lines listed, the lower one erased: the upper one is copied.
         lines = DRAWING + ["cv 1000 5 x", "50,0", "50,50", "^C", "cv 16 1 x", "^C"] + ERASE_LOWER + RESUME
-        out, doc = self.suite(lines + ["0,0", "0,20", "10,20", "^C"])
+        out, doc = self.session("s", lines + ["0,0", "0,20", "10,20", "^C"])
         self.assertEqual(resumed_prompts(out), ["Basispunkt:"], out)
         self.assertIn(("LINE", (("end", (100.0, 70.0, 0.0)), ("start", (0.0, 70.0, 0.0)))), shapes(doc), out)
         self.assertEqual(len(doc.modelspace().query("LINE")), 2, out)
         # One line of the placed symbol erased: the other is placed again.
         lines = ["cv 1003 6 " + symbol] + SYMBOL_PLACED + ["^C", "_erase", "24,10", ""] + RESUME
-        out, doc = self.suite(lines + ["50,10", "60,10", "^C"])
+        out, doc = self.session("s", lines + ["50,10", "60,10", "^C"])
         self.assertEqual(resumed_prompts(out), ["Einfügepunkt:"], out)
         self.assertEqual(sorted(s for s in shapes(doc) if s[0] == "LINE"),
                          [("LINE", (("end", (28.0, 13.0, 0.0)), ("start", (28.0, 10.0, 0.0)))),
@@ -123,11 +105,12 @@ class ResumedGivenEntities(harness.E2ETest):
         for name, lines in cases.items():
             with self.subTest(name):
                 dwg = self.path("d.dwg")
-                _, before = self.suite(lines)
-                r, doc = self.run_suite(lines + RESUME + answers + ["^C"], "--save", dwg)
+                _, before = self.session("s", lines)
+                r = self.session_process("s", lines + RESUME + answers + ["^C"], save=dwg)
+                doc = harness.read_dxf(self.path("s.dxf"))
                 self.assertEqual(shapes(doc), shapes(before), r.stdout)
                 # Nor does the drawing opened again hold one.
-                out, reopened = self.suite([], "--open", dwg)
+                out, reopened = self.session("s", [], open_dwg=dwg)
                 self.assertEqual(shapes(reopened), shapes(before), out)
                 # The run's only complaints are the answers nothing asked for.
                 self.assertNotIn("ERROR", r.stderr)
@@ -137,13 +120,13 @@ class ResumedGivenEntities(harness.E2ETest):
     def test_a_transform_asked_for_later_forgets_the_erased_work_list(self):
         # The work list names only the erased line: the move asks for the
         # entities to move rather than moving nothing.
-        out, _ = self.suite(DRAWING + WORK_LIST + ERASE_LOWER + ["cv 16 0 x", "^C"])
+        out, _ = self.session("s", DRAWING + WORK_LIST + ERASE_LOWER + ["cv 16 0 x", "^C"])
         self.assertRegex(out, r"ExeId: 16\nSubId: 0\nArgs: x\n\s*Elemente zum Verschieben wählen:")
         # A copy remembered for the repeat: replayed on the work list holding
         # only the erased copy, it would bring that copy back.
         copied = DRAWING + WORK_LIST + ["cv 16 1 x", "0,0", "0,10", "10,10", "^C", "_erase", "50,10", ""]
-        _, before = self.suite(copied)
-        out, doc = self.suite(copied + ["cv 99 0 x", "^C"])
+        _, before = self.session("s", copied)
+        out, doc = self.session("s", copied + ["cv 99 0 x", "^C"])
         self.assertRegex(out, r"ExeId: 99\nSubId: 0\nArgs: x\n\s*Elemente zum Wiederholen wählen:")
         self.assertEqual(shapes(doc), shapes(before), out)
 

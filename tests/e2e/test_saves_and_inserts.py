@@ -7,9 +7,7 @@ case goes through a save into a second process."""
 import os
 
 import harness
-from harness import read_dxf, suite_modules
-
-C = os.path.join("drives", "c")
+from harness import suite_modules
 
 # A part drawing: a line with a dimension made a block and placed, and a
 # line with a dimension in model space.
@@ -33,19 +31,9 @@ class SavesAndInserts(harness.E2ETest):
         super().setUp()
         self.modules = suite_modules()
 
-    def drive(self, *parts):
-        return os.path.join(self.root, C, *parts)
-
-    def suite(self, lines, extra=(), name="s.scr"):
-        """Runs a script with the whole suite; the output and the drawing as DXF."""
-        dxf = self.path("out.dxf")
-        r = self.cvhost(self.modules + list(extra) + ["--script", self.script(name, lines), "--dxf", dxf])
-        self.assertRan(r)
-        return r.stdout, read_dxf(dxf)
-
     def make_part(self):
         os.makedirs(self.drive("proj"), exist_ok=True)
-        self.suite(PART, name="part.scr")
+        self.run_script(PART, name="part.scr")
 
     def test_an_inserted_or_attached_drawing_keeps_nothing_of_the_file_read(self):
         self.make_part()
@@ -58,7 +46,7 @@ class SavesAndInserts(harness.E2ETest):
                 # The export, a UCS change and the save each read every copied
                 # entity; the sanitizer ends the process at a freed one.
                 saved = f"C:\\host{i}.dwg"
-                out, doc = self.suite(lines + ["_ucs", "_z", "30", "_saveas", saved])
+                out, doc = self.run_script(lines + ["_ucs", "_z", "30", "_saveas", saved])
                 self.assertAuditClean(doc)
                 self.assertEqual(block_contents(doc, "teil"), ["DIMENSION", "INSERT", "LINE"], out)
                 self.assertEqual(block_contents(doc, "innen"), ["DIMENSION", "LINE"], out)
@@ -67,27 +55,28 @@ class SavesAndInserts(harness.E2ETest):
                 for picture in pictures:
                     self.assertIn("TEXT", block_contents(doc, picture.name), out)
                 # The saved drawing opens in another process with the same blocks.
-                out, doc = self.suite(["_regen"], ["--open", self.drive(f"host{i}.dwg")], name="open.scr")
+                out, doc = self.run_script(["_regen"], ["--open", self.drive(f"host{i}.dwg")], name="open.scr")
                 self.assertAuditClean(doc)
                 self.assertEqual(block_contents(doc, "teil"), ["DIMENSION", "INSERT", "LINE"], out)
                 self.assertEqual([e.dxf.name for e in doc.modelspace().query("INSERT")], ["teil"], out)
 
     def test_a_file_inserted_again_uses_its_block_or_with_a_name_redefines_it(self):
         os.makedirs(self.drive("proj"), exist_ok=True)
-        self.suite(["_line", "0,0", "10,0", "", "_saveas", "C:\\proj\\teil.dwg"], name="part.scr")
+        self.run_script(["_line", "0,0", "10,0", "", "_saveas", "C:\\proj\\teil.dwg"], name="part.scr")
         insert = lambda how, at: ["_-insert", how, at, "1", "1", "0"]
-        out, doc = self.suite(insert("C:\\proj\\teil.dwg", "0,0") + insert("C:\\proj\\teil.dwg", "0,20") +
-                              ["_saveas", "C:\\host.dwg"])
+        out, doc = self.run_script(insert("C:\\proj\\teil.dwg", "0,0") + insert("C:\\proj\\teil.dwg", "0,20") +
+                                   ["_saveas", "C:\\host.dwg"])
         self.assertNotIn("Unable to insert", out)
         self.assertEqual([e.dxf.insert[1] for e in doc.modelspace().query("INSERT")], [0, 20], out)
         # The part changes; the drawing that holds it, opened again, keeps its
         # block for the file, and takes the new one when the name is given.
-        self.suite(["_circle", "5,5", "2", "_qsave"], ["--open", self.drive("proj", "teil.dwg")], name="change.scr")
+        self.run_script(["_circle", "5,5", "2", "_qsave"], ["--open", self.drive("proj", "teil.dwg")],
+                        name="change.scr")
         cases = [("C:\\proj\\teil.dwg", ["LINE"]), ("teil=C:\\proj\\teil.dwg", ["CIRCLE", "LINE"])]
         for how, contents in cases:
             with self.subTest(how):
-                out, doc = self.suite(insert(how, "0,40") + ["_line", "0,0", "5,5", ""],
-                                      ["--open", self.drive("host.dwg")], name="again.scr")
+                out, doc = self.run_script(insert(how, "0,40") + ["_line", "0,0", "5,5", ""],
+                                           ["--open", self.drive("host.dwg")], name="again.scr")
                 self.assertNotIn("Unable to insert", out)
                 self.assertNotIn("Unknown command", out)
                 self.assertEqual(block_contents(doc, "teil"), contents, out)

@@ -6,9 +6,7 @@ drawing's file opens in a second process as it was."""
 import os
 
 import harness
-from harness import read_dxf, suite_modules
-
-C = os.path.join("drives", "c")
+from harness import suite_modules
 
 
 class SavesKeepOpenDrawings(harness.E2ETest):
@@ -18,18 +16,8 @@ class SavesKeepOpenDrawings(harness.E2ETest):
         super().setUp()
         self.modules = suite_modules()
 
-    def drive(self, *parts):
-        return os.path.join(self.root, C, *parts)
-
-    def suite(self, lines, extra=(), name="s.scr"):
-        """Runs a script with the whole suite; the output and the drawing as DXF."""
-        dxf = self.path("out.dxf")
-        r = self.cvhost(self.modules + list(extra) + ["--script", self.script(name, lines), "--dxf", dxf])
-        self.assertRan(r)
-        return r.stdout, read_dxf(dxf)
-
     def test_no_save_or_export_replaces_the_file_of_an_open_drawing(self):
-        self.suite(["_circle", "5,5", "2", "_saveas", "C:\\A.dwg"], name="a.scr")
+        self.run_script(["_circle", "5,5", "2", "_saveas", "C:\\A.dwg"], name="a.scr")
         with open(self.drive("A.dwg"), "rb") as f:
             before = f.read()
         new = ["_new", ".", "_line", "0,0", "10,0", ""]
@@ -61,28 +49,28 @@ class SavesKeepOpenDrawings(harness.E2ETest):
                     self.assertEqual(f.read(), before, r.stdout)
                 self.assertFalse(os.path.exists(self.drive("A.bak")), r.stdout)
                 # The drawing reopens in another process as it was saved.
-                out, doc = self.suite([], ["--open", self.drive("A.dwg")], name="open.scr")
+                out, doc = self.run_script([], ["--open", self.drive("A.dwg")], name="open.scr")
                 self.assertEqual([e.dxftype() for e in doc.modelspace()], ["CIRCLE"], out)
 
     def test_suite_writes_never_replace_the_file_of_an_open_drawing(self):
         # Two drawings saved, then open in one session beside a new one, from
         # which the suite writes its cut and a contour onto their files.
-        self.suite(["_circle", "5,5", "2", "_saveas", "C:\\A.dwg"], name="a.scr")
-        self.suite(["_circle", "5,5", "3", "_saveas", "C:\\temp\\CandP.dwg"], name="c.scr")
+        self.run_script(["_circle", "5,5", "2", "_saveas", "C:\\A.dwg"], name="a.scr")
+        self.run_script(["_circle", "5,5", "3", "_saveas", "C:\\temp\\CandP.dwg"], name="c.scr")
         files = [self.drive("A.dwg"), self.drive("temp", "CandP.dwg")]
         before = []
         for path in files:
             with open(path, "rb") as f:
                 before.append(f.read())
-        out, _ = self.suite(["_open", "C:\\temp\\CandP.dwg",
-                             "_new", ".",
-                             "_line", "2,2", "8,2", "",
-                             "_line", "20,0", "30,0", "",
-                             "cv 1000 52 arg", "0,0", "10,10", "1,1",
-                             '(setq cv_contourFile "C:/A.dwg")',
-                             "cv 1000 5 arg", "25,0", "^C",
-                             "cv 1000 1001 arg", "20,0", "Ja"],
-                            ["--open", self.drive("A.dwg")])
+        out, _ = self.run_script(["_open", "C:\\temp\\CandP.dwg",
+                                  "_new", ".",
+                                  "_line", "2,2", "8,2", "",
+                                  "_line", "20,0", "30,0", "",
+                                  "cv 1000 52 arg", "0,0", "10,10", "1,1",
+                                  '(setq cv_contourFile "C:/A.dwg")',
+                                  "cv 1000 5 arg", "25,0", "^C",
+                                  "cv 1000 1001 arg", "20,0", "Ja"],
+                                 ["--open", self.drive("A.dwg")])
         for shown, title in [("C:/A.dwg", "A.dwg"), ("c:/temp/CandP.dwg", "CandP.dwg")]:
             self.assertIn(f"** {shown} is the file of the drawing {title}, which is open in this session: "
                           "it is not replaced. **", out)
@@ -92,7 +80,7 @@ class SavesKeepOpenDrawings(harness.E2ETest):
             self.assertFalse(os.path.exists(path[:-4] + ".bak"), path)
         # Each reopens in another process as it was saved.
         for path, radius in zip(files, [2, 3]):
-            _, doc = self.suite([], ["--open", path], name="open.scr")
+            _, doc = self.run_script([], ["--open", path], name="open.scr")
             self.assertEqual([(e.dxftype(), e.dxf.radius) for e in doc.modelspace()], [("CIRCLE", radius)])
 
 

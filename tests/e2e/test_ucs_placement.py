@@ -5,7 +5,6 @@ the world, carried by the UCS (parts with their filled faces and region
 heights, symbols turned by the picked direction, texts in the UCS plane)."""
 
 import math
-import os
 
 import harness
 from harness import suite_modules
@@ -84,13 +83,6 @@ class UcsPlacement(harness.E2ETest):
     def setUp(self):
         super().setUp()
         self.modules = suite_modules()
-
-    def symbol_drawing(self):
-        """A symbol drawing of two lines, its base at its origin; its host path."""
-        dwg = os.path.join(self.root, "drives", "c", "temp", "sym.dwg")
-        os.makedirs(os.path.dirname(dwg), exist_ok=True)
-        self.session("symbol", ["_line", "0,0", "8,0", "8,3", ""], save=dwg)
-        return "C:\\temp\\sym.dwg"
 
     def test_placing_commands_in_a_ucs_give_the_world_recipe_carried_by_it(self):
         symbol = self.symbol_drawing()

@@ -10,8 +10,6 @@ import shutil
 import harness
 from harness import read_dxf, suite_modules
 
-C = os.path.join("drives", "c")
-
 
 def drawn(doc):
     """What model space shows, as comparable text: each entity's kind, its
@@ -63,16 +61,6 @@ class SuiteUndoTest(harness.E2ETest):
         super().setUp()
         self.modules = suite_modules()
 
-    def drive(self, *parts):
-        return os.path.join(self.root, C, *parts)
-
-    def suite(self, lines, extra=()):
-        """Runs a script with the whole suite; the output and the drawing as DXF."""
-        dxf = self.path("out.dxf")
-        r = self.cvhost(self.modules + list(extra) + ["--script", self.script("s.scr", lines), "--dxf", dxf])
-        self.assertRan(r)
-        return r.stdout, read_dxf(dxf)
-
     def states(self, lines, names):
         """Runs the lines with a DXFOUT at each name's place ("@name" in the
         lines); the output and each state's drawing."""
@@ -80,7 +68,7 @@ class SuiteUndoTest(harness.E2ETest):
         script = []
         for line in lines:
             script += ["_dxfout", self.path(f"{self.runs}-{line[1:]}.dxf")] if line.startswith("@") else [line]
-        out, _ = self.suite(script)
+        out, _ = self.run_script(script)
         return out, {name: read_dxf(self.path(f"{self.runs}-{name}.dxf")) for name in names}
 
     def assertStepUndone(self, out, docs, show=drawn):
@@ -110,11 +98,11 @@ class UndoAndChanges(SuiteUndoTest):
         scale = ["cv 1006 0 x", "", "^C"]
         for i, (name, (extra, lines)) in enumerate(cases.items()):
             with self.subTest(name):
-                out, doc = self.suite(lines + ["cv 1006 0 x", "5"] + scale + ["_saveas", f"C:\\b{i}.dwg"], extra)
+                out, doc = self.run_script(lines + ["cv 1006 0 x", "5"] + scale + ["_saveas", f"C:\\b{i}.dwg"], extra)
                 self.assertSuiteData(doc, out)
                 self.assertIn("Maßstab 1:n, n <5.000000>:", out)
                 # The saved drawing keeps the scale and the suite's data.
-                out, doc = self.suite(scale, ["--open", self.drive(f"b{i}.dwg")])
+                out, doc = self.run_script(scale, ["--open", self.drive(f"b{i}.dwg")])
                 self.assertSuiteData(doc, out)
                 self.assertIn("Maßstab 1:n, n <5.000000>:", out)
 
@@ -123,7 +111,7 @@ class UndoAndChanges(SuiteUndoTest):
         count = """(sslength (ssget "_X" '((0 . "LINE"))))"""
         for how in ['(command "_u")', '(command "_undo" "1")']:
             with self.subTest(how):
-                out, doc = self.suite(three + [how, count, "_redo"])
+                out, doc = self.run_script(three + [how, count, "_redo"])
                 self.assertIn(f"Command: {count}\n2\n", out)
                 self.assertNotIn("Nothing to redo", out)
                 self.assertNotIn("Everything has been undone", out)
@@ -143,7 +131,7 @@ class UndoAndChanges(SuiteUndoTest):
         ]
         for answers, replaced, other in cases:
             with self.subTest(answers):
-                out, _ = self.suite(circle + ["WBLOCK", "C:\\keep.dwg"] + answers)
+                out, _ = self.run_script(circle + ["WBLOCK", "C:\\keep.dwg"] + answers)
                 self.assertIn("A drawing with this name already exists.", out)
                 with open(keep, "rb") as f:
                     self.assertEqual(f.read() != before, replaced, out)
@@ -164,8 +152,8 @@ class UndoAndChanges(SuiteUndoTest):
         for name, command in commands.items():
             with self.subTest(name):
                 before, after, undone = (self.path(f"{name}-{state}.dxf") for state in ("before", "after", "undone"))
-                out, redone = self.suite(setup + ["_dxfout", before] + command +
-                                         ["_dxfout", after, "_u", "_dxfout", undone, "_redo"])
+                out, redone = self.run_script(setup + ["_dxfout", before] + command +
+                                              ["_dxfout", after, "_u", "_dxfout", undone, "_redo"])
                 self.assertIn(f"Command: _u\n{name}\n", out)
                 self.assertIn(f"Command: _redo\n{name}\n", out)
                 self.assertNotEqual(drawn(read_dxf(after)), drawn(read_dxf(before)), out)
@@ -198,8 +186,8 @@ class UndoAndChanges(SuiteUndoTest):
         welle = "C:\\Program Files\\Wexmoor\\Corvane 2024\\samples\\welle.tvx"
         circle = ["_circle", "0,0", "5"]
         before, imported, undone = (self.path(f"{state}.dxf") for state in ("before", "imported", "undone"))
-        out, doc = self.suite(circle + ["_dxfout", before, "cv 1001 3 arg", welle, "_dxfout", imported,
-                                        "_u", "_dxfout", undone, "_u"])
+        out, doc = self.run_script(circle + ["_dxfout", before, "cv 1001 3 arg", welle, "_dxfout", imported,
+                                             "_u", "_dxfout", undone, "_u"])
         self.assertIn("Tarvix-Import:", out)
         self.assertGreater(len(read_dxf(imported).modelspace()), len(read_dxf(before).modelspace()), out)
         self.assertIn("Command: _u\nCV\n", out)
@@ -214,9 +202,9 @@ class UndoAndChanges(SuiteUndoTest):
         dimension = ["cv 1000 24 x", "100,100", "150,100", "125,130", "^C"]
         move = ["_move", "100,75", "", "0,0", "10,0"]
         states = {state: self.path(f"{state}.dxf") for state in ("line", "dimensioned", "moved", "undone", "redone")}
-        out, doc = self.suite(line + ["_dxfout", states["line"]] + dimension + ["_dxfout", states["dimensioned"]] +
-                              move + ["_dxfout", states["moved"], "_undo", "1", "_dxfout", states["undone"],
-                                      "_redo", "_dxfout", states["redone"], "_u", "_u"])
+        out, doc = self.run_script(line + ["_dxfout", states["line"]] + dimension + ["_dxfout", states["dimensioned"]] +
+                                   move + ["_dxfout", states["moved"], "_undo", "1", "_dxfout", states["undone"],
+                                           "_redo", "_dxfout", states["redone"], "_u", "_u"])
         shown = {state: drawn(read_dxf(path)) for state, path in states.items()}
         self.assertNotEqual(shown["moved"], shown["dimensioned"], out)
         self.assertEqual(shown["undone"], shown["dimensioned"], out)
@@ -254,7 +242,7 @@ class UndoAndChanges(SuiteUndoTest):
         ]
         for name, script, left, shown in cases:
             with self.subTest(name):
-                out, doc = self.suite(script)
+                out, doc = self.run_script(script)
                 self.assertIn(shown, out)
                 self.assertEqual(len(doc.modelspace().query("LINE")), left, out)
                 self.assertNotIn("Unknown command", out)
@@ -262,10 +250,10 @@ class UndoAndChanges(SuiteUndoTest):
     def test_a_change_from_the_group_editor_is_one_named_step(self):
         editor = "Corvane 2024  Gruppeneditor"
         renamed, undone = self.path("renamed.dxf"), self.path("undone.dxf")
-        out, doc = self.suite(["_circle", "50,50", "10", "_line", "0,0", "100,0", "",
-                               "cv 1002 7 arg", "^C", "cv 1002 2 arg", "Motor", "^C",
-                               "UIACTION", editor, "expand 200 0", "UIACTION", editor, "rename 200 0/0 Antrieb",
-                               "_dxfout", renamed, "_u", "_dxfout", undone, "_u", "_u", "_u", "_u"])
+        out, doc = self.run_script(["_circle", "50,50", "10", "_line", "0,0", "100,0", "",
+                                    "cv 1002 7 arg", "^C", "cv 1002 2 arg", "Motor", "^C",
+                                    "UIACTION", editor, "expand 200 0", "UIACTION", editor, "rename 200 0/0 Antrieb",
+                                    "_dxfout", renamed, "_u", "_dxfout", undone, "_u", "_u", "_u", "_u"])
 
         def groups(drawing):
             return list(drawing.rootdict["CV_ROOTGROUP_DICT"].keys())

@@ -39,7 +39,7 @@ class UndoAroundTheClipboard(SuiteUndoTest):
         for line in lines:
             script += ["_dxfout", self.path(f"{line[1:]}.dxf")] if line.startswith("@") else [line]
         os.makedirs(os.path.dirname(saved), exist_ok=True)
-        out, _ = self.suite(script, extra=["--save", saved])
+        out, _ = self.run_script(script, extra=["--save", saved])
         docs = {name: harness.read_dxf(self.path(f"{name}.dxf")) for name in names}
         state = {name: shown(doc) for name, doc in docs.items()}
         # The edit replaced the part's block; the copy changed nothing.
