@@ -130,6 +130,28 @@ class CornersWithoutCorner(harness.E2ETest):
                                      sorted(tuple((float(x), float(y)) for x, y in s) for s in segments), out)
                     self.assertEqual(arcs(doc), sorted(tuple(float(c) for c in a) for a in made), out)
 
+    def test_a_corner_refused_in_a_tilted_ucs_leaves_the_lines_exactly(self):
+        # Two parallel lines in a UCS turned about X, a suite dimension on the
+        # first; the host's chamfer and fillet of them are refused. The lines
+        # stay exactly as drawn, so the dimension has nothing to follow: the
+        # next command is no undo step of its own, and one U after it takes
+        # back the refused command's distances.
+        def drawing(first, second):
+            return ["_ucs", "_x", "30", "_line", *first, "", "_line", *second, "",
+                    "cv 1000 24 x", *first, "250,100", "^C"]
+        cases = [("chamfer", drawing(["295,130", "195,120"], ["295.199,128.010", "195.199,118.010"]),
+                  ["_chamfer", "_d", "2", "2", "245,125", "245.199,123.010"], "Lines are parallel.", "$CHAMFERA"),
+                 ("fillet", drawing(["3.3,1.7", "13.9,2.9"], ["24.5,4.1", "35.1,5.3"]),
+                  ["_fillet", "_r", "2", "8.6,2.3", "29.8,4.7"], "Lines are collinear.", "$FILLETRAD")]
+        for what, lines, command, message, setting in cases:
+            with self.subTest(what):
+                after, undone = self.path(what + "-after.dxf"), self.path(what + "-undone.dxf")
+                out, old, doc = self.before_and_after(lines, command + ["_dxfout", after, "_u", "_dxfout", undone])
+                self.assertIn(message, out)
+                self.assertEqual(points(read_dxf(after)), points(old), out[-2000:])
+                self.assertIn("Command: _u\n" + what.upper() + "\n", out)
+                self.assertEqual(read_dxf(undone).header.get(setting), 0.0)
+
     def test_fillet_touching_an_arc_at_its_end(self):
         """A fillet whose touching point on an arc lies on the arc's far end
         (exactly, or as near as typed points give it) would leave nothing

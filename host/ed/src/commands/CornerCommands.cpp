@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "db/AcDbArc.h"
@@ -234,12 +235,25 @@ private:
                 if (ent) ent->close();
             return (this->*work)();
         }
+        // What the curves were: a corner that cannot be made leaves them
+        // exactly so, not as turned there and back.
+        std::unique_ptr<AcRxObject> before[2];
         for (int i = 0; i < 2; ++i) {
+            before[i].reset(ents[i]->clone());
             ents[i]->transformBy(ucs.toUcsMatrix());
             ents[i]->close();
             m_picks[i].point = ucs.toUcs(m_picks[i].point);
         }
         const bool ok = (this->*work)();
+        if (!ok && before[0] && before[1]) {
+            for (int i = 0; i < 2; ++i) {
+                AcDbEntity* ent = nullptr;
+                if (acdbOpenObject(ent, m_picks[i].id, AcDb::kForWrite) != Acad::eOk) continue;
+                ent->copyFrom(before[i].get());
+                ent->close();
+            }
+            return false;
+        }
         std::vector<AcDbObjectId> back = {m_picks[0].id, m_picks[1].id};
         if (!m_made.isNull()) back.push_back(m_made);
         for (const AcDbObjectId& id : back) {
