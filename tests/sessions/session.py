@@ -155,9 +155,9 @@ class Session:
         aimed = tuple(made.picked) if made is not None and made.picked and not picked else ()
         self.failures.append(Failure(invariant, step, what, known.matches(invariant, self.done, what), picked, aimed))
 
-    def compare(self, invariant, i, expected, actual, what):
+    def compare(self, invariant, i, expected, actual, what, ignore=()):
         self.checks += 1
-        diffs = drawing.differences(expected, actual)
+        diffs = drawing.differences(expected, actual, ignore=ignore)
         if diffs:
             self.fail(invariant, i, f"{what}: " + "; ".join(diffs[:6]) + (" ..." if len(diffs) > 6 else ""))
 
@@ -479,6 +479,7 @@ class Session:
         # chains that keep a member stay. What the links of the reopened
         # drawing hold is checked there.
         dead = set()
+        moved = ()
         if whole:
             dead = {f"{h:X}" for h, link in cvdwg.dimension_links(whole).items()
                     if link[-1] is True or (link[0] == "ent" and not link[1])
@@ -490,7 +491,13 @@ class Session:
             # their last member was erased or made part of another group),
             # with a report: the purge's own work, no loss. The keys of the
             # groups that stay are kept.
-            current = drawing.without(current, dead | purged_groups(current, cvdwg.groups(whole)))
+            purged = purged_groups(current, cvdwg.groups(whole))
+            current = drawing.without(current, dead | purged)
+            # What the purge removes no longer counts in the drawing's
+            # extents (an origin marker copied far off is a group of its own):
+            # they are the opened drawing's to say.
+            if purged:
+                moved = ("$EXTMIN", "$EXTMAX")
         dwg = self.path(f"saved{self.reopens}.dwg")
         out = self.host.run(["_saveas", dwg])
         self.host.close()
@@ -504,10 +511,12 @@ class Session:
             written, _, _ = self.export()
             written = drawing.without(written, dead)
             self.host.close()
-            self.compare("files", i, current, written, "the drawing written with WBLOCK * and opened differs")
+            self.compare("files", i, current, written, "the drawing written with WBLOCK * and opened differs",
+                         ignore=moved)
         self.start(dwg)
         opened, dxf, text = self.export()
-        self.compare("files", i, current, drawing.without(opened, dead), "the drawing saved and opened again differs")
+        self.compare("files", i, current, drawing.without(opened, dead), "the drawing saved and opened again differs",
+                     ignore=moved)
         doc = self.check_drawing(i, dxf, text)
         return opened, doc
 

@@ -203,6 +203,19 @@ class PlantedFaults(Base):
         group = Step("cv group", ["cv 1000 5 x", "-100,0", "^C", "cv 1002 2 arg", "Teil1", "^C"], undos=2)
         self.assertEqual(self.session([circle, group, group, REOPEN]).failures, [])
         self.assertFails(self.session([circle, group, group, REOPEN], on_saved=drop_first_member), "files")
+        # A joint's part lifted, its origin marker moved off and copied
+        # further: the copy is a group of its own, purged with the drawing's
+        # extents shrinking.
+        joint = Step("joint", ["(C:fKelmonda)", "select libralist 1", "select sizelist 1", "select screwlist 1",
+                               "press butt1", "ok", "95,215", "100,200", "300,300"], place=True)
+        level = Step("part level", ["(C:fKelmondaProp)", "86.262172,210.471777", "set regionedb 2", "ok"])
+        arc = Step("cv arc3", ["cv 1000 16 x", "100,200", "400,200", "200,0", "^C"])
+        origin = Step("palette origin", ["UIACTION", PALETTE, "expand 200 0", "UIACTION", PALETTE,
+                                         "rclick 200 0/Schraubverbindung", "choose 32789", "395,95", "^C"])
+        copy = Step("COPY", ["_copy", "395,95", "", "0,0", "65,-5", ""])
+        s = self.session([joint, level, arc, origin, copy, REOPEN])
+        self.assertEqual(s.failures, [])
+        self.assertEqual(len(s.done), 6)
 
     def test_files_pass_on_the_chain_the_opening_purges_and_fail_on_a_chain_lost(self):
         # A copy of a chain's member gets a chain of its own; the copy erased,
