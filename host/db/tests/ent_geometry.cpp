@@ -70,6 +70,13 @@ TEST(DbEntGeometry, IntersectionsBetweenKinds) {
          [] { return line(0, 1, 10, 1); },
          AcDb::kExtendBoth,
          {}},
+        // The two pieces of a divided line after a turned copy: in one line
+        // but for rounding, meeting end to end.
+        {"line-line in one line but for rounding",
+         [] { return line(78.404672736408372, 111.43065453809027, -36.160189933699556, 136.05061069928826); },
+         [] { return line(192.96953540651629, 86.810698376892276, 78.404672736408372, 111.43065453809027); },
+         AcDb::kExtendBoth,
+         {}},
         {"line-circle",
          [] { return line(-10, 0, 10, 0); },
          [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 2.0); },

@@ -81,7 +81,11 @@ void segSeg(const CurvePiece& a, const CurvePiece& b, std::vector<PairHit>& out)
     const AcGeVector3d w = a.c - b.c;
     const double aa = a.u.dotProduct(a.u), bb = a.u.dotProduct(b.u), cc = b.u.dotProduct(b.u);
     const double d = a.u.dotProduct(w), e = b.u.dotProduct(w);
-    const double den = aa * cc - bb * bb;
+    // |u x v|^2 rather than aa * cc - bb * bb: the same value, but the
+    // difference loses all its digits for lines that are parallel but for
+    // rounding (collinear pieces of one line, moved copies), which would
+    // then cross wherever the rounding puts them.
+    const double den = a.u.crossProduct(b.u).lengthSqrd();
     if (den <= 1e-20 * aa * cc) return; // parallel: no single crossing
     const double s = (bb * e - cc * d) / den;
     const double r = (aa * e - bb * d) / den;
