@@ -10,6 +10,26 @@ import harness
 from test_kelmonda_groups import BOLTED, ELEM, JOINT, PART, GroupsTest, markers, midpoint, segments, setup
 
 
+def groups_around(doc, entity):
+    """The names of the suite's groups that hold the entity, its own first
+    and then each one around it ("" for none)."""
+    db = doc.entitydb
+    names = []
+    records = [db.get(r) for r in (entity.reactors.get() if entity.reactors else [])]
+    record = next((r for r in records if r is not None and "GROUP" in r.dxftype().upper()), None)
+    group = db.get(record.dxf.owner) if record is not None else None
+    for _ in range(64):
+        parent = db.get(group.dxf.owner) if group is not None else None
+        if parent is None or parent.dxftype() != "DICTIONARY":
+            break
+        key = next((k for k, v in parent.items() if getattr(v, "dxf", None) and v.dxf.handle == group.dxf.handle), "")
+        if not key.startswith("$CV$"):
+            break
+        names.append(key[8:])
+        group = parent
+    return names
+
+
 class KelmondaGroupEdits(GroupsTest):
     prefix = "cv-e2e-kelmonda-group-edits-"
 
@@ -113,6 +133,27 @@ class KelmondaGroupEdits(GroupsTest):
                 _, before = self.drawing(setup_lines, "before")
                 out, after = self.drawing(setup_lines + step + ["_u"], "after")
                 self.assertEqual(state(after), state(before), out[-3000:])
+
+    def test_a_joint_block_edited_in_a_users_group_stays_in_it_across_a_save(self):
+        # The joint made a block, that block made the group "Teil1", then
+        # edited by the plug-in's pick or the suite's group edit: the new
+        # joint takes the old one's place in "Teil1", which therefore is not
+        # left empty and purged when the drawing is opened again.
+        palette = "Corvane 2024  Gruppeneditor"
+        grouped_block = BOLTED + ["UIACTION", palette, "expand 200 0", "UIACTION", palette,
+                                  "rclick 200 0/Schraubverbindung", "choose 32783",
+                                  "cv 1000 5 x", "0,0", "^C", "cv 1002 2 arg", "Teil1", "^C"]
+        edits = [("the plug-in's edit", ["(C:fKelmondaEdit)", "0,0", "select sizelist 2", "ok"]),
+                 ("the group edit", ["cv 1000 101 x", "0,0", "select sizelist 2", "ok", "^C"])]
+        for name, edit in edits:
+            with self.subTest(name):
+                saved = self.path("edited.dwg")
+                out, _ = self.drawing(grouped_block + edit, "edited", save=saved)
+                self.assertIn("Joint-Editor", out)
+                out, after = self.drawing([], "reopened", open_file=saved)
+                joints = [e for e in after.modelspace().query("INSERT") if e.has_xdata(JOINT)]
+                self.assertEqual(len(joints), 1, out[-3000:])
+                self.assertIn("Teil1", groups_around(after, joints[0]), out[-3000:])
 
     def test_a_plain_line_is_no_part_to_edit(self):
         out, after = self.drawing(["_line 0,0 50,0 ", "(C:fKelmondaEdit)", "20,0", "(C:fKelmondaProp)", "20,0"])

@@ -662,9 +662,14 @@ def joint_entities(doc):
     """The handles of the entities of bolted joints: with the suite loaded a
     joint is a group (its marker carries the joint's record) with a group
     for each of its parts below it; every member of those groups, markers
-    included."""
+    included. A joint made a block is one block reference carrying the
+    record: that reference alone. It may be a member of a user's group, but
+    that group is no joint: its origin marker and its other members are not
+    the joint's, and the joint's edit on them finds no joint (the marker of
+    a user's group moved off the joint stands where no joint is)."""
     db = doc.entitydb
     records = set()
+    blocks = set()
 
     def walk(d, depth=0):
         for _key, value in d.items():
@@ -676,10 +681,14 @@ def joint_entities(doc):
     for e in doc.modelspace().query("INSERT"):
         if not e.has_xdata(JOINT_APP):
             continue
+        # A group's origin marker references one of the suite's group blocks.
+        if not e.dxf.name.upper().startswith("CV_GRP"):
+            blocks.add(e.dxf.handle)
+            continue
         for r in e.reactors.get() if e.reactors else []:
             record = db.get(r)
             owner = db.get(record.dxf.owner) if record is not None else None
             if owner is not None and owner.dxftype() == "DICTIONARY":
                 walk(owner)
-    return {e.dxf.handle for e in doc.modelspace()
-            if e.reactors and records.intersection(e.reactors.get())}
+    return blocks | {e.dxf.handle for e in doc.modelspace()
+                     if e.reactors and records.intersection(e.reactors.get())}

@@ -793,6 +793,30 @@ class BoltedJoints(Base):
                  Step("joint edit", ["(C:fKelmondaEdit (entlast))"] + choices)]
         self.assertEqual(self.session([turned, joint] + edits).failures, [])
 
+    def test_the_origin_marker_of_a_users_group_around_a_joint_block_is_no_joint(self):
+        # The joint made a block, that block made the user's group "Teil1",
+        # whose origin is then moved in a turned UCS: the new marker stands
+        # where no joint is, and the joint's edit there rightly finds none:
+        # only the joint's block reference is offered as a joint pick.
+        joint = Step("joint", ["(C:fKelmonda)", "select libralist 1", "select sizelist 0", "select screwlist 1",
+                               "press butt5", "ok", "110,245", "110,245,20"])
+        to_block = Step("palette group block", ["UIACTION", PALETTE, "expand 200 0", "UIACTION", PALETTE,
+                                                "rclick 200 0/Schraubverbindung", "choose 32783"])
+        origin = Step("cv group origin", ["cv 1000 92 x", "169.662507,208.181732", "144.662507,228.181732", "^C"])
+        steps = [joint, to_block, grouped("110,245", "Teil1"), Step("UCS Z", ["_ucs", "_z", "15"]), origin]
+        s = self.session(steps)
+        self.assertEqual(s.failures, [])
+        last = sorted(f for f in os.listdir(s.dir) if re.fullmatch(r"s\d+\.dxf", f))[-1]
+        doc = ezdxf.readfile(s.path(last))
+        world = s.world_of(doc)
+        inserts = {e.dxf.handle: e for e in doc.modelspace().query("INSERT")}
+        marker = [h for h, e in inserts.items() if e.dxf.name.upper().startswith("CV_GRP")]
+        block = [h for h, e in inserts.items() if e.has_xdata(drawing.JOINT_APP)]
+        self.assertEqual(len(marker), 1)
+        self.assertEqual(world.joints, set(block))
+        at = joint_pick(random.Random(1), world)
+        self.assertEqual(at, "169.662507,208.181732")
+
 
 class Shrinker(Base):
     def test_a_long_failing_session_shrinks_to_the_step_that_matters(self):

@@ -8,7 +8,10 @@
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/CvGroup.h"
 #include "cvacaddb/GroupManager.h"
+#include "cvacaddb/KelmondaNames.h"
+#include "db/AcDbBlockReference.h"
 #include "db/AcDbEntity.h"
+#include "db/AcDbSymbolTable.h"
 
 namespace {
 
@@ -19,6 +22,30 @@ AcadDb* CurrentAcadDbOf(const AcDbDatabase* db) {
     if (!db || !DoesAcadDbExist(nullptr)) return nullptr;
     AcadDb* adb = TheAcadDb(nullptr);
     return adb && adb->GetAcDbDatabase() == db ? adb : nullptr;
+}
+
+// A reference of a placed variant part: its block's name begins with the
+// plug-in's part block prefix.
+bool IsPlacedPartReference(const AcDbObject* obj) {
+    const AcDbBlockReference* ref = AcDbBlockReference::cast(obj);
+    if (!ref) return false;
+    AcDbBlockTableRecord* block = nullptr;
+    if (acdbOpenObject(block, ref->blockTableRecord(), AcDb::kForRead) != Acad::eOk) return false;
+    const ACHAR* name = nullptr;
+    block->getName(name);
+    const bool part = name && std::wcsncmp(name, kKelmondaBlockPrefix, kKelmondaBlockPrefixLength) == 0;
+    block->close();
+    return part;
+}
+
+// The member record of the suite's group the entity belongs to (null for none).
+AcDbObjectId GroupRecordOf(const AcDbObject* obj) {
+    AcRxClass* groupClass = CvGroup::desc();
+    for (const AcDbObjectId& reactor : obj->getPersistentReactors()) {
+        AcRxClass* cls = reactor.isNull() ? nullptr : reactor.objectClass();
+        if (cls && groupClass && cls->isDerivedFrom(groupClass)) return reactor;
+    }
+    return AcDbObjectId();
 }
 
 } // namespace
@@ -59,6 +86,11 @@ void DatabaseReactor::objectErased(const AcDbDatabase* db, const AcDbObject* obj
         return;
     }
     if (erased) TheGroupMgr(nullptr)->RemoveFromNewEntities(obj->objectId());
+    if (erased && m_watchPartEdit && m_partEditRecord.isNull() && IsPlacedPartReference(obj)) {
+        const AcDbObjectId record = GroupRecordOf(obj);
+        const AcDbObjectId group = record.isNull() ? AcDbObjectId() : TheGroupMgr(nullptr)->GetGroupOfRecord(record);
+        if (!group.isNull() && group != TheGroupMgr(nullptr)->GetRootGroupDictId()) m_partEditRecord = record;
+    }
     if (!erased || !m_modes.collectExploded) return;
     // An entity is exploded: its pieces were appended, then it is erased.
     AcRxClass* groupClass = CvGroup::desc();
@@ -91,6 +123,18 @@ void DatabaseReactor::ApplyScaleToAppended() {
     }
     // A fresh array gives the storage of a long list back.
     m_appended = AcDbObjectIdArray(kAppendedRoom, kAppendedGrowth);
+}
+
+void DatabaseReactor::BeginPartEdit() {
+    m_watchPartEdit = true;
+    m_partEditRecord.setNull();
+}
+
+AcDbObjectId DatabaseReactor::EndPartEdit() {
+    m_watchPartEdit = false;
+    const AcDbObjectId record = m_partEditRecord;
+    m_partEditRecord.setNull();
+    return record;
 }
 
 void DatabaseReactor::BeginExplode() {

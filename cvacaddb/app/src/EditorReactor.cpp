@@ -9,6 +9,7 @@
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvGroup.h"
 #include "cvacaddb/CvMessages.h"
 #include "cvacaddb/DatabaseReactor.h"
 #include "cvacaddb/DimReactorPasses.h"
@@ -274,6 +275,7 @@ void EditorReactor::lispWillStart(const ACHAR* firstLine) {
     m_lispActive = true;
     if (!IsLisp(firstLine, kKmdPlace) && !IsLisp(firstLine, kKmdEdit)) return;
     m_kmdRunning = true;
+    if (IsLisp(firstLine, kKmdEdit) && HaveDocument()) TheDatabaseReactor()->BeginPartEdit();
     // A second start before the end would leave the first input reactor
     // registered and lost: it goes first.
     delete m_kmdInputReactor;
@@ -286,9 +288,30 @@ void EditorReactor::EndKmdCommand(bool makeGroup) {
     m_kmdRunning = false;
     delete m_kmdInputReactor;
     m_kmdInputReactor = nullptr;
-    if (!makeGroup || !HaveDocument()) return;
+    if (!HaveDocument()) return;
+    // The user's group that held the edited part's block reference.
+    const AcDbObjectId home = TheDatabaseReactor()->EndPartEdit();
+    if (!makeGroup) return;
     const bool convert = TheCorvaneVars(AcDb::kForRead)->GetKMD2GroupMode(true) != 0;
-    TheGroupMgr()->CreateKMDGroup(convert);
+    GroupManager* groups = TheGroupMgr();
+    const AcDbObjectId group = home.isNull() ? AcDbObjectId() : groups->GetGroupOfRecord(home);
+    const AcDbObjectId actual = groups->GetActualGroupDictId();
+    if (group.isNull() || group == actual) {
+        groups->CreateKMDGroup(convert);
+        return;
+    }
+    // The part that replaces it takes its place there, as a group made
+    // while that group is the actual one, or as its block reference.
+    const AcDbObjectId part = groups->GetLastNewEntity();
+    groups->SetNewActualGroup(group, false);
+    groups->CreateKMDGroup(convert);
+    groups->SetNewActualGroup(actual, false);
+    if (convert || part.isNull() || part != groups->GetLastNewEntity()) return;
+    CvGroup* record = nullptr;
+    if (acdbOpenObject(record, home, AcDb::kForWrite) != Acad::eOk) return;
+    const bool added = record->AddMember(part) == Acad::eOk;
+    record->close();
+    if (added) groups->RemoveFromNewEntities(part);
 }
 
 void EditorReactor::lispEnded() {

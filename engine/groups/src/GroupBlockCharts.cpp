@@ -207,6 +207,10 @@ int ActionEditKMDGroup::Perform(InputData* input) {
         AcDbObjectIdArray replaced;
         if (IsVariantPartReference(first)) {
             target = first;
+            // A part's block reference inside a group the user made around
+            // it: the part that replaces it goes back there.
+            home = groups->GetGroup(first);
+            if (home == groups->GetRootGroupDictId()) home.setNull();
             AcDbBlockReference* ref = nullptr;
             if (acdbOpenObject(ref, first, AcDb::kForRead) == Acad::eOk) {
                 replaced.append(ref->blockTableRecord());
@@ -242,12 +246,18 @@ int ActionEditKMDGroup::Perform(InputData* input) {
             // a cancelled or failed edit the converted part is a group again,
             // at its size.
             const AcDbObjectId after = groups->GetLastNewEntity();
-            ActualGroupFor actual(groups, converted ? home : AcDbObjectId());
+            ActualGroupFor actual(groups, home);
             if (!after.isNull() && after != before) {
                 // The dimensions on the part go to the part that replaced it.
                 if (converted) groups->HandOverPartLinks(target, after);
                 groups->CreateKMDGroup(converted);
                 groups->EraseUnusedBlocks(replaced);
+                // A block reference stays one: it joins the group itself.
+                if (!converted && !home.isNull()) {
+                    AcDbObjectIdArray part;
+                    part.append(after);
+                    if (groups->AssignEntitiesToGroup(part, home) == Acad::eOk) groups->RemoveFromNewEntities(after);
+                }
             } else if (converted)
                 groups->BlockRef2Group(target);
         }

@@ -57,6 +57,12 @@ public:
     // since they replace it there, and stops.
     void BeginExplode();
     void EndExplode();
+    // While the variant-parts plug-in edits a part: the member record of the
+    // group (other than the root) that held the placed part's block
+    // reference the edit erased, so that the part that replaces it goes
+    // there. The end gives the record (null when there was none) and stops.
+    void BeginPartEdit();
+    AcDbObjectId EndPartEdit();
 
 private:
     // Pieces appended since the last erase, and the pieces that replace an
@@ -69,6 +75,8 @@ private:
     AcDbObjectIdArray m_appended;
     AcDbObjectIdArray m_piecesSinceErase;
     std::vector<Replaced> m_replaced;
+    bool m_watchPartEdit = false;
+    AcDbObjectId m_partEditRecord;
 };
 
 // The current document's database reactor; stops the host with
