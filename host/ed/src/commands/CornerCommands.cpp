@@ -10,7 +10,9 @@
 // length CHAMFERC along the first line and the angle CHAMFERD from it;
 // parallel lines have no corner and are refused. A radius or distance that
 // would move a line's or an arc's end onto or past its far end is refused
-// and nothing changes.
+// and nothing changes. A pick on the corner itself keeps each curve's own
+// length, so curves that already meet there stay as they are; a fillet
+// where two curves touch would be of nothing and is refused.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -60,8 +62,11 @@ void lineCircle(const AcGePoint3d& p, const AcGeVector3d& d, const AcGePoint3d& 
     if (rho < 0) return;
     const AcGePoint3d f = p + d * flat(c - p).dotProduct(d);
     const double h2 = rho * rho - flat(c - f).lengthSqrd();
-    if (h2 < -1e-9 * std::max(1.0, rho * rho)) return;
-    const double h = std::sqrt(std::max(0.0, h2));
+    // Within the tolerance either way the line touches the circle: the
+    // root of a hair's h2 would part its one point into two.
+    const double least = 1e-9 * std::max(1.0, rho * rho);
+    if (h2 < -least) return;
+    const double h = h2 <= least ? 0.0 : std::sqrt(h2);
     out.push_back(f + d * h);
     if (h > 0) out.push_back(f - d * h);
 }
@@ -75,8 +80,9 @@ void circleCircle(const AcGePoint3d& c1, double r1, const AcGePoint3d& c2, doubl
     if (dist < 1e-12) return;
     const double a = (r1 * r1 - r2 * r2 + dist * dist) / (2 * dist);
     const double h2 = r1 * r1 - a * a;
-    if (h2 < -1e-9 * std::max(1.0, r1 * r1)) return;
-    const double h = std::sqrt(std::max(0.0, h2));
+    const double least = 1e-9 * std::max(1.0, r1 * r1);
+    if (h2 < -least) return;
+    const double h = h2 <= least ? 0.0 : std::sqrt(h2);
     const AcGeVector3d u = v / dist, n(-u.y, u.x, 0);
     out.push_back(c1 + u * a + n * h);
     if (h > 0) out.push_back(c1 + u * a - n * h);
@@ -301,19 +307,32 @@ private:
         return d;
     }
 
+    // Whether a pick lies on the corner t itself (as near as typed points
+    // give it), so it shows no side of t.
+    static bool pickedAtCorner(const AcGePoint3d& pick, const AcGePoint3d& t, double length) {
+        const double scale = std::max({1.0, length, std::fabs(t.x), std::fabs(t.y)});
+        return filletgeo::flat(pick - t).length() <= 1e-6 * scale;
+    }
+
     // For a line: how far its ends lie beyond t on the kept side (the side
     // of t away from `other`, the fillet's other touching point; for radius
-    // 0, other = t, the side of the pick). The end with the smaller value
-    // moves to t.
+    // 0, other = t, the side of the pick, and with the pick on t the side
+    // of the line's far end, so a line ending at the corner stays whole).
+    // The end with the smaller value moves to t.
     static void lineEnds(const AcDbLine* l, const filletgeo::Curve& k, const AcGePoint3d& t,
                          const AcGePoint3d& other, double& ts, double& te) {
         const AcGeVector3d away = filletgeo::flat(t - other);
         const double tt = filletgeo::flat(t - k.p).dotProduct(k.d);
-        const double toward =
-            away.length() < 1e-12 ? filletgeo::flat(k.pick - k.p).dotProduct(k.d) - tt : away.dotProduct(k.d);
+        const double s0 = filletgeo::flat(l->startPoint() - k.p).dotProduct(k.d) - tt,
+                     e0 = filletgeo::flat(l->endPoint() - k.p).dotProduct(k.d) - tt;
+        double toward = away.dotProduct(k.d);
+        if (away.length() < 1e-12)
+            toward = pickedAtCorner(k.pick, t, l->startPoint().distanceTo(l->endPoint()))
+                         ? (std::fabs(s0) > std::fabs(e0) ? s0 : e0)
+                         : filletgeo::flat(k.pick - k.p).dotProduct(k.d) - tt;
         const double side = toward >= 0 ? 1.0 : -1.0;
-        ts = (filletgeo::flat(l->startPoint() - k.p).dotProduct(k.d) - tt) * side;
-        te = (filletgeo::flat(l->endPoint() - k.p).dotProduct(k.d) - tt) * side;
+        ts = s0 * side;
+        te = e0 * side;
     }
 
     // Whether a line keeps a part when its end moves to t: false when its
@@ -348,11 +367,16 @@ private:
                 const double sweep = filletgeo::ccw(from, to);
                 return (AcGe::kTwoPi - sweep) * k.r <= least ? 0.0 : sweep;
             };
+            // A pick on t itself holds both; of a t at an end the arc's own
+            // length is kept then.
             const double ap = filletgeo::angleOf(k.p, k.pick);
             const double sweepA = sweepTo(at, e), sweepB = sweepTo(s, at);
-            const bool holdsA = filletgeo::ccw(at, ap) <= sweepA, holdsB = filletgeo::ccw(s, ap) <= sweepB;
+            const bool onT = pickedAtCorner(k.pick, t, k.r * filletgeo::ccw(s, e));
+            const bool holdsA = onT || filletgeo::ccw(at, ap) <= sweepA,
+                       holdsB = onT || filletgeo::ccw(s, ap) <= sweepB;
             if (holdsA != holdsB) return holdsA;
-            if (sweepA * k.r <= least || sweepB * k.r <= least) return sweepA > sweepB;
+            const double end = onT ? std::max(least, 1e-6 * std::max(1.0, k.r)) : least;
+            if (sweepA * k.r <= end || sweepB * k.r <= end) return sweepA > sweepB;
             return sweepA <= sweepB;
         }
         // The arc goes on counter-clockwise from t when the fillet leaves t
@@ -451,12 +475,23 @@ private:
         };
         // Of those, the one whose touching points lie on the curves as they
         // are (the fillet in the angle the curves make) before one that
-        // extends them.
+        // extends them. Where the curves touch each other the fillet there
+        // is one of nothing (both touching points on the one point): never
+        // made.
         auto chosen = found.end();
         double off = std::numeric_limits<double>::infinity();
+        bool touching = false;
         for (auto f = found.begin(); f != found.end() && f->score <= tie; ++f) {
+            if (r > 0 && filletgeo::flat(f->t1 - f->t0).length() <= 1e-6 * std::max(1.0, r)) {
+                touching = true;
+                continue;
+            }
             const double d = offCurve(m_picks[0].id, f->t0) + offCurve(m_picks[1].id, f->t1);
             if (d < off - 1e-9 * std::max(1.0, r) && keeps(*f)) chosen = f, off = d;
+        }
+        if (chosen == found.end() && touching) {
+            printLine(L"The objects touch there already.");
+            return false;
         }
         // A touching point on or beyond a line's or an arc's far end:
         // nothing changes.
@@ -566,12 +601,20 @@ private:
         }
         const double s = filletgeo::cross(filletgeo::flat(b0 - a0), db) / filletgeo::cross(da, db);
         const AcGePoint3d x(a0.x + s * da.x, a0.y + s * da.y, a0.z);
-        // Unit directions from the corner toward the kept sides.
-        auto towards = [&](const AcGePoint3d& pick, const AcGeVector3d& d) {
+        // Unit directions from the corner toward the kept sides: the side of
+        // the pick, or with the pick on the corner the side of the line's
+        // far end.
+        auto towards = [&](const AcGePoint3d& pick, const AcGePoint3d& p0, const AcGeVector3d& d) {
             const AcGeVector3d u = d.normal();
-            return filletgeo::flat(pick - x).dotProduct(u) < 0 ? -u : u;
+            double side = filletgeo::flat(pick - x).dotProduct(u);
+            if (pickedAtCorner(pick, x, d.length())) {
+                const double s0 = filletgeo::flat(p0 - x).dotProduct(u);
+                const double e0 = s0 + d.length();
+                side = std::fabs(s0) > std::fabs(e0) ? s0 : e0;
+            }
+            return side < 0 ? -u : u;
         };
-        const AcGeVector3d ua = towards(m_picks[0].point, da), ub = towards(m_picks[1].point, db);
+        const AcGeVector3d ua = towards(m_picks[0].point, a0, da), ub = towards(m_picks[1].point, b0, db);
         AcGePoint3d ta, tb;
         SysVars& sv = SysVars::instance();
         if (sv.integer(L"CHAMMODE") != 0) {
