@@ -88,7 +88,8 @@ void DatabaseReactor::objectErased(const AcDbDatabase* db, const AcDbObject* obj
     if (erased) TheGroupMgr(nullptr)->RemoveFromNewEntities(obj->objectId());
     if (erased && m_watchPartEdit && m_partEditRecord.isNull() && IsPlacedPartReference(obj)) {
         const AcDbObjectId record = GroupRecordOf(obj);
-        const AcDbObjectId group = record.isNull() ? AcDbObjectId() : TheGroupMgr(nullptr)->GetGroupOfRecord(record);
+        const AcDbObjectId group =
+            record.isNull() ? AcDbObjectId() : TheGroupMgr(nullptr)->GetGroupOfRecord(record);
         if (!group.isNull() && group != TheGroupMgr(nullptr)->GetRootGroupDictId()) m_partEditRecord = record;
     }
     if (!erased || !m_modes.collectExploded) return;

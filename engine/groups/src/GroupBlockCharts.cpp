@@ -256,7 +256,8 @@ int ActionEditKMDGroup::Perform(InputData* input) {
                 if (!converted && !home.isNull()) {
                     AcDbObjectIdArray part;
                     part.append(after);
-                    if (groups->AssignEntitiesToGroup(part, home) == Acad::eOk) groups->RemoveFromNewEntities(after);
+                    if (groups->AssignEntitiesToGroup(part, home) == Acad::eOk)
+                        groups->RemoveFromNewEntities(after);
                 }
             } else if (converted)
                 groups->BlockRef2Group(target);
