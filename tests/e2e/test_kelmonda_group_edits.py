@@ -155,6 +155,36 @@ class KelmondaGroupEdits(GroupsTest):
                 self.assertEqual(len(joints), 1, out[-3000:])
                 self.assertIn("Teil1", groups_around(after, joints[0]), out[-3000:])
 
+    def test_an_edited_part_keeps_the_name_its_group_was_given_across_a_save(self):
+        # (name, what is placed, the pick on it, the edit, the name its group
+        # is given before the edit or None, the name expected after): a part
+        # group the user renamed keeps that name; one never renamed is named
+        # as the edited part now is.
+        joint_edit = ["(C:fKelmondaEdit)", "{pick}", "select sizelist 2", "ok"]
+        group_edit = ["cv 1000 101 x", "{pick}", "select sizelist 2", "ok", "^C"]
+        part_edit = ["(C:fKelmondaEdit)", "{pick}", "ok", "set edb1 60", "ok"]
+        cases = [
+            ("joint by the plug-in's edit", BOLTED, "0,0", joint_edit, "Welle", "Welle"),
+            ("joint by the group edit", BOLTED, "0,0", group_edit, "Welle", "Welle"),
+            ("joint never renamed", BOLTED, "0,0", joint_edit, None, "Schraubverbindung"),
+            ("part by the plug-in's edit", PART, "120,46", part_edit, "Halter", "Halter"),
+            ("part never renamed", PART, "120,46", part_edit, None, "Sechskantschraube_ISO_4017_M8x60"),
+        ]
+        for name, placed, pick, edit, given, expected in cases:
+            with self.subTest(name):
+                rename = ["cv 1000 47 x", pick, given, "^C"] if given else []
+                saved = self.path("renamed.dwg")
+                out, _ = self.drawing(placed + rename + [line.format(pick=pick) for line in edit], "edited",
+                                      save=saved)
+                self.assertIn("Joint-Editor" if placed is BOLTED else "Kelmonda - Editor", out)
+                out, after = self.drawing([], "reopened", open_file=saved)
+                found = markers(after, JOINT if placed is BOLTED else ELEM)
+                self.assertEqual(len(found), 1, out[-3000:])
+                self.assertEqual(groups_around(after, found[0])[:1], [expected], out[-3000:])
+                # A joint's parts stay in its group.
+                for part in markers(after, ELEM) if placed is BOLTED else []:
+                    self.assertEqual(groups_around(after, part)[1:2], [expected], out[-3000:])
+
     def test_a_plain_line_is_no_part_to_edit(self):
         out, after = self.drawing(["_line 0,0 50,0 ", "(C:fKelmondaEdit)", "20,0", "(C:fKelmondaProp)", "20,0"])
         self.assertEqual(out.count("unzulässiges Element!"), 2, out[-3000:])

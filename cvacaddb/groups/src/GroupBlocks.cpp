@@ -513,7 +513,7 @@ Acad::ErrorStatus GroupManager::Group2BlockRef(AcDbObjectId group) {
 // ---------------------------------------------------------------- block to group
 
 Acad::ErrorStatus GroupManager::ConvertBlockRef(AcDbBlockReference* ref, AcDbObjectId& made,
-                                                AcDbObjectIdArray& path) {
+                                                AcDbObjectIdArray& path, const ACHAR* givenName) {
     made.setNull();
     const AcDbObjectId block = ref->blockTableRecord();
     bool anonymous = false;
@@ -548,7 +548,7 @@ Acad::ErrorStatus GroupManager::ConvertBlockRef(AcDbBlockReference* ref, AcDbObj
     // The pieces are the new group's, not new entities of the actual group.
     DropFromNewEntities(pieceIds);
 
-    std::wstring name = VariantPartName(ref);
+    std::wstring name = givenName && *givenName ? givenName : VariantPartName(ref);
     if (name.empty()) {
         name = blockName;
         // The generated prefix and counter; a shorter name is taken whole.
@@ -614,7 +614,7 @@ Acad::ErrorStatus GroupManager::ConvertBlockRef(AcDbBlockReference* ref, AcDbObj
     return es;
 }
 
-Acad::ErrorStatus GroupManager::BlockRef2Group(AcDbObjectId refId) {
+Acad::ErrorStatus GroupManager::BlockRef2Group(AcDbObjectId refId, const ACHAR* name) {
     Acad::ErrorStatus es = EnsureRootGroup();
     if (es != Acad::eOk) return es;
     GroupTrans tr(m_document);
@@ -625,7 +625,7 @@ Acad::ErrorStatus GroupManager::BlockRef2Group(AcDbObjectId refId) {
     if (!ref) return Acad::eOk;
     AcDbObjectId made;
     AcDbObjectIdArray path;
-    if (ConvertBlockRef(ref, made, path) != Acad::eOk || made.isNull()) {
+    if (ConvertBlockRef(ref, made, path, name) != Acad::eOk || made.isNull()) {
         ref->unhighlight();
         return Acad::eOk;
     }
@@ -721,7 +721,7 @@ private:
 
 } // namespace
 
-Acad::ErrorStatus GroupManager::CreateKMDGroup(bool convert) {
+Acad::ErrorStatus GroupManager::CreateKMDGroup(bool convert, const ACHAR* name) {
     const AcDbObjectId last = GetLastNewEntity();
     PlacedLayerUnlock unlocked(last);
     AcDbBlockReference* ref = nullptr;
@@ -735,8 +735,22 @@ Acad::ErrorStatus GroupManager::CreateKMDGroup(bool convert) {
         ref->transformBy(AcGeMatrix3d::scaling(1.0 / Divisor(scale), ref->position()));
         ref->close();
     }
-    if (convert) return BlockRef2Group(last);
+    if (convert) return BlockRef2Group(last, name);
     return es;
+}
+
+std::wstring GroupManager::PartGroupName(AcDbObjectId refId) {
+    AcDbBlockReference* ref = nullptr;
+    if (acdbOpenObject(ref, refId, AcDb::kForRead) != Acad::eOk) return L"";
+    const std::wstring name = VariantPartName(ref);
+    ref->close();
+    if (name.empty()) return name;
+    // As the group's key shows it: cut, and with its invalid characters replaced.
+    ACHAR key[kKeyBufferLength] = {};
+    name.copy(key, std::min(name.size(), static_cast<size_t>(kKeyBufferLength - 1)));
+    GetValidGroupDictName(nullptr, key, true);
+    const std::wstring shown(key);
+    return shown.size() > static_cast<size_t>(kPrefixLength) ? shown.substr(kPrefixLength) : L"";
 }
 
 void GroupManager::HandOverPartLinks(AcDbObjectId from, AcDbObjectId to) {

@@ -4,6 +4,7 @@
 #include "engine/groups/GroupCharts.h"
 
 #include <cwchar>
+#include <memory>
 #include <string>
 
 #include "GroupSteps.h"
@@ -205,6 +206,9 @@ int ActionEditKMDGroup::Perform(InputData* input) {
         // The block definitions of the part before the edit: those the edit
         // leaves unused go with it.
         AcDbObjectIdArray replaced;
+        // The name the user gave the part's group ("" when it has the
+        // part's own): the part made a group again keeps it.
+        std::wstring kept;
         if (IsVariantPartReference(first)) {
             target = first;
             // A part's block reference inside a group the user made around
@@ -221,9 +225,14 @@ int ActionEditKMDGroup::Perform(InputData* input) {
             if (!part.isNull()) {
                 converted = true;
                 home = OwnerOf(part);
+                std::unique_ptr<ACHAR[]> shown(groups->GetGroupName(part));
                 groups->CollectGroupBlocks(part, replaced);
                 // The part goes to the edit as the group block made of it.
                 if (groups->Group2BlockRef(part) == Acad::eOk) target = groups->GetLastNewEntity();
+                if (shown && !target.isNull()) {
+                    const std::wstring own = groups->PartGroupName(target);
+                    if (!own.empty() && own != shown.get()) kept = shown.get();
+                }
                 AcDbBlockReference* ref = nullptr;
                 if (!target.isNull() && acdbOpenObject(ref, target, AcDb::kForRead) == Acad::eOk) {
                     replaced.append(ref->blockTableRecord());
@@ -250,7 +259,7 @@ int ActionEditKMDGroup::Perform(InputData* input) {
             if (!after.isNull() && after != before) {
                 // The dimensions on the part go to the part that replaced it.
                 if (converted) groups->HandOverPartLinks(target, after);
-                groups->CreateKMDGroup(converted);
+                groups->CreateKMDGroup(converted, kept.empty() ? nullptr : kept.c_str());
                 groups->EraseUnusedBlocks(replaced);
                 // A block reference stays one: it joins the group itself.
                 if (!converted && !home.isNull()) {

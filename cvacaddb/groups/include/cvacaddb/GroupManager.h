@@ -221,15 +221,19 @@ public:
     // actual group's ancestors are refused (eInvalidInput).
     Acad::ErrorStatus Group2BlockRef(AcDbObjectId group);
     // Replaces the reference by a group of its block's entities (nested
-    // references as child groups), a child of the actual group.
-    Acad::ErrorStatus BlockRef2Group(AcDbObjectId ref);
+    // references as child groups), a child of the actual group. The group
+    // is named `name` when one is given, else as its part or block is.
+    Acad::ErrorStatus BlockRef2Group(AcDbObjectId ref, const ACHAR* name = nullptr);
     // Explodes or blocks the group as the setting GroupConvertMode says.
     Acad::ErrorStatus ConvertGroup(AcDbObjectId group);
     // Converts every top-level group (only while the root is actual).
     Acad::ErrorStatus ConvertGroups();
     // The last new entity, a placed variant part, gets the drawing scale and
-    // becomes a group when convert is set.
-    Acad::ErrorStatus CreateKMDGroup(bool convert);
+    // becomes a group when convert is set (named `name` when one is given).
+    Acad::ErrorStatus CreateKMDGroup(bool convert, const ACHAR* name = nullptr);
+    // The name a variant part's reference gets as a group, as its key shows it
+    // ("" for none).
+    std::wstring PartGroupName(AcDbObjectId ref);
     // A part's edit replaced the block reference a group became by a new
     // one: the dimension links kept for the first go to the second.
     void HandOverPartLinks(AcDbObjectId from, AcDbObjectId to);
@@ -325,8 +329,9 @@ private:
     Acad::ErrorStatus BuildGroupBlock(AcDbDictionary* dict, AcDbObjectId owner, const AcGeMatrix3d& parent,
                                       int depth);
     // A block reference into a new child of the actual group; path holds the
-    // blocks being converted above it.
-    Acad::ErrorStatus ConvertBlockRef(AcDbBlockReference* ref, AcDbObjectId& made, AcDbObjectIdArray& path);
+    // blocks being converted above it; name, when given, names the group.
+    Acad::ErrorStatus ConvertBlockRef(AcDbBlockReference* ref, AcDbObjectId& made, AcDbObjectIdArray& path,
+                                      const ACHAR* name = nullptr);
     Acad::ErrorStatus DefaultAttributesWalk(AcDbDictionary* dict, AcDbObjectId& out, bool leavesOnly,
                                             bool recursive, int depth);
     Acad::ErrorStatus RemoveAttributesWalk(AcDbDictionary* dict, bool recursive, int depth);
