@@ -167,6 +167,7 @@ class KelmondaGroupEdits(GroupsTest):
             ("joint by the plug-in's edit", BOLTED, "0,0", joint_edit, "Welle", "Welle"),
             ("joint by the group edit", BOLTED, "0,0", group_edit, "Welle", "Welle"),
             ("joint never renamed", BOLTED, "0,0", joint_edit, None, "Schraubverbindung"),
+            ("joint's edit cancelled", BOLTED, "0,0", ["(C:fKelmondaEdit)", "{pick}", "cancel"], "Welle", "Welle"),
             ("part by the plug-in's edit", PART, "120,46", part_edit, "Halter", "Halter"),
             ("part never renamed", PART, "120,46", part_edit, None, "Sechskantschraube_ISO_4017_M8x60"),
         ]
@@ -176,7 +177,7 @@ class KelmondaGroupEdits(GroupsTest):
                 saved = self.path("renamed.dwg")
                 out, _ = self.drawing(placed + rename + [line.format(pick=pick) for line in edit], "edited",
                                       save=saved)
-                self.assertIn("Joint-Editor" if placed is BOLTED else "Kelmonda - Editor", out)
+                self.assertIn("Joint-Editor" if placed is BOLTED else "Kelmonda - Editor", out, out[-3000:])
                 out, after = self.drawing([], "reopened", open_file=saved)
                 found = markers(after, JOINT if placed is BOLTED else ELEM)
                 self.assertEqual(len(found), 1, out[-3000:])

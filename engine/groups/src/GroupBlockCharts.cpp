@@ -269,7 +269,7 @@ int ActionEditKMDGroup::Perform(InputData* input) {
                         groups->RemoveFromNewEntities(after);
                 }
             } else if (converted)
-                groups->BlockRef2Group(target);
+                groups->BlockRef2Group(target, kept.empty() ? nullptr : kept.c_str());
         }
     }
     input->ResetAll();
