@@ -667,6 +667,24 @@ def joint_entities(doc):
     that group is no joint: its origin marker and its other members are not
     the joint's, and the joint's edit on them finds no joint (the marker of
     a user's group moved off the joint stands where no joint is)."""
+    return marked_entities(doc, lambda e: e.has_xdata(JOINT_APP))
+
+
+def unsized_parts(doc):
+    """The handles of the entities of placed parts that have no length (a
+    washer, a nut: a size such as "M8" without "x"): their edit's dialog
+    has no length to set and fewer sizes than a screw's."""
+    def unsized(e):
+        size = next((a.dxf.text for a in e.attribs if a.dxf.tag.upper().startswith("GR")), None)
+        return size is not None and "x" not in size.lower()
+    return marked_entities(doc, unsized)
+
+
+def marked_entities(doc, marks):
+    """The handles of the entities of the groups whose origin marker `marks`
+    (every member of the group and the groups below it, markers included),
+    and the block references that `marks` other than group markers (a part
+    or joint made a block: that reference alone)."""
     db = doc.entitydb
     records = set()
     blocks = set()
@@ -679,7 +697,7 @@ def joint_entities(doc):
                 records.add(value.dxf.handle)
 
     for e in doc.modelspace().query("INSERT"):
-        if not e.has_xdata(JOINT_APP):
+        if not marks(e):
             continue
         # A group's origin marker references one of the suite's group blocks.
         if not e.dxf.name.upper().startswith("CV_GRP"):

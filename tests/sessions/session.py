@@ -236,6 +236,7 @@ class Session:
         world.dims = drawing.stretchable_dims(doc)
         world.shown = shown
         world.joints = drawing.joint_entities(doc)
+        world.unsized = drawing.unsized_parts(doc)
         world.last = next(reversed([e.dxf.handle for e in doc.modelspace()]), None)
         world.groups = drawing.group_paths(doc)
         return world

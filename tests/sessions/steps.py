@@ -88,6 +88,8 @@ class World:
         self.shown = None
         # The handles of the entities of bolted joints (drawing.joint_entities).
         self.joints = set()
+        # The handles of the entities of parts without a length (drawing.unsized_parts).
+        self.unsized = set()
         # The handle of the drawing's last entity (what `(entlast)` gives).
         self.last = None
         # The suite's groups as the group editor's tree shows them: the path
@@ -551,8 +553,9 @@ def insert_drawing(rng, w):
 def part_edit(rng, w):
     """A placed part picked and edited (cv 1000 101) with a changed size and length."""
     p = pick(rng, w, None, grouped="part")
-    # A joint's edit shows the joint dialog, which these lines do not answer (see joint_edit).
-    if p and p[1] in w.joints:
+    # A joint's edit shows the joint dialog, which these lines do not answer
+    # (see joint_edit); a washer's or nut's has no length and fewer sizes.
+    if p and (p[1] in w.joints or p[1] in w.unsized):
         return None
     return p and Step("part edit", ["cv 1000 101 x", w.typed(p[2]), f"select valuelist {rng.randrange(0, 4)}", "ok",
                                     f"set edb1 {rng.choice([30, 40, 45, 60])}", "ok", "^C"])

@@ -29,6 +29,7 @@ from steps import stretch_dim as stretch_dim_step, stretch_dim_polygon as stretc
 from steps import perpendicular as perpendicular_step, window_about  # noqa: E402
 from steps import COMMAND, PALETTE, PALETTE_ORIGIN, PICKED, Step, World, fmt, hatch as hatch_step, joint_pick  # noqa: E402
 from steps import palette_menu  # noqa: E402
+import steps  # noqa: E402
 
 BIN = os.path.abspath(os.environ.get("CORVANE_BIN", ""))
 LINE = Step("LINE", ["_line", "10,10", "60,10", ""])
@@ -616,6 +617,25 @@ class PaletteSteps(Base):
     def world_after(self, s):
         last = sorted(f for f in os.listdir(s.dir) if re.fullmatch(r"s\d+\.dxf", f))[-1]
         return s.world_of(ezdxf.readfile(s.path(last)))
+
+    def test_a_part_edit_is_not_offered_on_a_washer_of_a_dissolved_joint(self):
+        # The joint dissolved in the palette leaves its parts as parts of
+        # their own; a washer's origin moved into the UCS's plane makes it a
+        # pick. The part edit's lines set a size and a length, which only a
+        # screw's dialog has: the washer is no pick for it.
+        joint = Step("joint", ["(C:fKelmonda)", "select libralist 1", "select sizelist 1", "select screwlist 1",
+                               "press butt1", "ok", "200,200", "200,200", "200,100"])
+        dissolve = Step("palette dissolve", ["UIACTION", PALETTE, "expand 200 0", "UIACTION", PALETTE,
+                                             "rclick 200 0/Schraubverbindung", "choose 32780"])
+        origin = Step("palette origin", ["UIACTION", PALETTE, "expand 200 0", "UIACTION", PALETTE,
+                                         "rclick 200 0/Scheibe_ISO_7089_M8", "choose 32789", "275,280", "^C"])
+        s = self.session([joint, dissolve, origin])
+        self.assertEqual(s.failures, [])
+        world = self.world_after(s)
+        washer = {p[1] for p in world.picks if len(p) > 3 and p[3] == "part" and world.in_plane(p[2])}
+        self.assertTrue(washer and washer <= world.unsized, (world.unsized, world.picks))
+        for seed in range(20):
+            self.assertIsNone(steps.part_edit(random.Random(seed), world))
 
     def test_each_group_offered_is_found_in_the_tree_which_lists_siblings_by_name(self):
         # A screw, then a bolted joint: the joint's group comes second in the
