@@ -155,6 +155,36 @@ class KelmondaGroupEdits(GroupsTest):
                 self.assertEqual(len(joints), 1, out[-3000:])
                 self.assertIn("Teil1", groups_around(after, joints[0]), out[-3000:])
 
+    def test_a_part_in_a_users_group_made_a_block_and_back_stays_in_it_across_a_save(self):
+        # A screw grouped as "Teil2", its part group made a group block by
+        # the palette, that block then made a group again by the work list's
+        # pick: each time what replaces the part takes its place in "Teil2",
+        # which therefore is not left empty and purged when the drawing is
+        # opened again.
+        palette = "Corvane 2024  Gruppeneditor"
+        screw = ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 2", "ok",
+                 "set edb1 35", "ok", "0,90", "0"]
+        grouped = screw + ["cv 1000 5 x", "11.666667,85", "^C", "cv 1002 2 arg", "Teil2", "^C"]
+        to_block = ["UIACTION", palette, "expand 200 0", "UIACTION", palette, "expand 200 0/Teil2", "UIACTION",
+                    palette, "rclick 200 0/Teil2/Sechskantschraube_ISO_4017_M10x35", "choose 32783"]
+        to_group = ["cv 1002 0 x", "^C", "cv 1002 17 arg", "11.666667,85", "", "^C"]
+
+        def part_blocks(doc):
+            return [e for e in doc.modelspace().query("INSERT") if e.dxf.name.startswith("$KELMON")]
+
+        cases = [("made a block", to_block, 1, ["Teil2"]),
+                 ("made a block and a group again", to_block + to_group, 0,
+                  ["Sechskantschraube_ISO_4017_M10x35", "Teil2"])]
+        for name, steps, blocks, around in cases:
+            with self.subTest(name):
+                saved = self.path("converted.dwg")
+                self.drawing(grouped + steps, "converted", save=saved)
+                out, after = self.drawing([], "reopened", open_file=saved)
+                self.assertEqual(len(part_blocks(after)), blocks, out[-3000:])
+                held = part_blocks(after) or markers(after, ELEM)
+                self.assertEqual(len(held), 1, out[-3000:])
+                self.assertEqual(groups_around(after, held[0]), around, out[-3000:])
+
     def test_an_edited_part_keeps_the_name_its_group_was_given_across_a_save(self):
         # (name, what is placed, the pick on it, the edit, the name its group
         # is given before the edit or None, the name expected after): a part

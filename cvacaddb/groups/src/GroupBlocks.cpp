@@ -321,7 +321,7 @@ void DropLinksOfErasedReferences(std::unordered_map<AcDbObjectId, std::vector<Pa
 // ---------------------------------------------------------------- group to block
 
 Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObjectId owner,
-                                                const AcGeMatrix3d& parent, int depth) {
+                                                const AcGeMatrix3d& parent, int depth, AcDbObjectId* made) {
     if (depth > kMaxNesting) return Acad::eInvalidInput;
     AcadDb* adb = TheAcadDb(m_document);
     AcDbDatabase* db = m_document->database();
@@ -436,6 +436,7 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
         delete ref;
         refId.setNull();
     }
+    if (made) *made = refId;
     if (depth == 0) {
         DropLinksOfErasedReferences(m_partLinks->byReference);
         if (!refId.isNull() && !m_partLinks->building.empty())
@@ -471,6 +472,7 @@ Acad::ErrorStatus GroupManager::Group2BlockRef(AcDbObjectId group) {
     // The root and the groups above the actual group stay in the tree.
     if (group == m_rootGroup || IsAncestorOfActualGroup(group)) return Acad::eInvalidInput;
     AcDbObjectId parent;
+    AcDbObjectId made;
     {
         GroupTrans tr(m_document);
         if (!tr) return Acad::eNoActiveTransactions;
@@ -481,7 +483,7 @@ Acad::ErrorStatus GroupManager::Group2BlockRef(AcDbObjectId group) {
         auto* dict = AcDbDictionary::cast(obj);
         if (!dict || !IsAGroupDict(dict)) return Acad::eOk;
         AcDbObjectId model = TheAcadDb(m_document)->GetModelBlockId();
-        es = BuildGroupBlock(dict, model, AcGeMatrix3d::kIdentity, 0);
+        es = BuildGroupBlock(dict, model, AcGeMatrix3d::kIdentity, 0, &made);
         if (es != Acad::eOk) {
             m_replaceBlockMode = 0;
             return es;
@@ -506,6 +508,14 @@ Acad::ErrorStatus GroupManager::Group2BlockRef(AcDbObjectId group) {
     if (acdbOpenObject(obj, group, AcDb::kForWrite) == Acad::eOk) {
         obj->erase();
         obj->close();
+    }
+    // The reference takes the group's place in a group the user made around
+    // it, which would otherwise lose it (and, left empty, itself). In the
+    // root it stays a new entity, as every entity there is without a record.
+    if (!made.isNull() && !parent.isNull() && parent != m_rootGroup) {
+        AcDbObjectIdArray ids;
+        ids.append(made);
+        AssignEntitiesToGroup(ids, parent);
     }
     return Acad::eOk;
 }
@@ -625,7 +635,16 @@ Acad::ErrorStatus GroupManager::BlockRef2Group(AcDbObjectId refId, const ACHAR* 
     if (!ref) return Acad::eOk;
     AcDbObjectId made;
     AcDbObjectIdArray path;
-    if (ConvertBlockRef(ref, made, path, name) != Acad::eOk || made.isNull()) {
+    // A reference in a group the user made around it becomes a group there,
+    // in its place, rather than below the actual group: that group would
+    // lose it (and, left empty, itself).
+    const AcDbObjectId actual = m_actualGroup;
+    const AcDbObjectId home = GetGroupOfRecord(CvFirstGroupReactor(ref));
+    const bool elsewhere = !home.isNull() && home != m_rootGroup && home != actual;
+    if (elsewhere) SetNewActualGroup(home, false);
+    es = ConvertBlockRef(ref, made, path, name);
+    if (elsewhere) SetNewActualGroup(actual, false);
+    if (es != Acad::eOk || made.isNull()) {
         ref->unhighlight();
         return Acad::eOk;
     }

@@ -325,9 +325,10 @@ public:
     static void ResetForTests();
 
 private:
-    // The group block of D and its reference in owner (Group2BlockRef).
+    // The group block of D and its reference in owner (Group2BlockRef); made,
+    // when given, receives the reference.
     Acad::ErrorStatus BuildGroupBlock(AcDbDictionary* dict, AcDbObjectId owner, const AcGeMatrix3d& parent,
-                                      int depth);
+                                      int depth, AcDbObjectId* made = nullptr);
     // A block reference into a new child of the actual group; path holds the
     // blocks being converted above it; name, when given, names the group.
     Acad::ErrorStatus ConvertBlockRef(AcDbBlockReference* ref, AcDbObjectId& made, AcDbObjectIdArray& path,
