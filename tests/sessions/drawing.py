@@ -189,7 +189,8 @@ def pick_points(doc, shown=None):
     lies a third along a line or a curve, away from its characteristic
     points; `grouped` tells whether the entity is a member of one of the
     suite's groups: "part" (a variant part or joint: its group has a marker,
-    an INSERT of a group attribute block), "group" (another), or "".
+    an INSERT of a group attribute block, that carries the part's record),
+    "group" (another), or "".
 
     A pick takes the entity nearest to the point, and of entities equally
     near the one the pick's own rule prefers (the first selected, the one on
@@ -214,9 +215,12 @@ def pick_points(doc, shown=None):
         owners = [(r, db.get(r)) for r in (e.reactors.get() if e.reactors else []) if r != rooted]
         return {r for r, o in owners if o is not None and "GROUP" in o.dxftype().upper()}
 
+    # A part's or joint's group: its marker carries the part's record. Other
+    # groups may have a marker too (one made of a block reference), but the
+    # edit of a part finds no part there.
     parts = set()
     for e in doc.modelspace().query("INSERT"):
-        if e.dxf.name.upper().startswith("CV_GRPATTBLK"):
+        if e.dxf.name.upper().startswith("CV_GRPATTBLK") and (e.has_xdata(ELEM_APP) or e.has_xdata(JOINT_APP)):
             parts |= groups_of(e)
     # What lies on a frozen or off layer is not shown and cannot be picked.
     hidden = {layer.dxf.name.upper() for layer in doc.layers if layer.is_frozen() or layer.is_off()}
@@ -656,6 +660,8 @@ def same_geometry(first, second, tol=1e-6):
 # The application a bolted joint's record is kept under (on the joint's
 # block reference, with the suite loaded the marker of its group).
 JOINT_APP = "KelmondaJoint07329581736402"
+# The application a variant part's record is kept under, likewise.
+ELEM_APP = "KelmondaElem07329581736402"
 
 
 def joint_entities(doc):

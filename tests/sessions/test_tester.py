@@ -596,6 +596,20 @@ class GroupBlocks(Base):
                 self.assertEqual(s.failures, [])
                 self.assertEqual(len(s.done), 3)
 
+    def test_a_drawing_inserted_with_a_part_and_made_a_group_is_no_part_where_its_own_lines_lie(self):
+        # The group made of the inserted drawing has an origin marker, but no
+        # part's record: a part edit finds no part on its lines, only on
+        # those of the screw placed.
+        line = Step("LINE", ["_line", "0,0", "10,0", ""])
+        insert = Step("INSERT", ["_wblock", "C:\\b1.dwg", "*", "_-insert", "C:\\b1.dwg", "0,200", "1", "1", "0"])
+        to_group = Step("cv pick block group", ["cv 1002 0 x", "^C", "cv 1002 17 arg", "5,200", "", "^C"], undos=2)
+        s = self.session([SCREW, line, insert, to_group])
+        self.assertEqual(s.failures, [])
+        world = PaletteSteps.world_after(self, s)
+        copied = [p for p in world.picks if p[0] == "LINE" and abs(p[2][1] - 200) < 1e-6 and p[2][0] < 10]
+        self.assertEqual([p[3] for p in copied], ["group"], world.picks)
+        self.assertEqual({p[3] for p in world.picks if p[0] == "LINE" and 40 < p[2][1] < 60}, {"part"}, world.picks)
+
     def test_members_of_a_part_dissolved_below_the_root_are_offered_as_in_no_group(self):
         # The root group's record lists them: no user's group, which a group
         # pick (a rename) would find.
