@@ -88,6 +88,31 @@ class PaletteStepsAndDimensions(harness.E2ETest):
                 self.assertEqual(undo_names(out2), ["LINE"], out2[-3000:])
                 self.assertEqual(state(again["opened"]), state(docs["saved"]), out2[-3000:])
 
+    def test_a_hatch_around_the_screw_keeps_it_as_an_island(self):
+        # An associative hatch in a frame around the screw, the screw's
+        # outline and its attribute texts its islands; the palette changes
+        # the screw's group: the hatch keeps its loops (the screw is still
+        # there, dissolved or as a block), in the drawing saved and opened
+        # again too, and one U gives back the step whole.
+        frame = ["_line", "185,-30", "275,-30", "275,45", "185,45", "_c", "_-bhatch", "190,-25", ""]
+
+        def loops(doc):
+            return [sorted(tuple(round(c, 4) + 0.0 for c in v[:2]) for v in path.vertices)
+                    for h in doc.modelspace().query("HATCH") for path in h.paths]
+
+        for name, (choice, _) in OPERATIONS.items():
+            with self.subTest(name):
+                dwg = name.replace(" ", "") + "-hatched.dwg"
+                out, docs = self.run_states(SCREW + frame + ["@before"] + on_screw(choice) +
+                                            ["_saveas", "C:\\" + dwg, "@changed", "_u", "@undone"])
+                before = loops(docs["before"])
+                self.assertGreater(len(before), 2, out[-3000:])
+                self.assertEqual(loops(docs["changed"]), before, out[-3000:])
+                self.assertEqual(state(docs["undone"]), state(docs["before"]), out[-3000:])
+                self.assertEqual(loops(docs["undone"]), before, out[-3000:])
+                out, again = self.run_states(["@opened"], ["--open", os.path.join(self.root, "drives", "c", dwg)])
+                self.assertEqual(loops(again["opened"]), before, out[-3000:])
+
 
 if __name__ == "__main__":
     harness.main()

@@ -710,10 +710,23 @@ void AcDbHatch::modified(const AcDbObject* dbObj) {
     if (!isBoundaryOf(ids, dbObj)) return;
     writeFromNotification();
     m_boundaryMoved = true;
-    // At once when the loops still close; in any case again when the
-    // command ends (the other boundaries may be on their way).
+    // At once when the loops still close on all their boundaries; in any
+    // case again when the command ends (the other boundaries may be on
+    // their way). A loop that lost a boundary now may only have missed the
+    // one being changed, which cannot be read while it tells of its change:
+    // traced among the fewer objects left, the command's end would never
+    // find it again.
+    auto sources = [](const std::vector<Loop>& loops) {
+        std::vector<AcDbObjectId> found;
+        for (const Loop& l : loops)
+            for (const AcDbObjectId& id : l.ids)
+                found.push_back(id);
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        return found;
+    };
     const std::vector<Loop> old = m_loops;
-    if (!recomputeLoops() || evaluateHatch() != Acad::eOk) m_loops = old;
+    if (!recomputeLoops() || sources(m_loops) != sources(old) || evaluateHatch() != Acad::eOk) m_loops = old;
     markPending();
     recordGraphicsModified();
 }
