@@ -61,7 +61,11 @@ const std::filesystem::path& savedDrawing(long n) {
     static std::map<long, std::filesystem::path> files;
     auto found = files.find(n);
     if (found != files.end()) return found->second;
-    const auto path = tempPath(("_" + std::to_string(n) + ".dwg").c_str());
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal + a temporary string.
+    std::string name = "_";
+    name += std::to_string(n);
+    name += ".dwg";
+    const auto path = tempPath(name.c_str());
     makeDrawing(n)->saveAs(path.wstring().c_str(), false);
     return files.emplace(n, path).first->second;
 }

@@ -22,8 +22,12 @@ std::string TableText(int entries) {
     for (int i = 0; i < entries; ++i) {
         const int component = i < screws ? 0 : 1 + i % (kJointComponents - 1);
         const int n = i < screws ? i : i / kJointComponents;
-        text += "\\" + std::to_string(component + 1) + "\n";
-        const std::string tag = (component == 0 ? "S" : "P") + std::to_string(n);
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal + a temporary string.
+        text += '\\';
+        text += std::to_string(component + 1);
+        text += '\n';
+        std::string tag(component == 0 ? "S" : "P");
+        tag += std::to_string(n);
         text += "[" + tag + "] [Entry " + std::to_string(i) + "] [" + (component == 0 ? "Screw" : "Part") +
                 "] [0]";
         if (component == 0) {
