@@ -648,6 +648,30 @@ int LoadKeptBytes(MenuPanel* panel, const wchar_t* resolvedName, const std::uint
     return 0;
 }
 
+// Why a menu file could not be opened, from the C runtime's errno, in the
+// words the menu editor uses for file errors.
+std::wstring OpenFailureCause(int err) {
+    switch (err) {
+    case ENOENT:
+        return UIMessage(13);
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL:
+        return UIMessage(14);
+    case EMFILE:
+    case ENFILE:
+        return UIMessage(15);
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+        return UIMessage(16);
+    case EBUSY:
+        return UIMessage(20);
+    default:
+        return UIMessage(17);
+    }
+}
+
 // A menu file over the bound: nothing of it is loaded, so that nothing of it
 // can be saved back cut short.
 void ReportTooLarge(const std::wstring& resolved) {
@@ -659,12 +683,16 @@ void ReportTooLarge(const std::wstring& resolved) {
 
 int CV_Application::LoadMenuFile(MenuPanel* panel, const wchar_t* fileName) {
     const std::wstring resolved = UIConfiguration::Instance().ResolveMenuFile(fileName);
+    errno = 0;
     FILE* file = resolved.empty() ? nullptr : _wfopen(resolved.c_str(), L"rb");
     if (!file) {
         // A name that resolved to nothing is shown as it was given. A missing
-        // file is no fault of the menu: the panel stays empty, said plainly.
-        ReportWarning(L"%ls: %ls\n", UIMessage(23).c_str(),
-                      (resolved.empty() ? std::wstring(fileName ? fileName : L"") : resolved).c_str());
+        // file is no fault of the menu: the panel stays empty, said plainly,
+        // with the reason.
+        const std::wstring cause = resolved.empty() ? UIMessage(14) : OpenFailureCause(errno);
+        ReportWarning(L"%ls: %ls\n%ls\n", UIMessage(23).c_str(),
+                      (resolved.empty() ? std::wstring(fileName ? fileName : L"") : resolved).c_str(),
+                      cause.c_str());
         return 0;
     }
     // Judged on what was opened, before any of it is read; a file that grows

@@ -84,25 +84,29 @@ TEST_F(HostConstruct, ChartsByTheirRequests) {
 // Offsets at a distance: the host gets OFFSETDIST / (scale x DIMLFAC) and
 // OFFSETDIST reads the real-world distance afterwards. A factor that is
 // not a finite positive number counts as 1; a distance that is not above 0
-// shows and offsets as 1.
+// shows and offsets as 1. A negative or zero answer is refused with the
+// host's words and asked again (Enter then keeps the distance).
 TEST_F(HostConstruct, ParallelAtADistance) {
     const struct {
         double scale, dimlfac, before;
-        const wchar_t* answer;
+        std::vector<std::wstring> answers;
         const wchar_t* shown;
         double y, after;
     } kCases[] = {
-        {2, 1, 3, L"10", L"<3.000000>", 5, 10},
-        {1, 1, -1, L"", L"<1.000000>", 1, 1},    // the through mode's -1
-        {1, 0, 3, L"10", L"<3.000000>", 10, 10}, // DIMLFAC 0
-        {0.5, 1, 4, L"-2", L"<4.000000>", 8, 4}, // refused answer keeps the distance
+        {2, 1, 3, {L"10"}, L"<3.000000>", 5, 10},
+        {1, 1, -1, {L""}, L"<1.000000>", 1, 1},    // the through mode's -1
+        {1, 0, 3, {L"10"}, L"<3.000000>", 10, 10}, // DIMLFAC 0
+        {0.5, 1, 4, {L"-2", L""}, L"Value must be positive and nonzero.", 8, 4},
+        {0.5, 1, 4, {L"0", L"3"}, L"Value must be positive and nonzero.", 6, 3},
     };
     for (const auto& c : kCases) {
         EraseAll();
         SetUnitFactor(c.scale, c.dimlfac);
         SetRealVar(L"OFFSETDIST", c.before);
         ScaledLine(P(0, 0), P(100, 0), c.scale); // the pick takes the entity's scale
-        Cv(37, {c.answer, L"50,0.5"});
+        std::vector<std::wstring> answers = c.answers;
+        answers.push_back(L"50,0.5");
+        Cv(37, answers);
         const std::vector<Segment> lines = Lines();
         ASSERT_EQ(lines.size(), 2u) << Transcript();
         ExpectPoint(lines[1].a, P(0, c.y), "offset", 1e-9);
@@ -186,10 +190,10 @@ TEST_F(HostConstruct, FilletsInRealWorldUnits) {
         std::vector<std::wstring> picks;
         double drawn, stored;
     } kCases[] = {
-        {41, L"10", {L"2,1.5"}, 20, 10},       // scale 0.5: the host rounds with 20
-        {40, L"4", {L"50,0", L"0,50"}, 8, 4},  // two picks
-        {41, L"0", {L"2,1.5"}, 0, 0},          // radius 0 is taken
-        {40, L"-3", {L"50,0", L"0,50"}, 8, 4}, // refused: FILLETRAD as it was
+        {41, L"10", {L"2,1.5"}, 20, 10},            // scale 0.5: the host rounds with 20
+        {40, L"4", {L"50,0", L"0,50"}, 8, 4},       // two picks
+        {41, L"0", {L"2,1.5"}, 0, 0},               // radius 0 is taken
+        {40, L"-3", {L"", L"50,0", L"0,50"}, 8, 4}, // refused, Enter: FILLETRAD as it was
     };
     SetRealVar(L"FILLETRAD", 4);
     for (const auto& c : kCases) {

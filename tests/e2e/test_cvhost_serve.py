@@ -256,7 +256,9 @@ class Serve(harness.E2ETest):
                     seen += chunk
             self.assertIn(marker, seen, seen.decode(errors="replace"))
             # The next look starts after what was found.
+            before = seen[:seen.index(marker)]
             seen = seen[seen.index(marker) + len(marker):]
+            return before
 
         try:
             until(b"Command:")
@@ -270,6 +272,12 @@ class Serve(harness.E2ETest):
             until(b"Specify next point")
             os.write(fd, b"\x03")
             until(b"*Cancel*")
+            # Esc cancels too, and the prompt shows as at the interactive
+            # command line: without the terminal's "^[".
+            os.write(fd, b"_line\n")
+            until(b"Specify first point: ")
+            os.write(fd, b"\x1b")
+            self.assertNotIn(b"^[", until(b"*Cancel*"))
             os.write(fd, b"_quit\n")
             until(b"Save changes to Drawing1.dwg?")
             os.write(fd, b"N\n")

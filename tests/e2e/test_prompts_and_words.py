@@ -137,6 +137,32 @@ class PromptsAndWords(harness.E2ETest):
         self.assertNotIn("Fatal", out)
         self.assertIn("Corvane Oberflächensynchronisation an", out)
 
+    def test_files_that_cannot_be_used_are_said_with_their_reason(self):
+        # A symbol drawing that is missing or holds nothing, and a missing
+        # menu: the file and the reason in words, nothing inserted; a balloon
+        # shows only the prompts it asks.
+        empty = self.path("empty.scr")
+        with open(empty, "w", encoding="utf-8") as f:
+            f.write("_saveas\nC:\\detail.dwg\n")
+        self.assertRan(self.cvhost(self.modules + ["--script", empty]))
+        dxf = self.path("out.dxf")
+        r = self.cvhost(self.modules + ["--dxf", dxf, "--script", self.script("m.scr", [
+            "_line", "0,0", "100,0", "",
+            "cv 1003 6 C:\\nix.dwg", "cv 1003 6 C:\\detail.dwg",
+            "CRVNLOADMAINMENU", "C:\\gibtsnicht.cvm",
+            "cv 1000 75 x", "50,0", "50,30", "", "", "", "", "", "", "^C"])])
+        out = r.stdout
+        self.assertIn("Die Symbolzeichnung kann nicht gelesen werden:\nC:\\nix.dwg\nDie Datei wurde nicht gefunden.", out)
+        self.assertIn("Die Symbolzeichnung kann nicht gelesen werden:\nC:\\detail.dwg\n"
+                      "Die Zeichnung enthält keine Elemente.", out)
+        self.assertNotIn("eFileNotFound", out)
+        self.assertIn("Menüdatei kann nicht geöffnet werden: ", out)
+        self.assertIn("gibtsnicht.cvm\nDie Datei wurde nicht gefunden.", out)
+        self.assertNotIn("Select block reference", out)
+        self.assertIn("CV_POS_NORM <>: ", out)
+        doc = harness.read_dxf(dxf)
+        self.assertEqual(len(doc.modelspace().query("LINE")), 1, out)
+
     def test_commands_say_what_they_did(self):
         # A window into the work list, the transfer to the modeller (and with
         # the list empty again) and CVLWCONVERT each say what they did.
@@ -183,15 +209,35 @@ class PromptsAndWords(harness.E2ETest):
                 os.remove(saved)
 
     def test_sizes_of_nothing_are_refused(self):
+        # A circle's radius, an ellipse's half-axes and an offset distance
+        # are above 0; a fillet's radius and a chamfer's distances are 0 or
+        # more: each refused answer is said and asked again.
         script = self.script("s.scr", [
             "cv 1000 14 x", "400,0", "R", "-5", "0", "5", "^C",
             "-STYLE", "Probe", "0,-60", "txt", "", "und", "1", "", "", "", "(princ)",
+            "cv 1000 22 x", "200,200", "210,200", "A", "-10", "0", "10", "-5", "5", "^C",
+            "_line", "0,100", "100,100", "", "_line", "0,100", "0,200", "",
+            "cv 1000 41 x", "-3", "3", "5,105", "^C",
+            "_line", "300,100", "400,100", "", "_line", "300,100", "300,200", "",
+            "cv 1000 39 x", "-2", "2", "-1", "2", "350,100", "300,150", "^C",
+            "_line", "0,-100", "100,-100", "",
+            "cv 1000 37 x", "0", "-4", "4", "50,-99", "^C",
         ])
         dxf = self.path("out.dxf")
         r = self.cvhost(self.modules + ["--script", script, "--dxf", dxf])
         out, doc = r.stdout, harness.read_dxf(dxf)
-        self.assertEqual(out.count("Value must be positive and nonzero."), 2, out)
+        self.assertEqual(out.count("Value must be positive and nonzero."), 2 + 3 + 2, out)
+        self.assertEqual(out.count("Value must be positive."), 3, out)
         self.assertEqual([round(c.dxf.radius, 6) for c in doc.modelspace().query("CIRCLE")], [5.0], out)
+        ellipses = doc.modelspace().query("ELLIPSE")
+        self.assertEqual(len(ellipses), 1, out)
+        self.assertAlmostEqual(ellipses[0].dxf.major_axis.magnitude, 10.0, places=6)
+        self.assertAlmostEqual(ellipses[0].dxf.ratio, 0.5, places=6)
+        arcs = doc.modelspace().query("ARC")
+        self.assertEqual([round(a.dxf.radius, 6) for a in arcs], [3.0], out)
+        segments = harness.line_segments(doc.modelspace())
+        self.assertTrue({((302.0, 100.0), (300.0, 102.0)), ((300.0, 102.0), (302.0, 100.0))} & set(segments), out)
+        self.assertIn(((0.0, -96.0), (100.0, -96.0)), segments, out)
         self.assertIn("Invalid font name.", out)
         self.assertIn("Requires numeric value.", out)
         self.assertEqual(doc.styles.get("Probe").dxf.font, "txt")

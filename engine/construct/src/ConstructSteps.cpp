@@ -123,9 +123,9 @@ AcGePoint3d WcsToUcs(const AcGePoint3d& point) {
     return AcGePoint3d(u[0], u[1], u[2]);
 }
 
-int AskReal(int text, double shown, double& answer) {
+int AskReal(int text, double shown, double& answer, int initFlags) {
     const std::wstring prompt = L"\n" + DrafterText(text) + L" <" + ShortNumber(shown) + L">: ";
-    acedInitGet(0, nullptr);
+    acedInitGet(initFlags, nullptr);
     double value = 0.0;
     const int rc = acedGetReal(prompt.c_str(), &value);
     if (rc == RTNORM) answer = value;

@@ -61,26 +61,30 @@ void FilletCurves(const AcDbObjectId& id0, const AcGePoint3d& q0, const AcDbObje
     PostProcessNewEntities();
 }
 
-// The radius question of the fillet charts: 0 or more is stored.
+// The radius question of the fillet charts: 0 (a sharp corner) or more is
+// stored; a negative radius is refused with the host's words and asked again.
 void AskFilletRadius() {
     double answer = 0.0;
-    if (construct::AskReal(108, RealVar(L"FILLETRAD", 0.0), answer) == RTNORM && answer >= 0.0)
+    if (construct::AskReal(108, RealVar(L"FILLETRAD", 0.0), answer, RSG_NONEG) == RTNORM)
         SetRealVar(L"FILLETRAD", answer);
 }
 
 // The chamfer questions: length and angle (degrees asked, radians stored)
-// with CHAMMODE not 0, else the two distances. Any value is taken.
+// with CHAMMODE not 0, else the two distances. Lengths and distances are 0
+// or more, as the host's CHAMFER takes them; the angle is any angle.
 void AskChamferSettings() {
     double answer = 0.0;
     if (ShortVar(L"CHAMMODE", 0) != 0) {
-        if (construct::AskReal(103, RealVar(L"CHAMFERC", 0.0), answer) == RTNORM)
+        if (construct::AskReal(103, RealVar(L"CHAMFERC", 0.0), answer, RSG_NONEG) == RTNORM)
             SetRealVar(L"CHAMFERC", answer);
         if (construct::AskReal(105, RealVar(L"CHAMFERD", 0.0) * 180.0 / M_PI, answer) == RTNORM)
             SetRealVar(L"CHAMFERD", answer * M_PI / 180.0);
         return;
     }
-    if (construct::AskReal(103, RealVar(L"CHAMFERA", 0.0), answer) == RTNORM) SetRealVar(L"CHAMFERA", answer);
-    if (construct::AskReal(104, RealVar(L"CHAMFERB", 0.0), answer) == RTNORM) SetRealVar(L"CHAMFERB", answer);
+    if (construct::AskReal(103, RealVar(L"CHAMFERA", 0.0), answer, RSG_NONEG) == RTNORM)
+        SetRealVar(L"CHAMFERA", answer);
+    if (construct::AskReal(104, RealVar(L"CHAMFERB", 0.0), answer, RSG_NONEG) == RTNORM)
+        SetRealVar(L"CHAMFERB", answer);
 }
 
 } // namespace

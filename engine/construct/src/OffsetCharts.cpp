@@ -35,10 +35,11 @@ double OffsetDistance() {
     return d > 0.0 ? d : 1.0;
 }
 
-// Asked once by the distance charts: a normal answer above 0 is stored.
+// Asked once by the distance charts: a distance above 0 is stored; 0 and
+// negatives are refused with the host's words and asked again.
 void AskOffsetDistance(int text) {
     double answer = 0.0;
-    if (construct::AskReal(text, OffsetDistance(), answer) == RTNORM && answer > 0.0)
+    if (construct::AskReal(text, OffsetDistance(), answer, RSG_NOZERO | RSG_NONEG) == RTNORM)
         SetRealVar(L"OFFSETDIST", answer);
 }
 

@@ -38,6 +38,45 @@ double UsableScale(double scale) {
     return std::isfinite(scale) && scale > 0.0 ? scale : 1.0;
 }
 
+// Why a symbol drawing could not be read, in the user's words; the host's
+// code where no words fit.
+std::wstring ReadFailureWords(Acad::ErrorStatus es) {
+    switch (es) {
+    case Acad::eFileNotFound:
+        return L"Die Datei wurde nicht gefunden.";
+    case Acad::eNotADrawingFile:
+        return L"Die Datei ist keine Zeichnung.";
+    case Acad::eDwgCRCDoesNotMatch:
+    case Acad::eDwgObjectImproperlyRead:
+    case Acad::eEndOfFile:
+        return L"Die Datei ist beschädigt.";
+    case Acad::eInvalidDwgVersion:
+        return L"Die Zeichnung wurde von einer unbekannten Version geschrieben.";
+    case Acad::eFileAccessErr:
+        return L"Auf die Datei kann nicht zugegriffen werden.";
+    default:
+        return std::wstring(L"Fehler ") + acadErrorStatusText(es) + L".";
+    }
+}
+
+// Whether the drawing's model space holds any entity.
+bool HasModelSpaceEntities(AcDbDatabase* db) {
+    AcDbBlockTable* table = nullptr;
+    if (db->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return false;
+    AcDbBlockTableRecord* space = nullptr;
+    const Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForRead);
+    table->close();
+    if (es != Acad::eOk) return false;
+    bool any = false;
+    AcDbBlockTableRecordIterator* it = nullptr;
+    if (space->newIterator(it) == Acad::eOk) {
+        any = !it->done();
+        delete it;
+    }
+    space->close();
+    return any;
+}
+
 // The symbol drawing's own drawing scale: its settings object's, else 1.
 double SymbolDrawingScale(AcDbDatabase* symbol) {
     double scale = 1.0;
@@ -88,16 +127,19 @@ int DaAcadDb::InsertSymbol(const wchar_t* file) {
     } else {
         m_symbolPath = argument;
     }
-    TheCorvaneVars(AcDb::kForWrite)->SetGroupMode(1, true);
-
+    // A drawing that cannot be read, or holds nothing to insert, is said with
+    // its name and the reason, and changes nothing.
     auto* symbol = new AcDbDatabase(false, true);
     const Acad::ErrorStatus es = symbol->readDwgFile(m_symbolPath.c_str(), AcDbDatabase::kForReadAndAllShare);
-    if (es != Acad::eOk) {
-        const std::wstring text = DrafterText(kSymMsgCannotRead) + L" " + acadErrorStatusText(es);
+    if (es != Acad::eOk || !HasModelSpaceEntities(symbol)) {
+        const std::wstring reason =
+            es != Acad::eOk ? ReadFailureWords(es) : std::wstring(L"Die Zeichnung enthält keine Elemente.");
+        const std::wstring text = DrafterText(kSymMsgCannotRead) + L"\n" + m_symbolPath + L"\n" + reason;
         acedAlert(text.c_str());
         delete symbol;
         return 0;
     }
+    TheCorvaneVars(AcDb::kForWrite)->SetGroupMode(1, true);
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     m_insertBase = symbol->insbase();
     const double current = UsableScale(TheCorvaneVars(AcDb::kForRead)->GetScale(true));

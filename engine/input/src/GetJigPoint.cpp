@@ -184,7 +184,7 @@ int GetJigPoint::HandleOption(char option) {
     m_basePoint = lpgeo::LastPoint();
     SingleValuePrompt(option);
     double first = 0.0;
-    const int rc1 = ReadReal(RSG_NONULL, &first);
+    const int rc1 = ReadReal(RSG_NONULL | ValueFlags(option), &first);
     if (rc1 == RTCAN) return kCancelled;
     // Nothing typed: no constraint, the drag runs again.
     if (rc1 != RTNORM) return kAskAgain;
@@ -192,7 +192,7 @@ int GetJigPoint::HandleOption(char option) {
     ValuePrompt(option, converted);
 
     double second = 0.0;
-    const int rc2 = ReadReal(0, &second);
+    const int rc2 = ReadReal(ValueFlags(option), &second);
     if (rc2 == RTCAN) return kCancelled;
     if (rc2 != RTNORM) {
         // One value: it constrains the next drag.
@@ -202,6 +202,10 @@ int GetJigPoint::HandleOption(char option) {
     }
     StoreValue(option, first, second);
     return kAccepted;
+}
+
+int GetJigPoint::ValueFlags(char) const {
+    return 0;
 }
 
 void GetJigPoint::ValuePrompt(char option, double& value) {
@@ -417,6 +421,11 @@ void GetJigEllipsePoint::ValuePrompt(char option, double& value) {
     value /= UnitFactor();
     m_promptBuffer = lpgeo::SecondValuePrompt(m_prompt, std::wstring(1, wchar_t(option)), typed,
                                               option == 'a' ? L"b" : L"a");
+}
+
+// Half-axes are sizes: the host refuses 0 and negatives with its words.
+int GetJigEllipsePoint::ValueFlags(char option) const {
+    return option == 'a' || option == 'b' ? RSG_NOZERO | RSG_NONEG : 0;
 }
 
 void GetJigEllipsePoint::StoreValue(char option, double first, double second) {

@@ -152,7 +152,11 @@ int GetLogicalPoint::ReadReal(int initFlags, const std::wstring& prompt, double*
 
 int GetLogicalPoint::AskSingleValue(const std::wstring& option, double* value) {
     SetPromptText(L"\n " + std::wstring(m_prompt ? m_prompt : L"") + L": " + option + L": ");
-    return ReadReal(RSG_NONULL, m_promptBuffer, value);
+    return ReadReal(RSG_NONULL | ValueFlags(option), m_promptBuffer, value);
+}
+
+int GetLogicalPoint::ValueFlags(const std::wstring&) const {
+    return 0;
 }
 
 int GetLogicalPoint::Acquire(InputData* input) {
@@ -245,7 +249,7 @@ int GetLogicalPoint::AskOptionValue(const std::wstring& option) {
     ValuePrompt(option, converted);
 
     double second = 0.0;
-    const int rc2 = ReadReal(0, m_promptBuffer, &second);
+    const int rc2 = ReadReal(ValueFlags(option), m_promptBuffer, &second);
     if (rc2 == RTCAN) {
         SetPromptText(prompt);
         return kCancelled;

@@ -192,6 +192,11 @@ void GetEllipsePoint::ValuePrompt(const std::wstring& option, double& value) {
     SetPromptText(lpgeo::SecondValuePrompt(m_prompt, option, typed, option == L"a" ? L"b" : L"a"));
 }
 
+// Half-axes are sizes: the host refuses 0 and negatives with its words.
+int GetEllipsePoint::ValueFlags(const std::wstring& option) const {
+    return option == L"a" || option == L"b" ? RSG_NOZERO | RSG_NONEG : 0;
+}
+
 void GetEllipsePoint::StoreValue(const std::wstring& option, double first, double second) {
     if (option != L"a" && option != L"b") {
         GetLogicalPoint::StoreValue(option, first, second);

@@ -55,9 +55,12 @@ ServeInput::ServeInput(bool readStdin) : m_stdinOpen(readStdin) {
     m_terminalEcho = readStdin && ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &mode) == 0 &&
                      (mode.c_lflag & ECHO) != 0;
     // Esc cancels, as at the interactive command line: the terminal hands
-    // over the line at once when Esc is one of its line ends.
+    // over the line at once when Esc is one of its line ends. It is not
+    // echoed as "^[" either, so the prompt shows as it does there.
     if (m_terminalEcho && (mode.c_lflag & ICANON) != 0 && mode.c_cc[VEOL] == _POSIX_VDISABLE) {
         mode.c_cc[VEOL] = 27;
+        m_echoedControls = (mode.c_lflag & ECHOCTL) != 0;
+        mode.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
         m_escEndsLine = ::tcsetattr(STDIN_FILENO, TCSANOW, &mode) == 0;
     }
 }
@@ -66,6 +69,7 @@ ServeInput::~ServeInput() {
     termios mode{};
     if (m_escEndsLine && ::tcgetattr(STDIN_FILENO, &mode) == 0) {
         mode.c_cc[VEOL] = _POSIX_VDISABLE;
+        if (m_echoedControls) mode.c_lflag |= ECHOCTL;
         ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
     }
 }

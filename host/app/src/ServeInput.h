@@ -65,6 +65,9 @@ private:
     bool m_terminalEcho = false;
     // The terminal's mode before Esc was made a line end, put back at the end.
     bool m_escEndsLine = false;
+    // Whether the terminal showed control characters (Esc as "^[") before
+    // they were switched off for Esc; given back at the end.
+    bool m_echoedControls = false;
     int m_stdinLine = 0;          // lines read from standard input
     bool m_dropToLineEnd = false; // the rest of a line that was too long
     int m_line = 0;

@@ -871,7 +871,6 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
     if (work.empty()) work.push_back(Token::of(Token::Kind::Cancel));
     // Within an (entity point) answer only its point is echoed: the list is
     // one answer to one prompt.
-    bool inPick = false;
     while (i < work.size()) {
         if (!ds.pendingHost) {
             const Token& first = work[i++];
@@ -941,11 +940,12 @@ int Session::commandTokens(const std::vector<Token>& tokens) {
             t = readToken(ds.pendingHost->prompt(), false);
             if (t.kind == Token::Kind::End) t = Token::of(Token::Kind::Cancel);
         } else if (t.kind == Token::Kind::ListBegin || t.kind == Token::Kind::ListEnd) {
-            inPick = t.kind == Token::Kind::ListBegin;
-        } else if (!(inPick && t.kind == Token::Kind::EName) &&
-                   SysVars::instance().integer(L"CMDECHO") != 0) {
+            // The list's brackets are not echoed; its point is.
+        } else if (t.kind != Token::Kind::EName && SysVars::instance().integer(L"CMDECHO") != 0) {
             // CMDECHO 0 hides the prompts and answers of a command run from
             // code (acedCommandS, LISP's command); a pause still asks the user.
+            // An entity the code hands over is no answer anyone typed: its
+            // prompt is not shown (it would stand there empty).
             output(ds.pendingHost->prompt() + tokenText(t) + L"\n");
         }
         if (!snapFilter(ds.pendingHost.get(), t)) continue;

@@ -59,7 +59,7 @@ AcGePoint3d WcsToUcs(const AcGePoint3d& point);
 
 // Asks "\n<text> <shown>: " for a real (no init flags, no keywords); the
 // host's answer code, `answer` set only on RTNORM.
-int AskReal(int text, double shown, double& answer);
+int AskReal(int text, double shown, double& answer, int initFlags = 0);
 
 // The state list of a chart under construction: each state's action is made
 // first, then its getter with the catalogue prompt.

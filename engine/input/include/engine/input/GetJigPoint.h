@@ -55,6 +55,9 @@ public:
 protected:
     // Reads one number with the given acedInitGet flags; the host status.
     virtual int ReadReal(int initFlags, double* value);
+    // The acedInitGet flags of the values typed after an option's key: none
+    // for offsets and coordinates, which may be negative or zero.
+    virtual int ValueFlags(char option) const;
     // "\n <prompt>: <c>: " into the prompt buffer.
     void SingleValuePrompt(char option);
     static double UnitFactor();
@@ -107,6 +110,9 @@ public:
     void ValuePrompt(char option, double& value) override;
     void StoreValue(char option, double first, double second) override;
     void ApplyOption() override;
+
+protected:
+    int ValueFlags(char option) const override;
 };
 
 // Adds the trim lengths: one raw number becomes the option value.

@@ -60,6 +60,9 @@ protected:
     // Reads one number with the given acedInitGet flags; the host status.
     // Every value prompt of the family goes through here.
     virtual int ReadReal(int initFlags, const std::wstring& prompt, double* value);
+    // The acedInitGet flags of the values typed after an option's key: none
+    // for offsets and coordinates, which may be negative or zero.
+    virtual int ValueFlags(const std::wstring& option) const;
     // The keyword of the last RTKWORD answer, however long it is.
     static std::wstring TypedKeyword();
     // Asks one value with "\n <prompt>: <option>: " (no empty input): RTNORM
@@ -128,6 +131,9 @@ public:
     void ApplyOption() override;
     void ValuePrompt(const std::wstring& option, double& value) override;
     void StoreValue(const std::wstring& option, double first, double second) override;
+
+protected:
+    int ValueFlags(const std::wstring& option) const override;
 };
 
 // After an accepted point, appends the entity identified there (also a
