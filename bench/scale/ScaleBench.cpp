@@ -18,6 +18,9 @@
 //   10k and 100k lines in groups of ten; wanted within 12.
 // BM_GroupTree1kTo10k: a group tree of 1k and 10k groups (two levels, at most
 //   100 children each, 10 lines per group) built; wanted within 12.
+// BM_OpenLispAcrossLines: one LISP expression left open over 16k and 160k
+//   script lines ("(progn", a line "1" each, ")") read and run; wanted
+//   within 12.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -214,5 +217,18 @@ void BM_GroupTree1kTo10k(benchmark::State& state) {
         [](int n) { benchhost::BuildGroupTree(TheGroupMgr(), n); });
 }
 BENCHMARK(BM_GroupTree1kTo10k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_OpenLispAcrossLines(benchmark::State& state) {
+    Ratio(
+        state, 16384, 163840, 3, 3, [](int) { return GridDrawing(0); },
+        [](int n) {
+            std::string text = "(progn\n";
+            for (int i = 0; i < n; ++i)
+                text += "1\n";
+            text += ")\n";
+            RunScript(text);
+        });
+}
+BENCHMARK(BM_OpenLispAcrossLines)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace

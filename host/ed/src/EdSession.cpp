@@ -97,29 +97,40 @@ private:
     void* m_saved;
 };
 
-// How many parentheses a text that starts a LISP expression leaves open
-// (0 for any other text).
-int openLispDepth(std::wstring_view text) {
-    if (text.empty() || text[0] != L'(') return 0;
-    int depth = 0;
-    bool inStr = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        wchar_t c = text[i];
-        if (inStr) {
-            if (c == L'\\')
-                ++i;
-            else if (c == L'"')
-                inStr = false;
-        } else if (c == L'"') {
-            inStr = true;
-        } else if (c == L'(') {
-            ++depth;
-        } else if (c == L')' && --depth == 0) {
-            return 0;
+// Whether a text that starts a LISP expression leaves parentheses open (never
+// for any other text). The text is fed a piece at a time, each piece looked
+// at once: an expression gathered over many lines costs its length, not the
+// square of it.
+class OpenLisp {
+public:
+    explicit OpenLisp(std::wstring_view start) : m_open(!start.empty() && start[0] == L'(') { feed(start); }
+    void feed(std::wstring_view text) {
+        for (size_t i = 0; m_open && i < text.size(); ++i) {
+            const wchar_t c = text[i];
+            if (m_skip) {
+                m_skip = false;
+            } else if (m_inStr) {
+                if (c == L'\\')
+                    m_skip = true;
+                else if (c == L'"')
+                    m_inStr = false;
+            } else if (c == L'"') {
+                m_inStr = true;
+            } else if (c == L'(') {
+                ++m_depth;
+            } else if (c == L')' && --m_depth == 0) {
+                m_open = false;
+            }
         }
     }
-    return depth;
-}
+    bool open() const { return m_open && m_depth > 0; }
+
+private:
+    bool m_open;
+    bool m_inStr = false;
+    bool m_skip = false;
+    long m_depth = 0;
+};
 
 // An ESC (or Ctrl+C) among the first `length` characters of `text` ends the
 // answer there unfinished: what was typed before it goes with the cancel,
@@ -574,10 +585,14 @@ Token Session::readToken(const std::wstring& promptText, bool blanks) {
     // the end of the input drops the whole expression: none of its words
     // may run as commands.
     const int startLine = e.src->lineNumber();
-    while (!blanks && openLispDepth(std::wstring_view(text).substr(textAt)) > 0) {
+    OpenLisp lisp(blanks ? std::wstring_view() : std::wstring_view(text).substr(textAt));
+    while (lisp.open()) {
         std::optional<InputLine> more = e.src->next(L"(_> ");
         if (more && more->kind == InputLine::Kind::Text) {
-            text += L"\n" + more->text;
+            text += L'\n';
+            text += more->text;
+            lisp.feed(L"\n");
+            lisp.feed(more->text);
             continue;
         }
         text.erase(0, textAt);
