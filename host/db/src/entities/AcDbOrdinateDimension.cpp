@@ -106,7 +106,8 @@ void AcDbOrdinateDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoin
     // Readable as seen along the dimension's own X axis.
     const double h = horizontalRotation();
     textAngle = cvdb::normAngle(cvdb::readableAngle(cvdb::ocsAngle(dir, n) + h) - h);
-    textPos = m_leaderEnd + dir * (gap + 0.5 * txt * 4.0);
+    // A tolerance lengthens the text away from the leader: its near end stays.
+    textPos = m_leaderEnd + dir * (gap + 0.5 * txt * 4.0 + 0.5 * textBlock().extra);
 }
 
 void AcDbOrdinateDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {

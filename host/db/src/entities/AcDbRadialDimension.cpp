@@ -50,7 +50,8 @@ void AcDbRadialDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3
     addLine(out, m_center, m_chord + u * m_leader);
     addArrow(out, m_chord, u);
     textAngle = cvdb::readableAngle(cvdb::ocsAngle(u, normal()));
-    textPos = m_chord + u * (m_leader + dimgap() * s + dimtxt() * s);
+    // A tolerance lengthens the text away from the arc: its near end stays.
+    textPos = m_chord + u * (m_leader + dimgap() * s + dimtxt() * s + 0.5 * textBlock().extra);
 }
 
 void AcDbRadialDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
