@@ -16,9 +16,10 @@ ANGLE = ["_line", "0,0", "50,0", "", "_line", "0,0", "40,30", "",
 ARC_ANGLE = ["_arc", "150,0", "135.355339,35.355339", "100,50",
              "cv 1000 28 x", "135.355339,35.355339", "150,40", "Abmaß", "0.5", "-0.5", "^C"]
 LINEAR = ["cv 1000 24 x", "100,110", "200,110", "150,90", "A", "+0.1", "-0.2", "^C"]
-# A radius of 20 on an arc about 300,100, its text to the right.
+# A radius of 20 on an arc about 300,100, its text placed 12 beyond the arc
+# along the leader, where the value alone stands clear of it.
 RADIUS = ["_arc", "320,100", "314.142136,114.142136", "300,120",
-          "cv 1000 25 x", "314.142136,114.142136", "340,130", "A", "0.05", "-0.05", "^C"]
+          "cv 1000 25 x", "314.142136,114.142136", "325.6,119.2", "A", "0.05", "-0.05", "^C"]
 
 
 def blocks(doc):

@@ -114,6 +114,9 @@ protected:
     virtual void setDefPoint(int index, const AcGePoint3d& pt) = 0;
     virtual bool isAngular() const { return false; }
     virtual const ACHAR* textPrefix() const { return L""; }
+    // The direction in which a text placed by the user grows when a
+    // tolerance lengthens it (its near end staying), zero for both ways.
+    virtual AcGeVector3d textGrowth() const { return AcGeVector3d(); }
     // The text as drawn about its position: plain, or with its tolerance
     // or limits as pieces of their own.
     cvdb::TextBlock textBlock() const;

@@ -764,10 +764,10 @@ void AcDbDimension::buildGeometry(std::vector<AcDbEntity*>& out) const {
     double angle = 0.0;
     const size_t first = out.size();
     kindGeometry(out, pos, angle);
-    if (!m_defaultTextPos) pos = m_textPos;
-    if (m_textRotation != 0.0) angle = m_textRotation;
     const std::wstring text = formattedText();
     const cvdb::TextBlock block = textBlock();
+    if (!m_defaultTextPos) pos = m_textPos + textGrowth() * (0.5 * block.extra);
+    if (m_textRotation != 0.0) angle = m_textRotation;
     if (!block.pieces.empty()) {
         // The value with its tolerance or limits, drawn as texts of their own.
         const AcGeVector3d x = cvdb::ocsDirection(angle, m_normal);

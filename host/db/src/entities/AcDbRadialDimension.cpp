@@ -54,6 +54,12 @@ void AcDbRadialDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3
     textPos = m_chord + u * (m_leader + dimgap() * s + dimtxt() * s + 0.5 * textBlock().extra);
 }
 
+AcGeVector3d AcDbRadialDimension::textGrowth() const {
+    // Away from the arc, along the leader.
+    const AcGeVector3d d = m_chord - m_center;
+    return d.isZeroLength() ? AcGeVector3d() : d.normal();
+}
+
 void AcDbRadialDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
     pts = {m_center, m_chord};
 }
