@@ -107,16 +107,12 @@ int ActionMoveRotEntities::Perform(InputData* input) {
     const AcGePoint3d base = points[0];
     const AcGePoint3d target = points[1];
     const AcGeMatrix3d move = AcGeMatrix3d::translation(target - base);
-    AcGeVector3d normal = edit::UcsNormal();
-    // The turn is the angle of the picked direction in the UCS: from its X axis.
-    AcGeVector3d reference = edit::UcsXDir();
+    // The turn is the angle of the picked direction in the UCS, about its
+    // normal: from its X axis, held to its axes with ORTHOMODE.
+    const AcGeVector3d normal = edit::UcsNormal();
+    const AcGeVector3d reference = edit::UcsXDir();
     AcGePoint3d turn = edit::Project(points[2], target, normal);
-    if (input->m_option == '0' && edit::OrthoOn()) {
-        const AcGeVector3d x = edit::UcsXDir();
-        reference = x;
-        normal = x.crossProduct(x.perpVector());
-        turn = edit::OrthoSnap(target, turn, x);
-    }
+    if (input->m_option == '0' && edit::OrthoOn()) turn = edit::OrthoSnap(target, turn, reference);
     double angle = 0.0;
     if (input->m_option == 'w') {
         angle = std::isfinite(input->m_optionValue) ? input->m_optionValue : 0.0;
@@ -208,9 +204,8 @@ int ActionNCopyEntities::Perform(InputData* input) {
         // A cancelled or failed prompt makes no copy and keeps the memory.
         if (rc == RTNORM || rc == RTNONE) {
             const double angle = std::isfinite(degrees) ? degrees * kDegToRad : 0.0;
-            const AcGeVector3d x = edit::UcsXDir();
-            const AcGeVector3d axis = x.crossProduct(x.perpVector());
-            const AcGeMatrix3d step = AcGeMatrix3d::rotation(angle, axis, target) * move;
+            // Each copy turns about the UCS normal through its target point.
+            const AcGeMatrix3d step = AcGeMatrix3d::rotation(angle, edit::UcsNormal(), target) * move;
             int count = 1;
             const std::wstring countPrompt = edit::Format(L"\n%ls [%d]: ", DrafterText(117).c_str(), count);
             acedInitGet(0, nullptr);

@@ -328,13 +328,21 @@ bool JigOrdDim::MeasuresX(double alpha) {
 AcDbEntity* JigOrdDim::MakeEntity() {
     if (!m_input || !m_input->m_points || m_input->m_points->isEmpty()) return nullptr;
     const AcGePoint3d p0 = ProjectedPoint(0);
+    // The dimension lies in the UCS plane and measures along the UCS axes:
+    // its horizontal rotation turns the plane's reference direction onto
+    // the UCS X axis (clockwise, as the file keeps it).
+    const AcGeVector3d n = jiggeo::UcsNormal();
+    AcDbDatabase* db = jiggeo::DrawingDb();
+    const AcGeVector3d x = db ? db->ucsxdir() : AcGeVector3d::kXAxis;
+    const double a = n.perpVector().angleTo(x, n);
     auto* dim = new AcDbOrdinateDimension();
+    dim->setNormal(n);
     dim->setOrigin(p0);
     dim->setDefiningPoint(p0);
     dim->setTextPosition(p0);
     dim->setLeaderEndPoint(p0);
     dim->useXAxis();
-    dim->setHorizontalRotation(0.0);
+    dim->setHorizontalRotation(std::isfinite(a) && a > 0.0 ? kTwoPi - a : 0.0);
     FinishNewDimension(dim, -1, TextMode::Default, ScaleSetting(), 0);
     return dim;
 }

@@ -73,11 +73,15 @@ bool EditTextLeader() {
 namespace jigdims {
 
 AcGeVector3d OrdinateHorizontal(const AcDbDimension* dim) {
-    AcDbDatabase* db = jiggeo::DrawingDb();
-    AcGeVector3d h = db ? db->ucsxdir().normal() : AcGeVector3d::kXAxis;
-    if (const auto* ord = AcDbOrdinateDimension::cast(dim))
+    // An ordinate dimension's own X axis: its plane's reference direction
+    // turned back by its horizontal rotation.
+    if (const auto* ord = AcDbOrdinateDimension::cast(dim)) {
+        AcGeVector3d h = ord->normal().perpVector();
         h.rotateBy(-ord->horizontalRotation(), ord->normal());
-    return h;
+        return h;
+    }
+    AcDbDatabase* db = jiggeo::DrawingDb();
+    return db ? db->ucsxdir().normal() : AcGeVector3d::kXAxis;
 }
 
 bool HasTypedOption(const InputData* input) {

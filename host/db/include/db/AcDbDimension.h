@@ -10,6 +10,10 @@
 #include "db/AcadErrorStatus.h"
 #include "ge/AcGePoint3d.h"
 
+namespace cvdb {
+struct TextBlock;
+}
+
 // The dimension family. Every dimension has a style, an optional text (empty
 // or containing "<>" for the measured value), a text position that is either
 // the default one or set by the user, and an anonymous block ("*D<n>") with
@@ -110,6 +114,12 @@ protected:
     virtual void setDefPoint(int index, const AcGePoint3d& pt) = 0;
     virtual bool isAngular() const { return false; }
     virtual const ACHAR* textPrefix() const { return L""; }
+    // The direction in which a text placed by the user grows when a
+    // tolerance lengthens it (its near end staying), zero for both ways.
+    virtual AcGeVector3d textGrowth() const { return AcGeVector3d(); }
+    // The text as drawn about its position: plain, or with its tolerance
+    // or limits as pieces of their own.
+    cvdb::TextBlock textBlock() const;
 
     // Drawing helpers for the kinds.
     void addLine(std::vector<AcDbEntity*>& out, const AcGePoint3d& a, const AcGePoint3d& b) const;

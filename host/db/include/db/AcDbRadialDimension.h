@@ -32,6 +32,7 @@ protected:
     void getDefPoints(std::vector<AcGePoint3d>& pts) const override;
     void setDefPoint(int index, const AcGePoint3d& pt) override;
     const ACHAR* textPrefix() const override { return L"R"; }
+    AcGeVector3d textGrowth() const override;
 
 private:
     AcGePoint3d m_center, m_chord;

@@ -76,7 +76,7 @@ void AcDb2LineAngularDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGe
     const AcGePoint3d x1 = (m_l1End - c).length() >= (m_l1Start - c).length() ? m_l1End : m_l1Start;
     const AcGePoint3d x2 = (m_l2End - c).length() >= (m_l2Start - c).length() ? m_l2End : m_l2Start;
     cvdb::angularGeometry(
-        *this, arc, ap, x1, x2, out, textPos, textAngle,
+        *this, textBlock(), arc, ap, x1, x2, out, textPos, textAngle,
         [&](const AcGePoint3d& a, const AcGePoint3d& b) { addLine(out, a, b); },
         [&](const AcGePoint3d& t, const AcGeVector3d& d) { addArrow(out, t, d); });
 }

@@ -59,7 +59,7 @@ void AcDb3PointAngularDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcG
     const AcGePoint3d ap = cvdb::onPlane(m_arc, m_center, n);
     if (!cvdb::pickRays(d1.normal(), d2.normal(), ap - m_center, n, false, arc)) return;
     cvdb::angularGeometry(
-        *this, arc, ap, m_x1, m_x2, out, textPos, textAngle,
+        *this, textBlock(), arc, ap, m_x1, m_x2, out, textPos, textAngle,
         [&](const AcGePoint3d& a, const AcGePoint3d& b) { addLine(out, a, b); },
         [&](const AcGePoint3d& t, const AcGeVector3d& d) { addArrow(out, t, d); });
 }

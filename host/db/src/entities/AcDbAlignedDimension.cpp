@@ -77,9 +77,9 @@ Acad::ErrorStatus AcDbAlignedDimension::measurement(double& value) const {
 
 namespace cvdb {
 
-void linearGeometry(const AcDbDimension& dim, double scale, const AcGePoint3d& x1, const AcGePoint3d& x2,
-                    const AcGePoint3d& dimLine, const AcGeVector3d& u, AcGePoint3d& textPos,
-                    double& textAngle,
+void linearGeometry(const AcDbDimension& dim, const TextBlock& text, double scale, const AcGePoint3d& x1,
+                    const AcGePoint3d& x2, const AcGePoint3d& dimLine, const AcGeVector3d& u,
+                    AcGePoint3d& textPos, double& textAngle,
                     const std::function<void(const AcGePoint3d&, const AcGePoint3d&)>& line,
                     const std::function<void(const AcGePoint3d&, const AcGeVector3d&)>& arrow) {
     const AcGeVector3d n = dim.normal();
@@ -120,15 +120,15 @@ void linearGeometry(const AcDbDimension& dim, double scale, const AcGePoint3d& x
         AcGeVector3d e = to - from;
         e = e.isZeroLength() ? n.crossProduct(u).normal() : e.normal();
         textAngle = readableAngle(ocsAngle(e, n));
-        const double length =
-            win::MeasureText(win::ShownText(dim.formattedText()), txt * win::kTextEm).advance;
+        const double length = textLength(dim, text, txt);
         textPos = to + e * (exe + gap + 0.5 * length);
-        if (dim.dimtad() != 0) textPos += n.crossProduct(ocsDirection(textAngle, n)) * (0.5 * txt + gap);
+        if (dim.dimtad() != 0) textPos += n.crossProduct(ocsDirection(textAngle, n)) * (text.below + gap);
         return;
     }
+    // The text stands a gap above the dimension line, its lowest piece too.
     textAngle = readableAngle(ocsAngle(u, n));
     const AcGeVector3d up = n.crossProduct(ocsDirection(textAngle, n));
-    textPos = mid + up * (0.5 * txt + gap);
+    textPos = mid + up * (text.below + gap);
     if (just == 1 || just == 2) {
         // Next to the first (1) or second (2) extension line: along the
         // dimension line, its near end an arrow and a gap inside that line.
@@ -141,12 +141,11 @@ void linearGeometry(const AcDbDimension& dim, double scale, const AcGePoint3d& x
         const double span = (farEnd - nearEnd).length();
         const AcGeVector3d in = span > 0.0 ? (farEnd - nearEnd) / span : (just == 1 ? u : -u);
         const double asz = dim.dimasz() * scale;
-        const double length =
-            win::MeasureText(win::ShownText(dim.formattedText()), txt * win::kTextEm).advance;
+        const double length = textLength(dim, text, txt);
         const int fit = dim.dimatfit();
         const double room = asz + gap + length + gap + (fit == 1 || fit == 3 ? 0.0 : asz);
         const double lead = asz + gap + 0.5 * length;
-        textPos = nearEnd + in * (span >= room ? lead : -lead) + up * (0.5 * txt + gap);
+        textPos = nearEnd + in * (span >= room ? lead : -lead) + up * (text.below + gap);
     }
 }
 
@@ -155,7 +154,7 @@ void linearGeometry(const AcDbDimension& dim, double scale, const AcGePoint3d& x
 void AcDbAlignedDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos,
                                         double& textAngle) const {
     cvdb::linearGeometry(
-        *this, effectiveScale(), m_x1, m_x2, m_dimLine, lineDirection(), textPos, textAngle,
+        *this, textBlock(), effectiveScale(), m_x1, m_x2, m_dimLine, lineDirection(), textPos, textAngle,
         [&](const AcGePoint3d& a, const AcGePoint3d& b) { addLine(out, a, b); },
         [&](const AcGePoint3d& tip, const AcGeVector3d& dir) { addArrow(out, tip, dir); });
 }

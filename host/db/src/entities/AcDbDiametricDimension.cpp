@@ -53,7 +53,7 @@ void AcDbDiametricDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoi
     addArrow(out, m_far, -u);
     textAngle = cvdb::readableAngle(cvdb::ocsAngle(u, normal()));
     const AcGeVector3d up = normal().crossProduct(cvdb::ocsDirection(textAngle, normal()));
-    textPos = m_far + (m_chord - m_far) * 0.5 + up * (dimgap() * s + 0.5 * dimtxt() * s);
+    textPos = m_far + (m_chord - m_far) * 0.5 + up * (dimgap() * s + textBlock().below);
 }
 
 void AcDbDiametricDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {

@@ -78,57 +78,63 @@ bool splitAtValue(const std::wstring& text, std::wstring& before, std::wstring& 
 // What a dimension's text with a tolerance or limits shows.
 struct Toleranced {
     double value = 0, tp = 0, tm = 0, height = 0, tolHeight = 0;
-    std::wstring before, number, after, prefix;
+    std::wstring before, number, after, prefix, unit;
     bool limits = false, trim = false;
-    int dec = 2, tdec = 2;
+    int dec = 2, tdec = 2, justify = 1;
 };
 
-// Limits stand in for the value; deviations follow it, stacked, or as one
-// plus-minus value when they are equal. The line is centred on the text
-// position, the stack on its middle.
-void addToleranced(std::vector<AcDbEntity*>& out, const Toleranced& t, const AcGePoint3d& pos, double angle,
-                   const AcGeVector3d& normal, const AcDbObjectId& style) {
+double textWidth(const std::wstring& text, double height) {
+    return text.empty() ? 0.0 : win::MeasureText(win::ShownText(text), height * win::kTextEm).advance;
+}
+
+// Limits stand in for the value; deviations follow it, stacked with a clear
+// space between them, or as one plus-minus value when they are equal. The
+// line is centred on the text position; the stack stands at the bottom,
+// middle or top of the value's text (DIMTOLJ 0, 1, 2). Angular values and
+// their deviations are in degrees, with the degree sign.
+void layoutToleranced(const Toleranced& t, cvdb::TextBlock& block) {
     std::wstring left = t.before, upper, lower, single;
     if (t.limits) {
-        upper = t.prefix + numberText(t.value + t.tp, t.dec);
-        lower = t.prefix + numberText(t.value - t.tm, t.dec);
+        upper = t.prefix + numberText(t.value + t.tp, t.dec) + t.unit;
+        lower = t.prefix + numberText(t.value - t.tm, t.dec) + t.unit;
     } else {
         left += t.number;
         if (t.tp == t.tm && t.tp != 0.0) {
-            single = L"%%p" + deviationText(std::fabs(t.tp), t.tdec, t.trim, false);
+            single = L"%%p" + deviationText(std::fabs(t.tp), t.tdec, t.trim, false) + t.unit;
         } else {
-            upper = deviationText(t.tp, t.tdec, t.trim, true);
-            lower = deviationText(-t.tm, t.tdec, t.trim, true);
+            upper = deviationText(t.tp, t.tdec, t.trim, true) + t.unit;
+            lower = deviationText(-t.tm, t.tdec, t.trim, true) + t.unit;
         }
     }
-    auto width = [](const std::wstring& text, double height) {
-        return text.empty() ? 0.0 : win::MeasureText(win::ShownText(text), height * win::kTextEm).advance;
-    };
     const double h = t.height, th = t.tolHeight, gap = 0.25 * th;
-    const double wl = width(left, h);
-    const double ws = single.empty() ? std::max(width(upper, th), width(lower, th)) : width(single, th);
-    const double wr = width(t.after, h);
+    const double wl = textWidth(left, h);
+    const double ws =
+        single.empty() ? std::max(textWidth(upper, th), textWidth(lower, th)) : textWidth(single, th);
+    const double wr = textWidth(t.after, h);
     const double total = wl + (wl > 0.0 ? gap : 0.0) + ws + (wr > 0.0 ? gap + wr : 0.0);
-    const AcGeVector3d x = cvdb::ocsDirection(angle, normal);
-    const AcGeVector3d y = normal.crossProduct(x).normal();
-    AcGePoint3d at = pos - x * (0.5 * total);
-    // Each text starts at its left end on its baseline.
-    auto add = [&](const std::wstring& text, double height, const AcGePoint3d& start) {
-        if (text.empty()) return;
-        AcDbText* piece = new AcDbText(start, text.c_str(), style, height, angle);
-        piece->setNormal(normal);
-        out.push_back(piece);
+    // Heights from the value's baseline: the stack's height and its lowest
+    // baseline as DIMTOLJ holds it.
+    const double space = 0.4 * th;
+    const double stack = single.empty() ? 2.0 * th + space : th;
+    const double base = t.justify == 0 ? 0.0 : t.justify == 2 ? h - stack : 0.5 * (h - stack);
+    const double y0 = -0.5 * h;
+    double x = -0.5 * total;
+    auto add = [&](const std::wstring& text, double height, double y) {
+        if (!text.empty()) block.pieces.push_back({text, height, x, y});
     };
-    add(left, h, at - y * (0.5 * h));
-    if (wl > 0.0) at += x * (wl + gap);
+    add(left, h, y0);
+    if (wl > 0.0) x += wl + gap;
     if (!single.empty()) {
-        add(single, th, at - y * (0.5 * th));
+        add(single, th, y0 + base);
     } else {
-        add(upper, th, at + y * (0.1 * th));
-        add(lower, th, at - y * (1.1 * th));
+        add(upper, th, y0 + base + th + space);
+        add(lower, th, y0 + base);
     }
-    at += x * (ws + gap);
-    add(t.after, h, at - y * (0.5 * h));
+    x += ws + gap;
+    add(t.after, h, y0);
+    block.width = total;
+    block.below = std::max(0.5 * h, -(y0 + base));
+    block.above = std::max(0.5 * h, y0 + base + stack);
 }
 
 bool isStringItem(const resbuf* rb) {
@@ -341,9 +347,13 @@ bool pickRays(const AcGeVector3d& d1, const AcGeVector3d& d2, const AcGeVector3d
     return false;
 }
 
-void angularGeometry(const AcDbDimension& dim, const AngleArc& arc, const AcGePoint3d& arcPoint,
-                     const AcGePoint3d& x1, const AcGePoint3d& x2, std::vector<AcDbEntity*>& out,
-                     AcGePoint3d& textPos, double& textAngle,
+double textLength(const AcDbDimension& dim, const TextBlock& text, double height) {
+    return text.pieces.empty() ? textWidth(dim.formattedText(), height) : text.width;
+}
+
+void angularGeometry(const AcDbDimension& dim, const TextBlock& text, const AngleArc& arc,
+                     const AcGePoint3d& arcPoint, const AcGePoint3d& x1, const AcGePoint3d& x2,
+                     std::vector<AcDbEntity*>& out, AcGePoint3d& textPos, double& textAngle,
                      const std::function<void(const AcGePoint3d&, const AcGePoint3d&)>& line,
                      const std::function<void(const AcGePoint3d&, const AcGeVector3d&)>& arrow) {
     const AcGeVector3d n = dim.normal();
@@ -369,19 +379,25 @@ void angularGeometry(const AcDbDimension& dim, const AngleArc& arc, const AcGePo
     const AcGeVector3d midDir = cvdb::ocsDirection(a0 + arc.sweep / 2, n);
     const double s = dim.dimscale() > 0.0 ? dim.dimscale() : 1.0;
     const double gap = dim.dimgap() * s, txt = dim.dimtxt() * s;
-    textPos = arc.c + midDir * (r + gap + 0.5 * txt);
+    // Beyond the arc along `out`, the text turned across it: a gap between
+    // the arc and the text's side towards it, its deviations included.
+    auto beyondArc = [&](const AcGeVector3d& outward, double angle) {
+        const AcGeVector3d up = n.crossProduct(cvdb::ocsDirection(angle, n));
+        return arc.c + outward * (r + gap + (up.dotProduct(outward) >= 0.0 ? text.below : text.above));
+    };
     textAngle = readableAngle(cvdb::ocsAngle(n.crossProduct(midDir), n));
+    textPos = beyondArc(midDir, textAngle);
     const int just = dim.dimjust();
     if (just < 1 || just > 4) return;
     const bool atR1 = (just == 1 || just == 3) == firstAtR1;
-    const double length = win::MeasureText(win::ShownText(dim.formattedText()), txt * win::kTextEm).advance;
+    const double length = textLength(dim, text, txt);
     if (just >= 3) {
         // Over the extension line: turned along its ray, beyond the arc.
         const AcGeVector3d& ray = atR1 ? arc.r1 : arc.r2;
         textAngle = readableAngle(cvdb::ocsAngle(ray, n));
         textPos = arc.c + ray * (r + gap + 0.5 * length);
         if (dim.dimtad() != 0)
-            textPos += n.crossProduct(cvdb::ocsDirection(textAngle, n)) * (0.5 * txt + gap);
+            textPos += n.crossProduct(cvdb::ocsDirection(textAngle, n)) * (text.below + gap);
         return;
     }
     // Next to the extension line: along the arc, its near end an arrow and a
@@ -392,8 +408,8 @@ void angularGeometry(const AcDbDimension& dim, const AngleArc& arc, const AcGePo
     const double room = asz + gap + length + gap + (fit == 1 || fit == 3 ? 0.0 : asz);
     const double lead = (asz + gap + 0.5 * length) / r * (r * arc.sweep >= room ? 1.0 : -1.0);
     const AcGeVector3d dir = cvdb::ocsDirection(atR1 ? a0 + lead : a0 + arc.sweep - lead, n);
-    textPos = arc.c + dir * (r + gap + 0.5 * txt);
     textAngle = readableAngle(cvdb::ocsAngle(n.crossProduct(dir), n));
+    textPos = beyondArc(dir, textAngle);
 }
 
 } // namespace cvdb
@@ -689,6 +705,40 @@ std::wstring AcDbDimension::formattedText() const {
     return m_text == L" " ? std::wstring() : m_text;
 }
 
+cvdb::TextBlock AcDbDimension::textBlock() const {
+    cvdb::TextBlock block;
+    const double height = dimtxt() * effectiveScale();
+    block.below = block.above = 0.5 * height;
+    std::wstring before, after;
+    if (!(dimlim() || dimtol()) || !splitAtValue(m_text, before, after)) return block;
+    const std::wstring text = formattedText();
+    Toleranced t;
+    measurement(t.value);
+    if (isAngular()) {
+        t.value *= 180.0 / AcGe::kPi;
+        t.unit = L"%%d";
+        t.dec = dimadec();
+    } else {
+        t.value *= dimlfac();
+        t.prefix = textPrefix();
+        t.dec = dimdec();
+    }
+    t.before = before;
+    t.after = after;
+    t.number = text.substr(before.size(), text.size() - before.size() - after.size());
+    t.limits = dimlim();
+    t.tp = dimtp();
+    t.tm = dimtm();
+    t.tdec = dimtdec();
+    t.trim = (dimtzin() & 8) != 0;
+    t.justify = dimtolj();
+    t.height = height;
+    t.tolHeight = height * (dimtfac() > 0.0 ? dimtfac() : 1.0);
+    layoutToleranced(t, block);
+    block.extra = block.width - textWidth(text, height);
+    return block;
+}
+
 void AcDbDimension::addLine(std::vector<AcDbEntity*>& out, const AcGePoint3d& a, const AcGePoint3d& b) const {
     if (a.isEqualTo(b)) return;
     AcDbLine* l = new AcDbLine(a, b);
@@ -714,28 +764,20 @@ void AcDbDimension::buildGeometry(std::vector<AcDbEntity*>& out) const {
     double angle = 0.0;
     const size_t first = out.size();
     kindGeometry(out, pos, angle);
-    if (!m_defaultTextPos) pos = m_textPos;
-    if (m_textRotation != 0.0) angle = m_textRotation;
     const std::wstring text = formattedText();
-    std::wstring before, after;
-    if (!isAngular() && (dimlim() || dimtol()) && splitAtValue(m_text, before, after)) {
+    const cvdb::TextBlock block = textBlock();
+    if (!m_defaultTextPos) pos = m_textPos + textGrowth() * (0.5 * block.extra);
+    if (m_textRotation != 0.0) angle = m_textRotation;
+    if (!block.pieces.empty()) {
         // The value with its tolerance or limits, drawn as texts of their own.
-        Toleranced t;
-        measurement(t.value);
-        t.value *= dimlfac();
-        t.before = before;
-        t.after = after;
-        t.number = text.substr(before.size(), text.size() - before.size() - after.size());
-        t.prefix = textPrefix();
-        t.limits = dimlim();
-        t.tp = dimtp();
-        t.tm = dimtm();
-        t.dec = dimdec();
-        t.tdec = dimtdec();
-        t.trim = (dimtzin() & 8) != 0;
-        t.height = dimtxt() * effectiveScale();
-        t.tolHeight = t.height * (dimtfac() > 0.0 ? dimtfac() : 1.0);
-        addToleranced(out, t, pos, angle, m_normal, dimtxsty());
+        const AcGeVector3d x = cvdb::ocsDirection(angle, m_normal);
+        const AcGeVector3d y = m_normal.crossProduct(x).normal();
+        for (const cvdb::TextPiece& piece : block.pieces) {
+            AcDbText* t = new AcDbText(pos + x * piece.x + y * piece.y, piece.text.c_str(), dimtxsty(),
+                                       piece.height, angle);
+            t->setNormal(m_normal);
+            out.push_back(t);
+        }
     } else if (!text.empty()) {
         AcDbText* t = new AcDbText(pos, text.c_str(), dimtxsty(), dimtxt() * effectiveScale(), angle);
         t->setNormal(m_normal);

@@ -72,10 +72,22 @@ Acad::ErrorStatus AcDbOrdinateDimension::setLeaderEndPoint(const AcGePoint3d& po
     return Acad::eOk;
 }
 
+namespace {
+
+// The dimension's X axis: the plane's reference direction turned clockwise
+// by the horizontal rotation (the negative of the X axis' angle in the plane,
+// as the file stores it).
+AcGeVector3d xAxisOf(const AcDbOrdinateDimension& dim) {
+    return cvdb::ocsDirection(-dim.horizontalRotation(), dim.normal());
+}
+
+} // namespace
+
 Acad::ErrorStatus AcDbOrdinateDimension::measurement(double& value) const {
     assertReadEnabled();
     const AcGeVector3d n = normal();
-    const AcGeVector3d axis = m_xAxis ? cvdb::ocsDirection(0.0, n) : cvdb::ocsDirection(AcGe::kPi / 2, n);
+    AcGeVector3d axis = xAxisOf(*this);
+    if (!m_xAxis) axis = n.crossProduct(axis);
     value = std::fabs((m_defining - m_origin).dotProduct(axis));
     return Acad::eOk;
 }
@@ -88,12 +100,14 @@ void AcDbOrdinateDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoin
     const AcGeVector3d lead = m_leaderEnd - m_defining;
     // The leader runs along the measured axis' perpendicular: for an X datum
     // upwards, for a Y datum sideways; the text sits beyond its end.
-    const AcGeVector3d dir =
-        lead.isZeroLength() ? (m_xAxis ? cvdb::ocsDirection(AcGe::kPi / 2, n) : cvdb::ocsDirection(0.0, n))
-                            : lead.normal();
+    const AcGeVector3d x = xAxisOf(*this);
+    const AcGeVector3d dir = lead.isZeroLength() ? (m_xAxis ? n.crossProduct(x) : x) : lead.normal();
     addLine(out, m_defining + dir * exo, m_leaderEnd);
-    textAngle = cvdb::readableAngle(cvdb::ocsAngle(dir, n));
-    textPos = m_leaderEnd + dir * (gap + 0.5 * txt * 4.0);
+    // Readable as seen along the dimension's own X axis.
+    const double h = horizontalRotation();
+    textAngle = cvdb::normAngle(cvdb::readableAngle(cvdb::ocsAngle(dir, n) + h) - h);
+    // A tolerance lengthens the text away from the leader: its near end stays.
+    textPos = m_leaderEnd + dir * (gap + 0.5 * txt * 4.0 + 0.5 * textBlock().extra);
 }
 
 void AcDbOrdinateDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
@@ -109,10 +123,16 @@ void AcDbOrdinateDimension::setDefPoint(int index, const AcGePoint3d& pt) {
 
 Acad::ErrorStatus AcDbOrdinateDimension::transformBy(const AcGeMatrix3d& xform) {
     assertWriteEnabled();
+    // The measured axes go with the points: the X axis as transformed, its
+    // angle in the new plane kept as the horizontal rotation.
+    const AcGeVector3d x = xform * xAxisOf(*this);
     m_origin = xform * m_origin;
     m_defining = xform * m_defining;
     m_leaderEnd = xform * m_leaderEnd;
-    return AcDbDimension::transformBy(xform);
+    const Acad::ErrorStatus es = AcDbDimension::transformBy(xform);
+    if (es != Acad::eOk || x.isZeroLength()) return es;
+    const double a = cvdb::ocsAngle(x, normal());
+    return setHorizontalRotation(a > 0.0 ? AcGe::kTwoPi - a : 0.0);
 }
 
 void AcDbOrdinateDimension::dxfOutKind(AcDbDxfFiler* filer) const {

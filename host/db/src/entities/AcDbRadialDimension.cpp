@@ -50,7 +50,14 @@ void AcDbRadialDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3
     addLine(out, m_center, m_chord + u * m_leader);
     addArrow(out, m_chord, u);
     textAngle = cvdb::readableAngle(cvdb::ocsAngle(u, normal()));
-    textPos = m_chord + u * (m_leader + dimgap() * s + dimtxt() * s);
+    // A tolerance lengthens the text away from the arc: its near end stays.
+    textPos = m_chord + u * (m_leader + dimgap() * s + dimtxt() * s + 0.5 * textBlock().extra);
+}
+
+AcGeVector3d AcDbRadialDimension::textGrowth() const {
+    // Away from the arc, along the leader.
+    const AcGeVector3d d = m_chord - m_center;
+    return d.isZeroLength() ? AcGeVector3d() : d.normal();
 }
 
 void AcDbRadialDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {

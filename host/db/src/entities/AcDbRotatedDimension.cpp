@@ -62,7 +62,7 @@ Acad::ErrorStatus AcDbRotatedDimension::measurement(double& value) const {
 void AcDbRotatedDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3d& textPos,
                                         double& textAngle) const {
     cvdb::linearGeometry(
-        *this, effectiveScale(), m_x1, m_x2, m_dimLine, lineDirection(), textPos, textAngle,
+        *this, textBlock(), effectiveScale(), m_x1, m_x2, m_dimLine, lineDirection(), textPos, textAngle,
         [&](const AcGePoint3d& a, const AcGePoint3d& b) { addLine(out, a, b); },
         [&](const AcGePoint3d& tip, const AcGeVector3d& dir) { addArrow(out, tip, dir); });
 }

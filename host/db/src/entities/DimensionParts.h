@@ -5,6 +5,7 @@
 // the arc of the angular kinds. AcDbDimension.cpp defines the functions.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "db/Adesk.h"
@@ -18,6 +19,24 @@ namespace cvdb {
 
 // The version byte before the fields of the base and of each kind.
 inline constexpr Adesk::UInt8 kDimensionVersion = 1;
+
+// A dimension's text about its text position (x along the text, y up from
+// the middle of the value's text). A plain text is drawn centred there; a
+// value with a tolerance or limits is drawn in pieces, each a text of its
+// own starting at (x, y) on its baseline. `below` and `above` are how far
+// the text reaches down and up from the position, `width` its length
+// (measured for pieces only: kinds measure a plain text themselves) and
+// `extra` how much longer the pieces are than the plain value.
+struct TextPiece {
+    std::wstring text;
+    double height = 0.0, x = 0.0, y = 0.0;
+};
+struct TextBlock {
+    std::vector<TextPiece> pieces;
+    double width = 0.0, extra = 0.0, below = 0.0, above = 0.0;
+};
+// The length of the text: the pieces' width, else the plain text measured.
+double textLength(const AcDbDimension& dim, const TextBlock& text, double height);
 
 // Angle of a direction turned so that text along it reads from left or below.
 double readableAngle(double a);
@@ -39,17 +58,17 @@ bool pickRays(const AcGeVector3d& d1, const AcGeVector3d& d2, const AcGeVector3d
 
 // The arc, the extension lines out to it, the arrows and the text place of
 // an angular dimension (line and arrow draw through the dimension's helpers).
-void angularGeometry(const AcDbDimension& dim, const AngleArc& arc, const AcGePoint3d& arcPoint,
-                     const AcGePoint3d& x1, const AcGePoint3d& x2, std::vector<AcDbEntity*>& out,
-                     AcGePoint3d& textPos, double& textAngle,
+void angularGeometry(const AcDbDimension& dim, const TextBlock& text, const AngleArc& arc,
+                     const AcGePoint3d& arcPoint, const AcGePoint3d& x1, const AcGePoint3d& x2,
+                     std::vector<AcDbEntity*>& out, AcGePoint3d& textPos, double& textAngle,
                      const std::function<void(const AcGePoint3d&, const AcGePoint3d&)>& line,
                      const std::function<void(const AcGePoint3d&, const AcGeVector3d&)>& arrow);
 
 // The extension lines, dimension line, arrows and text place of a linear
 // dimension measured along the world direction u (aligned and rotated kinds).
-void linearGeometry(const AcDbDimension& dim, double scale, const AcGePoint3d& x1, const AcGePoint3d& x2,
-                    const AcGePoint3d& dimLine, const AcGeVector3d& u, AcGePoint3d& textPos,
-                    double& textAngle,
+void linearGeometry(const AcDbDimension& dim, const TextBlock& text, double scale, const AcGePoint3d& x1,
+                    const AcGePoint3d& x2, const AcGePoint3d& dimLine, const AcGeVector3d& u,
+                    AcGePoint3d& textPos, double& textAngle,
                     const std::function<void(const AcGePoint3d&, const AcGePoint3d&)>& line,
                     const std::function<void(const AcGePoint3d&, const AcGeVector3d&)>& arrow);
 
