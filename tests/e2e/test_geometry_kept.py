@@ -47,21 +47,23 @@ class GeometryKept(harness.E2ETest):
         ucs_picks = ["5,5", "15,5", "45,5"]
         z30 = [",".join(f"{c:.6f}" for c in rotated(*map(float, p.split(",")), 30)) for p in ucs_picks]
         cases = [
-            # (case, UCS of the first session, the picks in the world)
-            ("UCS Z 30", ["_ucs", "_z", "30"], z30),
-            ("UCS O 0,0,10", ["_ucs", "_o", "0,0,10"], [p + ",10" for p in ucs_picks]),
+            # (case, UCS of the first session, the picks in the world, the world's
+            # lines carried into the UCS)
+            ("UCS Z 30", ["_ucs", "_z", "30"], z30, lambda p: p),
+            ("UCS O 0,0,10", ["_ucs", "_o", "0,0,10"], ucs_picks, lambda p: (p[0], p[1], round(p[2] + 10, 3))),
         ]
-        for case, ucs, world_picks in cases:
+        for case, ucs, world_picks, carry in cases:
             with self.subTest(case):
                 dwg = self.path("joint.dwg")
                 _, first = self.session("first", ucs + place_joint(ucs_picks), save=dwg)
                 # Reopened: the joint edited unchanged, then a new one at the same UCS picks.
                 _, second = self.session("second", EDIT_UNCHANGED + place_joint(ucs_picks), open_dwg=dwg)
-                # The same world points placed in the world UCS.
+                # The same points placed in the world UCS, carried into the UCS plane.
                 _, world = self.session("world", place_joint(world_picks))
                 # The edited joint stands where the first stood, the new one where
-                # the world's stands.
-                self.assertEqual(lines(second), sorted(lines(first) + lines(world)))
+                # the world's stands, carried by the UCS.
+                carried = [(carry(a), carry(b)) for a, b in lines(world)]
+                self.assertEqual(lines(second), sorted(lines(first) + carried))
 
     def test_worlducs_follows_the_ucs_back_by_reopen_and_undo(self):
         worlducs = '(getvar "WORLDUCS")'
@@ -79,13 +81,18 @@ class GeometryKept(harness.E2ETest):
                                   place_joint(["0,0", "10,0", "40,0"]) + ["_ucs", "_p", '(getvar "UCSXDIR")'])
             self.assertIn('(getvar "UCSXDIR")\n(0.866025', out, "UCS P goes back one turn of 30")
         with self.subTest("tilted"):
-            # Under a UCS turned about X the picks at 45 degrees in the UCS lie at
-            # 26.57 degrees in the world: the joint is the one placed there in the world.
-            _, tilted = self.session("tilted", ["_ucs", "_x", "60"] + place_joint(["0,0", "10,10", "40,40"]))
+            # Under a UCS turned about X the joint lies in the UCS plane along the
+            # picks: the one placed at the same picks in the world, turned with the UCS.
+            picks = ["0,0", "10,10", "40,40"]
+            _, tilted = self.session("tilted", ["_ucs", "_x", "60"] + place_joint(picks))
             c, n = math.cos(math.radians(60)), math.sin(math.radians(60))
-            world_picks = [f"{x:.6f},{y * c:.6f},{y * n:.6f}" for x, y in [(0, 0), (10, 10), (40, 40)]]
-            _, world = self.session("world", place_joint(world_picks))
-            self.assertEqual(lines(tilted), lines(world))
+            _, world = self.session("world", place_joint(picks))
+
+            def turn(p):
+                return tuple(round(v, 3) + 0.0 for v in (p[0], p[1] * c - p[2] * n, p[1] * n + p[2] * c))
+
+            self.assertEqual(lines(tilted), sorted((turn(e.dxf.start), turn(e.dxf.end))
+                                                   for e in world.modelspace().query("LINE")))
 
     def test_insert_rotation_is_a_ucs_angle(self):
         for typed, world in [("0", 30.0), ("15", 45.0)]:

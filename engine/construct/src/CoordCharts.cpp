@@ -78,10 +78,24 @@ void AddBlockLine(AcDbBlockTableRecord* block, const AcGePoint3d& from, const Ac
 
 // ---------------------------------------------------------------- shared attribute steps
 
+namespace {
+
+// The UCS's X axis as a text's rotation in the UCS plane: the balloon's
+// texts run along it, as texts placed in the UCS do.
+double UcsXRotation() {
+    AcDbDatabase* db = MarkerDb();
+    if (!db) return 0.0;
+    const AcGeVector3d x = AcGeMatrix3d::worldToPlane(construct::UcsNormal()) * db->ucsxdir();
+    return std::atan2(x.y, x.x);
+}
+
+} // namespace
+
 void ActionPosNr::AddAttributeDefinition(const AcGePoint3d& position, const wchar_t* tag,
                                          const wchar_t* prompt, AcDbBlockTableRecord* block, bool visible) {
     auto* def = new AcDbAttributeDefinition(position, L"", tag, prompt, AcDbObjectId::kNull);
     def->setNormal(construct::UcsNormal());
+    def->setRotation(UcsXRotation());
     def->setInvisible(!visible);
     def->setDatabaseDefaults(MarkerDb());
     def->setColor(MarkerDb()->dimclrt());
@@ -95,6 +109,7 @@ void ActionPosNr::AddAttribute(const AcGePoint3d& position, const wchar_t* value
     auto* att = new AcDbAttribute(position, value, tag, AcDbObjectId::kNull);
     AcDbDatabase* db = MarkerDb();
     att->setNormal(construct::UcsNormal());
+    att->setRotation(UcsXRotation());
     att->setInvisible(!visible);
     att->setHeight(db->dimtxt());
     att->setTextStyle(db->dimtxsty());

@@ -144,7 +144,9 @@ int ActionSetAngle::Perform(InputData* input) {
     const AcGeVector3d normal = line->normal();
     if (normal.isParallelTo(edit::UcsNormal(), AcGeContext::gTol)) {
         const AcGeVector3d along = line->endPoint() - line->startPoint();
-        const double angle = edit::AngleAbout(edit::UcsXDir(), along, normal);
+        // The angle is the UCS's: about its own Z axis, also where the line's
+        // normal points the other way (a UCS turned over).
+        const double angle = edit::AngleAbout(edit::UcsXDir(), along, edit::UcsNormal());
         switch (mode) {
         case kUcsRotation:
             acedCommandS(RTSTR, L"_ucs", RTSTR, L"_z", RTREAL, angle * 180.0 / kPi, RTNONE);

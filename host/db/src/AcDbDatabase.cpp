@@ -1037,6 +1037,25 @@ template <class T> Acad::ErrorStatus checkHeaderValue(const AcDbDatabase*, const
 ACDB_HEADERVARS(HEADER_IMPL)
 #undef HEADER_IMPL
 
+AcDbObjectId AcDbDatabase::ucsname() const {
+    return m_impl->header.ucsname;
+}
+
+Acad::ErrorStatus AcDbDatabase::setUcsname(const AcDbObjectId& ucsRecId) {
+    m_impl->fireHeaderWillChange(L"UCSNAME");
+    Acad::ErrorStatus es = Acad::eOk;
+    if (!ucsRecId.isNull() && (!ucsRecId.isValid() || ucsRecId.database() != this || ucsRecId.isErased()))
+        es = Acad::eInvalidInput;
+    else if (!ucsRecId.isNull() && !ucsRecId.stub()->obj->isKindOf(AcDbUCSTableRecord::desc()))
+        es = Acad::eWrongObjectType;
+    if (es == Acad::eOk && ucsRecId != m_impl->header.ucsname) {
+        m_impl->recordHeader();
+        m_impl->header.ucsname = ucsRecId;
+    }
+    m_impl->fireHeaderChanged(L"UCSNAME", es == Acad::eOk);
+    return es;
+}
+
 // Dimension variables of the header.
 AcDbObjectId dbArrowBlock(AcDbDatabase* db, const ACHAR* name);
 std::wstring dbArrowName(AcDbObjectId id);

@@ -68,6 +68,9 @@ struct HeaderValues {
     ACDB_HEADERVARS(HEADER_FIELD)
 #undef HEADER_FIELD
     DimVarValues dim;
+    // The named UCS last saved or restored while the UCS has not changed since
+    // (UCSNAME), null for none; filed after the variables, when set.
+    AcDbObjectId ucsname;
 };
 
 namespace cvdb {

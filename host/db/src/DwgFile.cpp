@@ -102,6 +102,12 @@ Acad::ErrorStatus writeHeaderBlock(AcDbImpl& d, AcDbDwgFiler* f) {
           &d.viewportTable, &d.regAppTable, &d.dimStyleTable, &d.namedObjects, &d.currentSpace})
         f->writeHardPointerId(*id);
     Acad::ErrorStatus es = fileOutHeader(f, d.header);
+    // The current UCS's name, when it has one: tag "U" and the record.
+    if (es == Acad::eOk && !d.header.ucsname.isNull()) {
+        f->writeUInt8('U');
+        f->writeHardPointerId(d.header.ucsname);
+        es = f->filerStatus();
+    }
     // The preview, when there is one, follows the variables: tag "P", length, bytes.
     if (es == Acad::eOk && !d.thumbnail.empty()) {
         f->writeUInt8('P');
@@ -119,10 +125,16 @@ Acad::ErrorStatus readHeaderBlock(AcDbImpl& d, AcDbDwgFiler* f) {
         f->readHardPointerId(id);
     d.thumbnail.clear();
     Acad::ErrorStatus es = fileInHeader(f, d.header);
+    d.header.ucsname.setNull();
     if (es != Acad::eOk || f->bytesLeft() == 0) return es;
     Adesk::UInt8 tag = 0;
     Adesk::UInt32 length = 0;
     f->readUInt8(&tag);
+    if (tag == 'U') {
+        f->readHardPointerId(&d.header.ucsname);
+        if (f->filerStatus() != Acad::eOk || f->bytesLeft() == 0) return f->filerStatus();
+        f->readUInt8(&tag);
+    }
     f->readUInt32(&length);
     if (f->filerStatus() != Acad::eOk || tag != 'P' || length != f->bytesLeft())
         return Acad::eDwgObjectImproperlyRead;

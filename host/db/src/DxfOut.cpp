@@ -140,6 +140,7 @@ struct Writer {
 #define HVAR(getter, Setter, NAME, TYPE, DFLT, CODE) var("$" NAME, CODE, h.getter);
         ACDB_HEADERVARS(HVAR)
 #undef HVAR
+        var("$UCSNAME", 2, h.ucsname);
         const DimVarValues& v = h.dim;
 #define DVAR_D(g, code) var(dimName(#g).c_str(), 40, v.g);
 #define DVAR_I(g, code) var(dimName(#g).c_str(), 70, v.g);

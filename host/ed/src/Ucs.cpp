@@ -50,6 +50,8 @@ Ucs currentUcs() {
 }
 
 void setCurrentUcs(const Ucs& u) {
+    // A changed UCS has no name until it is saved or restored as one.
+    if (AcDbDatabase* db = workingDb()) db->setUcsname(AcDbObjectId());
     SysVars& sv = SysVars::instance();
     sv.setPoint(L"UCSORG", u.origin);
     sv.setPoint(L"UCSXDIR", u.xdir.asPoint());
@@ -132,7 +134,7 @@ std::vector<std::pair<std::wstring, Ucs>> namedUcsList() {
     return list;
 }
 
-bool findNamedUcs(const std::wstring& name, Ucs& out) {
+bool findNamedUcs(const std::wstring& name, Ucs& out, AcDbObjectId* id) {
     AcDbDatabase* db = workingDb();
     AcDbUCSTable* table = nullptr;
     if (!db || db->getUCSTable(table, AcDb::kForRead) != Acad::eOk) return false;
@@ -141,11 +143,21 @@ bool findNamedUcs(const std::wstring& name, Ucs& out) {
     table->close();
     if (!found) return false;
     out = ucsOfRecord(rec);
+    if (id) *id = rec->objectId();
     rec->close();
     return true;
 }
 
-bool saveNamedUcs(const std::wstring& name, const Ucs& u) {
+bool namedUcsExists(const std::wstring& name) {
+    AcDbDatabase* db = workingDb();
+    AcDbUCSTable* table = nullptr;
+    if (!db || db->getUCSTable(table, AcDb::kForRead) != Acad::eOk) return false;
+    const bool found = table->has(name.c_str());
+    table->close();
+    return found;
+}
+
+bool saveNamedUcs(const std::wstring& name, const Ucs& u, bool isCurrent) {
     AcDbDatabase* db = workingDb();
     AcDbUCSTable* table = nullptr;
     if (!db || db->getUCSTable(table, AcDb::kForWrite) != Acad::eOk) return false;
@@ -162,7 +174,9 @@ bool saveNamedUcs(const std::wstring& name, const Ucs& u) {
     rec->setOrigin(u.origin);
     rec->setXAxis(u.xdir);
     rec->setYAxis(u.ydir);
+    const AcDbObjectId id = rec->objectId();
     rec->close();
+    if (isCurrent) db->setUcsname(id);
     return true;
 }
 
@@ -180,11 +194,17 @@ bool eraseNamedUcs(const std::wstring& name) {
 }
 
 std::wstring currentUcsName() {
-    const Ucs cur = currentUcs();
-    for (const auto& [name, u] : namedUcsList())
-        if (u.origin.isEqualTo(cur.origin) && u.xdir.isEqualTo(cur.xdir) && u.ydir.isEqualTo(cur.ydir))
-            return name;
-    return L"";
+    // The name the UCS was last saved or restored as, kept until it changes:
+    // another UCS with the same axes has no name of its own.
+    AcDbDatabase* db = workingDb();
+    const AcDbObjectId id = db ? db->ucsname() : AcDbObjectId();
+    AcDbUCSTableRecord* rec = nullptr;
+    if (id.isNull() || acdbOpenObject(rec, id, AcDb::kForRead) != Acad::eOk) return L"";
+    const ACHAR* name = nullptr;
+    std::wstring out;
+    if (rec->getName(name) == Acad::eOk && name) out = name;
+    rec->close();
+    return out;
 }
 
 } // namespace ed

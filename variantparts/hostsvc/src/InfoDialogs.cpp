@@ -188,16 +188,23 @@ int PropertiesDialogRun(const ads_point) {
 }
 
 int ApplyProperties(const ads_name entity, const ads_point point) {
-    // The region is the part's height in the UCS.
+    // A part shows the region its tag records, whatever UCS is current;
+    // anything else its height in the UCS.
+    int tagged = 0, off = 0;
+    const bool isPart = ReadPartRegion(entity, &tagged, &off) == 1;
     ads_point at = {point[0], point[1], point[2]};
     CadSysWcsToUcs(at);
-    Props().region = RegionOfElevation(at[2]);
+    const int shown = isPart ? (off ? 0 : tagged) : RegionOfElevation(at[2]);
+    Props().region = shown;
     Props().attributes = HasAttributes(entity);
     const int result = PropertiesDialogRun(point);
-    // The region is a height in the current UCS, as the host's change of
-    // elevation sets it: only what is no block reference goes to the host's
-    // command.
-    if (result == 1) {
+    // A part's new region lifts it along its own normal from where it stood;
+    // anything else takes the region as a height in the current UCS, as the
+    // host's change of elevation sets it: only what is no block reference
+    // goes to the host's command.
+    if (result == 1 && isPart) {
+        if (Props().region != shown) ChangePartRegion(entity, Props().region);
+    } else if (result == 1) {
         if (!SetPartElevation(entity, Props().region * 0.01))
             CadSysCommand(L"STENSTSTSTREST", L"._change", entity, L"", L"_prop", L"_elev",
                           Props().region * 0.01, L"");

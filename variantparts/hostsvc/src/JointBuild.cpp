@@ -6,7 +6,9 @@
 #include <numbers>
 #include <string>
 
+#include "db/AcDbEntity.h"
 #include "ed/aced.h"
+#include "ge/AcGeMatrix3d.h"
 #include "kmd/KmdEngine.h"
 #include "kmdhost/BrvBridge.h"
 #include "kmdhost/CadSys.h"
@@ -115,14 +117,6 @@ struct TempVectors {
     }
 };
 
-// A direction given as an angle in the UCS XY plane, as it lies in the world
-// XY plane.
-double WorldAngle(double ucsAngle) {
-    ads_point d = {std::cos(ucsAngle), std::sin(ucsAngle), 0};
-    CadSysUcsToWcsDisp(d);
-    return JointVectorAngle(d[0], d[1]);
-}
-
 // Whether the current UCS is the world, read from the UCS itself.
 bool UcsIsWorld() {
     ads_point o = {0, 0, 0}, x = {1, 0, 0}, y = {0, 1, 0};
@@ -135,6 +129,27 @@ bool UcsIsWorld() {
         for (int i = 0; i < 3; ++i)
             if (std::fabs(got[k][i] - world[k][i]) > 1e-12) return false;
     return true;
+}
+
+// The current UCS as a matrix from its coordinates to the world's.
+AcGeMatrix3d UcsToWorld() {
+    ads_point o = {0, 0, 0}, x = {1, 0, 0}, y = {0, 1, 0}, z = {0, 0, 1};
+    CadSysUcsToWcs(o);
+    CadSysUcsToWcsDisp(x);
+    CadSysUcsToWcsDisp(y);
+    CadSysUcsToWcsDisp(z);
+    return AcGeMatrix3d().setCoordSystem(AcGePoint3d(o[0], o[1], o[2]), AcGeVector3d(x[0], x[1], x[2]),
+                                         AcGeVector3d(y[0], y[1], y[2]), AcGeVector3d(z[0], z[1], z[2]));
+}
+
+// The plane of a placed joint: its normal's own axes (in which its rotation
+// is measured) through `origin`.
+AcGeMatrix3d JointPlane(const AcGePoint3d& origin, const AcGeVector3d& normal) {
+    const AcGeMatrix3d axes = AcGeMatrix3d::planeToWorld(normal);
+    AcGeVector3d x = AcGeVector3d::kXAxis, y = AcGeVector3d::kYAxis;
+    x.transformBy(axes);
+    y.transformBy(axes);
+    return AcGeMatrix3d().setCoordSystem(origin, x, y, normal);
 }
 
 // The drawing's scale as the suite's engine keeps it (1 without the engine):
@@ -238,6 +253,8 @@ void WriteRecord(const ads_name entity) {
     XDataClear();
     XDataAddInt(1, 1);
     XDataAddInt(s.view, 0);
+    // The region, so that an edit finds the plane the joint was placed in.
+    XDataAddInt(s.region, 0);
     auto real = [](double v) {
         wchar_t b[64];
         std::swprintf(b, 64, L"%.15f", v);
@@ -386,11 +403,27 @@ int JointBuild(const JointBuildRequest& q) {
         s.shank2 *= scale;
     }
 
-    // The picks of a new joint are UCS points and its angle a UCS angle: in
-    // world terms, as an edit reads them from the joint.
+    // The joint is built in the world's axes as in its own plane and then
+    // carried there: a new one's plane is the UCS's, its picks UCS points
+    // and its angle a UCS angle; an edited one's plane is the one it was
+    // placed in, found from its normal and the region its record names, and
+    // its point and rotation are read in that plane.
+    AcGeMatrix3d plane;
     if (!q.editMode) {
-        CadSysUcsToWcs(start);
-        angle = WorldAngle(angle);
+        plane = UcsToWorld();
+        // A flat joint lies in the plane, its base lifted by the region only.
+        if (!s.assembly) start[2] = 0;
+    } else {
+        AcGeVector3d normal(q.normal[0], q.normal[1], q.normal[2]);
+        normal = normal.isZeroLength() ? AcGeVector3d::kZAxis : normal.normal();
+        const AcGePoint3d at(q.point[0], q.point[1], q.point[2]);
+        const double lift = !s.assembly && q.placedRegion != -1000 ? q.placedRegion * 0.01 : 0;
+        const AcGePoint3d origin = q.placedRegion != -1000 ? at - normal * lift : AcGePoint3d::kOrigin;
+        plane = JointPlane(origin, normal);
+        const AcGePoint3d local = plane.inverse() * at;
+        start[0] = local.x;
+        start[1] = local.y;
+        start[2] = local.z;
     }
 
     static const wchar_t* const kQuiet[] = {L"CMDECHO", L"BLIPMODE", L"OSMODE"};
@@ -464,6 +497,15 @@ int JointBuild(const JointBuildRequest& q) {
         } else if (acdbEntLast(last) != RTNORM || (hadLast && SameEntity(before, last))) {
             PrintBuildFailure(L"no block reference");
         } else {
+            if (!plane.isEqualTo(AcGeMatrix3d::kIdentity)) {
+                AcDbObjectId id;
+                AcDbEntity* joint = nullptr;
+                if (acdbGetObjectId(id, last) == Acad::eOk &&
+                    acdbOpenObject(joint, id, AcDb::kForWrite) == Acad::eOk) {
+                    joint->transformBy(plane);
+                    joint->close();
+                }
+            }
             WriteRecord(last);
             built = 1;
             if (q.editMode && s.assembly && oldRead)
@@ -499,6 +541,19 @@ int JointRecordRead(const ads_name entity, int* view, std::wstring texts[15]) {
         texts[i] = lead == std::wstring::npos ? std::wstring() : text.substr(lead);
     }
     return 1;
+}
+
+int JointRecordRegion(const ads_name entity, int* region) {
+    if (!XDataReadJoint(entity)) return 0;
+    short value = 0;
+    int read = 0;
+    for (int i = 0; XDataNextInt(&value, i == 0 ? 1 : 0); ++i)
+        if (i == 2) {
+            if (region) *region = value;
+            read = 1;
+        }
+    XDataClear();
+    return read;
 }
 
 void JointBuildResetForTests() {

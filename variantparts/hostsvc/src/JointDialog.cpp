@@ -11,6 +11,7 @@
 #include "kmd/KmdEngine.h"
 #include "kmdhost/AttrNames.h"
 #include "kmdhost/BrvBridge.h"
+#include "kmdhost/CadSys.h"
 #include "kmdhost/DclGen.h"
 #include "kmdhost/Evaluate.h"
 #include "kmdhost/FaceTrace.h"
@@ -666,8 +667,11 @@ int JointFlow(const wchar_t* registerPath, const std::wstring* texts, int record
                 q.editMode = s.editMode;
                 q.entity[0] = s.entity[0];
                 q.entity[1] = s.entity[1];
-                for (int i = 0; i < 3; ++i)
+                for (int i = 0; i < 3; ++i) {
                     q.point[i] = s.point[i];
+                    q.normal[i] = s.normal[i];
+                }
+                q.placedRegion = s.placedRegion;
                 q.angle = s.rotation;
                 q.setLength = s.lengths[0];
                 q.shank1 = s.lengths[1];
@@ -704,14 +708,29 @@ int JointPlace(const wchar_t* registerPath, int* library) {
 int JointEdit(const wchar_t* registerPath, const ads_name entity, const double point[3], double rotation) {
     acutPrintf(L"\nJoint-Editor");
     JointDialogState& s = JointDialog();
-    s.region = JointRegionOfElevation(point[2]);
     s.editMode = 1;
     s.stay = 1;
     s.entity[0] = entity[0];
     s.entity[1] = entity[1];
-    for (int i = 0; i < 3; ++i)
+    ads_point normal = {0, 0, 1};
+    CadSysGetInsertData(CadSysEntity(entity), nullptr, nullptr, normal, nullptr);
+    const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    for (int i = 0; i < 3; ++i) {
         s.point[i] = point[i];
+        s.normal[i] = length > 0 ? normal[i] / length : (i == 2 ? 1 : 0);
+    }
     s.rotation = rotation;
+    // The region the record names, whatever UCS the edit runs in; a joint
+    // recorded without it has its region as its elevation along its normal.
+    int recorded = 0;
+    if (JointRecordRegion(entity, &recorded)) {
+        s.placedRegion = recorded;
+        s.region = recorded;
+    } else {
+        s.placedRegion = -1000;
+        s.region =
+            JointRegionOfElevation(point[0] * s.normal[0] + point[1] * s.normal[1] + point[2] * s.normal[2]);
+    }
     std::wstring texts[15];
     int view = 0;
     if (!JointRecordRead(entity, &view, texts)) {

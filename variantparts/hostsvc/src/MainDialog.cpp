@@ -214,10 +214,8 @@ void ApplySwitches(ads_hdlg d) {
         PreviewClear(d, L"icon1");
     const PartCommandState& c = KmdCommand();
     if (c.editMode) {
-        // The region is the part's height in the UCS.
-        ads_point at = {c.point[0], c.point[1], c.point[2]};
-        CadSysWcsToUcs(at);
-        s.region = RegionOfEditedZ(at[2]);
+        // The region the edited part has, whatever UCS the edit runs in.
+        s.region = c.region;
     } else {
         s.region = VariantGetRegion();
     }
@@ -573,15 +571,17 @@ int PlaceVariant() {
         ads_name last = {0, 0};
         if (InsertElements(r) && c.editMode && acdbEntLast(last) == RTNORM &&
             CadSysEntity(last).Kind() == kCadSysInsert) {
-            // The edited part's place, plane and turn come back; its height is
-            // the one its region gave it.
-            ads_point at = {0, 0, 0};
-            CadSysGetInsertData(CadSysEntity(last), nullptr, at, nullptr, nullptr);
+            // The edited part's place, plane and turn come back; a changed
+            // region lifts it along its own normal from where it stood.
+            const bool elevated = !r.assembly && r.group;
+            const double by =
+                elevated ? PartLift(r.region, r.regionsOff) - PartLift(c.region, c.regionsOff) : 0;
+            const double length =
+                std::sqrt(c.normal[0] * c.normal[0] + c.normal[1] * c.normal[1] + c.normal[2] * c.normal[2]);
             ads_point point = {c.point[0], c.point[1], c.point[2]};
-            CadSysWcsToUcs(point);
-            CadSysWcsToUcs(at);
-            point[2] = at[2];
-            CadSysUcsToWcs(point);
+            if (length > 0)
+                for (int i = 0; i < 3; ++i)
+                    point[i] += c.normal[i] / length * by;
             CadSysSetInsertData(CadSysEntity(last), point, c.normal, &c.rotation);
         }
     } else {
@@ -687,6 +687,8 @@ int LocatePartEntry(const long long entity[2]) {
     double r = 0;
     const int ok = CadSysGetInsertData(CadSysEntity(name), &block, p, n, &r);
     if (ok) {
+        c.region = KmdSettings().region;
+        c.regionsOff = KmdSettings().regionsOff;
         for (int i = 0; i < 3; ++i) {
             c.point[i] = p[i];
             c.normal[i] = n[i];

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbDatabase.h"
@@ -429,6 +430,61 @@ int SetPartElevation(const ads_name entity, double z) {
     ref->setPosition(AcGePoint3d(p[0], p[1], p[2]));
     ref->close();
     return 1;
+}
+
+namespace {
+
+// The place of the region and of the regions-off switch among a tag's integers.
+constexpr int kTagRegionsOff = 4;
+constexpr int kTagRegion = 5;
+
+} // namespace
+
+int ReadPartRegion(const ads_name entity, int* region, int* regionsOff) {
+    if (!XDataReadElem(entity)) return 0;
+    short v = 0;
+    int read = 0;
+    for (int i = 0; XDataNextInt(&v, i == 0 ? 1 : 0); ++i) {
+        if (i == kTagRegionsOff && regionsOff) *regionsOff = v;
+        if (i == kTagRegion) {
+            if (region) *region = v;
+            read = 1;
+        }
+    }
+    XDataClear();
+    return read;
+}
+
+double PartLift(int region, int regionsOff) {
+    return regionsOff ? 0.0 : region * 0.01;
+}
+
+int ChangePartRegion(const ads_name entity, int region) {
+    int old = 0, off = 0;
+    if (!ReadPartRegion(entity, &old, &off)) return 0;
+    AcDbObjectId id;
+    AcDbBlockReference* ref = nullptr;
+    if (acdbGetObjectId(id, entity) != Acad::eOk || acdbOpenObject(ref, id, AcDb::kForWrite) != Acad::eOk)
+        return 0;
+    // The region is a lift along the part's own normal, whatever the UCS.
+    const double by = PartLift(region, 0) - PartLift(old, off);
+    ref->setPosition(ref->position() + ref->normal().normal() * by);
+    ref->close();
+    // The tag keeps its texts; only the two integers change.
+    if (!XDataReadElem(entity)) return 0;
+    std::vector<short> ints;
+    short v = 0;
+    for (int i = 0; XDataNextInt(&v, i == 0 ? 1 : 0); ++i)
+        ints.push_back(v);
+    if (ints.size() <= static_cast<std::size_t>(kTagRegion)) {
+        XDataClear();
+        return 0;
+    }
+    ints[kTagRegionsOff] = 0;
+    ints[kTagRegion] = static_cast<short>(region);
+    for (std::size_t i = 0; i < ints.size(); ++i)
+        XDataAddInt(ints[i], i == 0 ? 1 : 0);
+    return XDataWriteElem(entity);
 }
 
 void InsertSetNonInteractive(int on) {

@@ -585,16 +585,19 @@ TEST_F(JointTest, PlacedAndEditedAlikeInAnyUcs) {
         ASSERT_EQ(PlaceCommand(), 1);
         ads_name joint = {0, 0};
         Last(joint);
-        // Where the user picked, along the picked direction, the region as world elevation.
+        // Where the user picked, along the picked direction, lifted by the region
+        // along the UCS's Z axis (which each case leaves the world's).
         const AcGePoint3d start = World(5, 5), second = World(15, 15);
         const double angle = JointVectorAngle(second.x - start.x, second.y - start.y);
         const JointRef placed = RefOf(joint);
         ASSERT_TRUE(placed.ok);
         EXPECT_NEAR(placed.position.x, start.x, 1e-9);
         EXPECT_NEAR(placed.position.y, start.y, 1e-9);
-        EXPECT_NEAR(placed.position.z, 0.07, 1e-9);
+        EXPECT_NEAR(placed.position.z, start.z + 0.07, 1e-9);
         EXPECT_NEAR(JointNormalizeAngle(placed.rotation), angle, 1e-9);
-        EXPECT_EQ(JointRegionOfElevation(placed.position.z), 7);
+        int recorded = 0;
+        EXPECT_EQ(JointRecordRegion(joint, &recorded), 1);
+        EXPECT_EQ(recorded, 7);
         // Every part stands on the joint's axis.
         for (AcDbObjectId id : LiveIds(placed.block)) {
             AcDbBlockReference* part = nullptr;
@@ -620,7 +623,7 @@ TEST_F(JointTest, PlacedAndEditedAlikeInAnyUcs) {
         Last(edited);
         EXPECT_EQ(Live(joint), 0);
         EXPECT_EQ(Moved(lines, WorldLines(db())), 0);
-        EXPECT_NEAR(RefOf(edited).position.z, 0.07, 1e-9);
+        EXPECT_NEAR(RefOf(edited).position.z, start.z + 0.07, 1e-9);
 
         // A new region lifts the joint's base point, and the next edit shows it.
         m_input.push(L"set regionedb 12").push(L"ok");
@@ -630,8 +633,9 @@ TEST_F(JointTest, PlacedAndEditedAlikeInAnyUcs) {
         const JointRef now = RefOf(lifted);
         EXPECT_NEAR(now.position.x, start.x, 1e-9);
         EXPECT_NEAR(now.position.y, start.y, 1e-9);
-        EXPECT_NEAR(now.position.z, 0.12, 1e-9);
-        EXPECT_EQ(JointRegionOfElevation(now.position.z), 12);
+        EXPECT_NEAR(now.position.z, start.z + 0.12, 1e-9);
+        EXPECT_EQ(JointRecordRegion(lifted, &recorded), 1);
+        EXPECT_EQ(recorded, 12);
         EXPECT_EQ(Moved(lines, WorldLines(db()), true), 0);
     }
 }

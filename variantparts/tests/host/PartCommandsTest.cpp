@@ -360,12 +360,15 @@ TEST_F(PartCommandsTest, MainDialogStartsFreshAndKeepsRegionTilesInStep) {
 TEST_F(PartCommandsTest, MainDialogEditRegionsDoubleClickAndJointLibrary) {
     Library(true);
     KmdCommand().editMode = 1;
+    // The edit shows the region the part's tag records, whatever its height.
     const struct {
         double z;
+        int tagged;
         const wchar_t* region;
-    } cases[] = {{0.123, L"= \"12\""}, {5, L"= \"99\""}, {-0.5, L"= \"-50\""}};
+    } cases[] = {{0.123, 12, L"= \"12\""}, {5, 25, L"= \"25\""}, {-0.5, -50, L"= \"-50\""}};
     for (const auto& c : cases) {
         KmdCommand().point[2] = c.z;
+        KmdCommand().region = c.tagged;
         EXPECT_EQ(RunDialog({}), -1);
         EXPECT_NE(Tile(L"regionedb").find(c.region), std::wstring::npos) << c.z << Tile(L"regionedb");
         EXPECT_EQ(Tile(L"editdata").find(L"(disabled)"), std::wstring::npos) << "edit data in edit mode";

@@ -134,6 +134,9 @@ public:
     Acad::ErrorStatus getDimstyleData(AcDbDimStyleTableRecord*& pRec) const;
     Acad::ErrorStatus setDimstyleData(const AcDbDimStyleTableRecord* pRec);
     Acad::ErrorStatus setDimstyleData(AcDbObjectId id);
+    // The UCS table record the current UCS was saved or restored as (null for none).
+    AcDbObjectId ucsname() const;
+    Acad::ErrorStatus setUcsname(const AcDbObjectId& ucsRecId);
     // Names of block/text style/linetype kinds: "." when none (arrow blocks).
     std::wstring dimblkName() const;
     std::wstring dimblk1Name() const;

@@ -35,7 +35,7 @@ struct Ucs {
 
 Ucs currentUcs();
 // Makes `ucs` current in the working drawing (UCSORG/UCSXDIR/UCSYDIR, which
-// the drawing keeps: WORLDUCS and UCSNAME are read from them).
+// the drawing keeps: WORLDUCS is read from them); it has no name then.
 void setCurrentUcs(const Ucs& ucs);
 // The entities of `db` written out as a new drawing in the current UCS's
 // frame, as WBLOCK and the clipboard write them: the UCS becomes the new
@@ -47,12 +47,15 @@ Acad::ErrorStatus wblockInUcs(AcDbDatabase* db, const AcDbObjectIdArray& ids, co
 // they are saved, exported and undone with it. Names are found without
 // regard to case.
 std::vector<std::pair<std::wstring, Ucs>> namedUcsList();
-bool findNamedUcs(const std::wstring& name, Ucs& out);
-// Makes or changes the record of the name; false when the drawing refused it.
-bool saveNamedUcs(const std::wstring& name, const Ucs& u);
+bool findNamedUcs(const std::wstring& name, Ucs& out, AcDbObjectId* id = nullptr);
+bool namedUcsExists(const std::wstring& name);
+// Makes or changes the record of the name, which becomes the current UCS's
+// name when `isCurrent`; false when the drawing refused it.
+bool saveNamedUcs(const std::wstring& name, const Ucs& u, bool isCurrent = true);
 // Erases the record of the name; false when there is none.
 bool eraseNamedUcs(const std::wstring& name);
-// The name of a named UCS the current one equals, "" for none.
+// The name the current UCS was last saved or restored as while it has not
+// changed since (the drawing keeps it), "" for none.
 std::wstring currentUcsName();
 
 } // namespace ed

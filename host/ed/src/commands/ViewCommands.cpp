@@ -285,6 +285,8 @@ public:
             return L"\nSpecify point on positive portion of Z-axis <" + pointText(0, 0, 1) + L">: ";
         case Mode::SaveName:
             return L"\nEnter name to save current UCS or [?]: ";
+        case Mode::ReplaceName:
+            return L"\nUCS " + m_name + L" already exists.  Replace it? [Yes/No] <N>: ";
         case Mode::RestoreName:
             return L"\nEnter name of UCS to restore or [?]: ";
         case Mode::DeleteName:
@@ -457,10 +459,25 @@ public:
                 listNames(L"*");
                 return Step::More;
             }
+            // An existing name is replaced only when the user agrees; EXPERT
+            // 4 and above replaces it without asking, as programs rely on.
+            if (namedUcsExists(name) && SysVars::instance().integer(L"EXPERT") < 4) {
+                m_name = name;
+                return go(Mode::ReplaceName);
+            }
             if (!saveNamedUcs(name, cur)) {
                 invalid(L"Invalid UCS name.");
                 return Step::More;
             }
+            return Step::Done;
+        }
+        case Mode::ReplaceName: {
+            if (t.kind == Token::Kind::Enter || isKeyword(w, L"N", L"NO")) return Step::Done;
+            if (!isKeyword(w, L"Y", L"YES")) {
+                invalid(L"Invalid option keyword.");
+                return Step::More;
+            }
+            if (!saveNamedUcs(m_name, cur)) invalid(L"Invalid UCS name.");
             return Step::Done;
         }
         case Mode::RestoreName: {
@@ -471,11 +488,13 @@ public:
                 return Step::More;
             }
             Ucs u;
-            if (!findNamedUcs(name, u)) {
+            AcDbObjectId id;
+            if (!findNamedUcs(name, u, &id)) {
                 invalid(L"Cannot find UCS.");
                 return Step::Failed;
             }
             changeUcs(u);
+            if (AcDbDatabase* db = workingDb()) db->setUcsname(id);
             return Step::Done;
         }
         case Mode::DeleteName:
@@ -526,6 +545,7 @@ private:
         ZAxis1,
         ZAxis2,
         SaveName,
+        ReplaceName,
         RestoreName,
         DeleteName,
         Named,
@@ -561,6 +581,7 @@ private:
         }
     }
     Mode m_mode = Mode::Start;
+    std::wstring m_name;
     AcGePoint3d m_origin, m_xPoint, m_pick;
     wchar_t m_axis = L'Z';
 };

@@ -21,6 +21,10 @@ struct JointBuildRequest {
     int editMode = 0;
     ads_name entity = {0, 0};
     double point[3] = {0, 0, 0};
+    // An edited joint's normal, and the region its record names (-1000
+    // for a joint recorded without it: its elevation along the normal is its region).
+    double normal[3] = {0, 0, 1};
+    int placedRegion = -1000;
     double angle = 0;
     double setLength = 0;
     double shank1 = 0;
@@ -43,5 +47,7 @@ double JointNormalizeAngle(double a);
 
 // The text of the last build's record entries (for tests): integers and texts.
 int JointRecordRead(const ads_name entity, int* view, std::wstring texts[15]);
+// The region a joint's record names; 0 for a record written without it.
+int JointRecordRegion(const ads_name entity, int* region);
 
 void JointBuildResetForTests();

@@ -22,8 +22,11 @@ struct JointDialogState {
     int editMode = 0;
     ads_name entity = {0, 0};
     double point[3] = {0, 0, 0};
+    double normal[3] = {0, 0, 1};
     double rotation = 0;
     double lengths[3] = {0, 0, 0};
+    // The region an edited joint's record names (-1000 for an older joint without it).
+    int placedRegion = -1000;
     int stay = 1;
 };
 JointDialogState& JointDialog();

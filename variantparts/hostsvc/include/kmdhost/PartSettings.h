@@ -37,6 +37,9 @@ struct PartCommandState {
     double point[3] = {-123456789.0, -123456789.0, -123456789.0};
     double normal[3] = {0, 0, 1};
     double rotation = 0;
+    // The region and regions-off switch the edited part's tag records.
+    int region = 0;
+    int regionsOff = 0;
     // Set while the suite's group edit runs for the properties command: the
     // edit command it calls back then runs the properties on the part.
     bool groupProperties = false;

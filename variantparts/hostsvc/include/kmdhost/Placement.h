@@ -62,6 +62,13 @@ void InsertSetNonInteractive(int on);
 int SetPartElevation(const ads_name entity, double z);
 // A part reference's height in the current UCS; 1 when read.
 int GetPartElevation(const ads_name entity, double* z);
+// The region and regions-off switch a part's tag records; 1 when read.
+int ReadPartRegion(const ads_name entity, int* region, int* regionsOff);
+// The lift a part's region gives it above the point it was placed at.
+double PartLift(int region, int regionsOff);
+// Gives a tagged part a new region: it goes along its own normal by the
+// difference of the lifts and its tag records the region, regions on.
+int ChangePartRegion(const ads_name entity, int region);
 
 // The edited part's tag and names into the dialog settings.
 int ReadPartTag(const ads_name entity);
