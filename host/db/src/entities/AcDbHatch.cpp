@@ -616,6 +616,17 @@ bool AcDbHatch::recomputeLoops(const std::vector<AcDbObjectId>& added) {
                 }
             }
             if (found != cvdb::BoundaryStatus::kFound) return false;
+            // The area around the seed point may shrink or change its outline,
+            // but never take in another area: its outer loop is made of its
+            // own boundary objects and of the curves the command added (a
+            // trimmed line between the section and the bore makes one area of
+            // them, which the hatch does not follow).
+            if (i < outers.size()) {
+                const AcDbObjectIdArray& own = outers[i]->ids;
+                for (const AcDbObjectId& id : b.outer.sources)
+                    if (!own.contains(id) && std::find(added.begin(), added.end(), id) == added.end())
+                        return false;
+            }
             auto add = [&](const cvdb::BoundaryLoop& bl, Adesk::Int32 type) {
                 Loop l;
                 l.type = type | kPolyline;
