@@ -21,6 +21,8 @@ UCSS = [
 FIGURE = ["cv 1000 4 x", "0,0", "40,0", "40,20", "0,20", "0,0", "^C",
           "_circle", "30,10", "3"]
 HATCH = ["cv 1007 1 x", "10,10", ""]
+# A circle taken into the work list and hatched from there.
+WORK_LIST_HATCH = ["_circle", "55,5", "3", "cv 1000 79 x", "58,5", "^C", "cv 1007 1 x", "^C"]
 MOVE_ISLAND = ["_move", "33,10", "", "0,0", "0,3"]
 
 
@@ -80,6 +82,17 @@ class HatchInTheUcsPlane(harness.E2ETest):
         self.assertNotIn("Valid hatch boundary not found", out)
         world = hatch_of(docs["world"])
         self.assertEqual(len(world[1]), 2, out)  # the outline and the circle
+        for case, _ in UCSS[1:]:
+            with self.subTest(case):
+                doc = docs[case]
+                self.assertEqual(hatch_of(doc), carried(world, ucs_matrix(doc)), out)
+
+    def test_a_hatch_of_the_work_list_lies_in_its_boundarys_plane_in_every_ucs(self):
+        lines = []
+        for case, ucs in UCSS:
+            lines += ["_ucs", "_w"] + ucs + WORK_LIST_HATCH + [f"@{case}", "_erase", "_all", ""]
+        out, docs = self.run_states(lines)
+        world = hatch_of(docs["world"])
         for case, _ in UCSS[1:]:
             with self.subTest(case):
                 doc = docs[case]

@@ -8,12 +8,14 @@
 #include "engine/core/EngineUtilities.h"
 #include "db/AcCmColor.h"
 #include "db/AcDbDatabase.h"
+#include "db/AcDbCurve.h"
 #include "db/AcDbDatabaseReactor.h"
 #include "db/AcDbHatch.h"
 #include "db/resbuf.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcEditorReactor.h"
 #include "ed/aced.h"
+#include "ge/AcGeMatrix3d.h"
 
 #include <cwctype>
 #include <string>
@@ -232,8 +234,19 @@ int DaHatch::HatchWorkList(int preset) {
 
     auto* hatch = new AcDbHatch;
     hatch->setDatabaseDefaults(db->GetAcDbDatabase());
-    hatch->setNormal(db->GetUcsNormal());
-    hatch->setElevation(0.0);
+    const AcGeVector3d normal = db->GetUcsNormal();
+    hatch->setNormal(normal);
+    // In the plane of the boundaries: at the height of the first one in the
+    // UCS's plane (0 where the UCS's origin lies in the world's plane).
+    double elevation = 0.0;
+    AcDbCurve* first = nullptr;
+    if (acdbOpenObject(first, (*work)[0], AcDb::kForRead) == Acad::eOk) {
+        AcGePoint3d start;
+        if (first->getStartPoint(start) == Acad::eOk)
+            elevation = (AcGeMatrix3d::worldToPlane(normal) * start).z;
+        first->close();
+    }
+    hatch->setElevation(elevation);
     hatch->setAssociative(true);
     hatch->setHatchStyle(AcDbHatch::kNormal);
     switch (preset) {
