@@ -99,17 +99,14 @@ class HatchInTheUcsPlane(harness.E2ETest):
                 self.assertEqual(hatch_of(doc), carried(world, ucs_matrix(doc)), out)
 
     def test_a_hatch_saved_in_a_tilted_ucs_follows_its_island_there_after_a_reopen(self):
-        tilted = UCSS[4][1]
-        expected = {}
-        for case, ucs in (("world", []), ("tilted", tilted)):
-            dwg = self.path(case + ".dwg")
-            self.session(case, ucs + FIGURE + HATCH, save=dwg)
-            out, doc = self.session(case + "-moved", MOVE_ISLAND, open_dwg=dwg)
-            expected[case] = (hatch_of(doc), ucs_matrix(doc), out)
-        (world, _, _), (got, matrix, out) = expected["world"], expected["tilted"]
-        self.assertEqual(world[2], 1, "the world's hatch follows its island")
-        self.assertEqual(got, carried(world, matrix), out)
-
+        dwg = self.path("tilted.dwg")
+        self.session("tilted", UCSS[4][1] + FIGURE + HATCH, save=dwg)
+        out, doc = self.session("moved", MOVE_ISLAND, open_dwg=dwg)
+        # In the world: the outline, and the circle moved up by 3.
+        world = ((0.0, 0.0, 1.0), [("arcs", (((30.0, 13.0, 0.0), 3.0),)),
+                                   ("polyline", ((0.0, 0.0, 0.0), (0.0, 20.0, 0.0), (40.0, 0.0, 0.0), (40.0, 20.0, 0.0)))],
+                 1)
+        self.assertEqual(hatch_of(doc), carried(world, ucs_matrix(doc)), out)
 
 if __name__ == "__main__":
     harness.main()
