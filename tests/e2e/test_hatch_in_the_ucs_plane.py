@@ -50,7 +50,7 @@ def hatch_of(doc):
         elif hasattr(path, "vertices"):
             loops.append(("polyline", tuple(sorted(rounded(ocs.to_wcs((v[0], v[1], z))) for v in path.vertices))))
         else:
-            loops.append(("arcs", tuple(sorted({(rounded(ocs.to_wcs((e.center.x, e.center.y, z))), round(e.radius, 5))
+            loops.append(("arcs", tuple(sorted({(rounded(ocs.to_wcs((e.center.x, e.center.y, z))), round(getattr(e, "radius", -1.0), 5))
                                                 for e in path.edges}))))
     return rounded(hatch.dxf.extrusion), sorted(loops), hatch.dxf.associative
 
