@@ -868,9 +868,27 @@ int AcDbImpl::settleHatches(AcDbDatabase* db) {
             // Whatever follows (new loops, or the associativity dropped) is
             // the command's change, and U takes it back with the command.
             h->assertWriteEnabled();
+            // Only those that reach the hatch's area can close it again.
             std::vector<AcDbObjectId> added;
-            for (const auto& [curve, block] : made)
-                if (block == h->ownerId()) added.push_back(curve);
+            AcDbExtents area;
+            if (!made.empty() && h->getGeomExtents(area) == Acad::eOk) {
+                const double tol = 1e-6 * std::max(1.0, area.minPoint().distanceTo(area.maxPoint()));
+                for (const auto& [curve, block] : made) {
+                    AcDbEntity* c = nullptr;
+                    if (block != h->ownerId() || acdbOpenObject(c, curve, AcDb::kForRead) != Acad::eOk)
+                        continue;
+                    AcDbExtents e;
+                    const bool near = c->getGeomExtents(e) == Acad::eOk &&
+                                      e.minPoint().x <= area.maxPoint().x + tol &&
+                                      e.minPoint().y <= area.maxPoint().y + tol &&
+                                      e.minPoint().z <= area.maxPoint().z + tol &&
+                                      area.minPoint().x <= e.maxPoint().x + tol &&
+                                      area.minPoint().y <= e.maxPoint().y + tol &&
+                                      area.minPoint().z <= e.maxPoint().z + tol;
+                    c->close();
+                    if (near) added.push_back(curve);
+                }
+            }
             const std::vector<AcDbHatch::Loop> old = h->m_loops;
             const std::vector<AcGePoint2d> oldSeeds = h->m_seeds;
             if (!h->recomputeLoops(added) || h->evaluateHatch() != Acad::eOk) {
