@@ -8,12 +8,14 @@
 #include "engine/core/EngineUtilities.h"
 #include "db/AcCmColor.h"
 #include "db/AcDbDatabase.h"
+#include "db/AcDbCurve.h"
 #include "db/AcDbDatabaseReactor.h"
 #include "db/AcDbHatch.h"
 #include "db/resbuf.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcEditorReactor.h"
 #include "ed/aced.h"
+#include "ge/AcGeMatrix3d.h"
 
 #include <cwctype>
 #include <string>
@@ -48,29 +50,39 @@ bool IsHatchCommand(const ACHAR* name) {
 
 } // namespace
 
-// Pen 1's colour, lineweight and linetype for the hatches that the host's
-// hatch command makes after an interactive preset. The user's current
-// colour, lineweight and linetype stay as they are: the hatches take pen 1's
-// when the command ends, is cancelled or fails, outside the undo steps, so
-// that U takes the hatch back as a whole and no later entity turns pen 1's.
-// Should the queued command never come, the next command ends the wait.
+// What the hatches that the host's hatch command makes after an interactive
+// preset get, as those the suite makes itself: the drawing scale (with the
+// type layer and linetype scale of a new entity) and, for the preset lines
+// without the mechanical hatch layer, pen 1's colour, lineweight and
+// linetype. The user's current colour, lineweight and linetype stay as they
+// are: the hatches take them when the command ends, is cancelled or fails,
+// outside the undo steps, so that U takes the hatch back as a whole and no
+// later entity turns pen 1's. Should the queued command never come, the
+// next command ends the wait.
 class HatchPenRestore : public AcEditorReactor, public AcDbDatabaseReactor {
 public:
     ~HatchPenRestore() override { Disarm(); }
 
-    void Arm(AcDbDatabase* db, const AcCmColor& color, bool haveWeight, AcDb::LineWeight weight,
-             AcDbObjectId linetype) {
+    // The drawing scale only.
+    void Arm(AcDbDatabase* db) {
         Disarm();
         m_db = db;
-        m_color = color;
-        m_haveWeight = haveWeight;
-        m_weight = weight;
-        m_linetype = linetype;
+        m_pen = false;
         m_depth = 0;
         m_requestEnded = false;
         m_made.clear();
         acedEditor->addReactor(this);
         db->addReactor(this);
+    }
+
+    void Arm(AcDbDatabase* db, const AcCmColor& color, bool haveWeight, AcDb::LineWeight weight,
+             AcDbObjectId linetype) {
+        Arm(db);
+        m_pen = true;
+        m_color = color;
+        m_haveWeight = haveWeight;
+        m_weight = weight;
+        m_linetype = linetype;
     }
 
     void commandWillStart(const ACHAR* name) override {
@@ -108,15 +120,19 @@ private:
     void Apply() {
         AcDbDatabase* db = m_db;
         const std::vector<AcDbObjectId> made = m_made;
+        const bool pen = m_pen;
         Disarm();
         if (!db) return;
         db->disableUndoRecording(true);
         for (const AcDbObjectId& id : made) {
             AcDbHatch* hatch = nullptr;
             if (acdbOpenObject(hatch, id, AcDb::kForWrite) != Acad::eOk) continue;
-            hatch->setColor(m_color);
-            if (m_haveWeight) hatch->setLineWeight(m_weight);
-            if (!m_linetype.isNull()) hatch->setLinetype(m_linetype);
+            if (CorvaneEntityProtocols* protocols = EngineProtocolsOf(hatch)) protocols->InitNewEntity(hatch);
+            if (pen) {
+                hatch->setColor(m_color);
+                if (m_haveWeight) hatch->setLineWeight(m_weight);
+                if (!m_linetype.isNull()) hatch->setLinetype(m_linetype);
+            }
             hatch->close();
         }
         db->disableUndoRecording(false);
@@ -132,6 +148,7 @@ private:
     }
 
     AcDbDatabase* m_db = nullptr;
+    bool m_pen = false;
     AcCmColor m_color;
     bool m_haveWeight = false;
     AcDb::LineWeight m_weight = AcDb::kLnWtByLayer;
@@ -146,6 +163,7 @@ namespace {
 // The interactive road: the host's settings for the preset, then its own
 // boundary hatch command after this request.
 int StartHostHatch(int preset, AcadDb* db, HatchPenRestore& restore) {
+    if (AcDbDatabase* database = db->GetAcDbDatabase()) restore.Arm(database);
     if (preset == DaHatch::kCurrentPattern) {
         db->UseMechanicalHatchLayer();
     } else {
@@ -216,8 +234,19 @@ int DaHatch::HatchWorkList(int preset) {
 
     auto* hatch = new AcDbHatch;
     hatch->setDatabaseDefaults(db->GetAcDbDatabase());
-    hatch->setNormal(db->GetUcsNormal());
-    hatch->setElevation(0.0);
+    const AcGeVector3d normal = db->GetUcsNormal();
+    hatch->setNormal(normal);
+    // In the plane of the boundaries: at the height of the first one in the
+    // UCS's plane (0 where the UCS's origin lies in the world's plane).
+    double elevation = 0.0;
+    AcDbCurve* first = nullptr;
+    if (acdbOpenObject(first, (*work)[0], AcDb::kForRead) == Acad::eOk) {
+        AcGePoint3d start;
+        if (first->getStartPoint(start) == Acad::eOk)
+            elevation = (AcGeMatrix3d::worldToPlane(normal) * start).z;
+        first->close();
+    }
+    hatch->setElevation(elevation);
     hatch->setAssociative(true);
     hatch->setHatchStyle(AcDbHatch::kNormal);
     switch (preset) {

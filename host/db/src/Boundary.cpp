@@ -253,7 +253,56 @@ struct Curve {
     AcDbObjectId id;
     std::vector<CurvePiece> pieces;
     std::shared_ptr<const Nurbs2d> spline; // a spline's own definition (its pieces are chords along it)
+    double z = 0.0;                        // its height above the tracing plane; NaN when not parallel to it
 };
+
+// The tracing plane: world coordinates into the plane's own, by the
+// arbitrary-axis rule (the world's XY plane keeps the world's coordinates).
+class Plane {
+public:
+    explicit Plane(const AcGeVector3d& normal) {
+        const AcGeVector3d n = unitNormal(normal);
+        if (n.x == 0.0 && n.y == 0.0 && n.z > 0.0) return;
+        m_world = false;
+        AcGeVector3d x, y;
+        planeAxes(n, x, y);
+        m_toPlane.setCoordSystem(AcGePoint3d::kOrigin, x, y, n);
+        m_toPlane.transposeIt();
+    }
+    void apply(CurvePiece& p) const {
+        if (!m_world) p.transformBy(m_toPlane);
+    }
+    AcGePoint3d apply(const AcGePoint3d& p) const { return m_world ? p : m_toPlane * p; }
+    bool world() const { return m_world; }
+    // A box of world extents as a box in the plane holding them.
+    void addBox(const AcGePoint3d& lo, const AcGePoint3d& hi, Box& box) const {
+        for (int k = 0; k < 8; ++k) {
+            const AcGePoint3d q =
+                apply(AcGePoint3d(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z));
+            box.add(q.x, q.y);
+        }
+    }
+
+private:
+    bool m_world = true;
+    AcGeMatrix3d m_toPlane;
+};
+
+// The one height of pieces that lie in a plane parallel to the tracing
+// plane; NaN when they do not.
+double commonHeight(const std::vector<CurvePiece>& pieces) {
+    double z = std::numeric_limits<double>::quiet_NaN(), size = 1.0;
+    for (const CurvePiece& p : pieces)
+        size = std::max(
+            {size, std::fabs(p.c.x), std::fabs(p.c.y), std::fabs(p.c.z), p.u.length(), p.v.length()});
+    const double tol = 1e-9 * size;
+    for (const CurvePiece& p : pieces) {
+        if (std::fabs(p.u.z) > tol || std::fabs(p.v.z) > tol) return std::numeric_limits<double>::quiet_NaN();
+        if (std::isnan(z)) z = p.c.z;
+        if (std::fabs(p.c.z - z) > tol) return std::numeric_limits<double>::quiet_NaN();
+    }
+    return z;
+}
 
 struct Source {
     CurvePiece piece;
@@ -306,6 +355,7 @@ public:
         for (const Curve* c : curves) {
             m_ids.push_back(c->id);
             m_splines.push_back(c->spline.get());
+            m_heights.push_back(c->z);
         }
         split();
         build();
@@ -427,6 +477,11 @@ private:
             const AcDbObjectId id = m_edges[h / 2].id;
             if (std::find(loop.sources.begin(), loop.sources.end(), id) == loop.sources.end())
                 loop.sources.push_back(id);
+            const double z = m_heights[m_edges[h / 2].curve];
+            if (k == 0)
+                loop.elevation = z;
+            else if (!(std::fabs(z - loop.elevation) <= 1e-9 * std::max(1.0, std::fabs(z))))
+                loop.elevation = std::numeric_limits<double>::quiet_NaN();
             const Nurbs2d* spline = splineOf(first + k);
             if (spline == nullptr) {
                 // Pieces of one conic that follow each other are one edge (a whole ellipse one).
@@ -715,6 +770,7 @@ private:
     double m_tol;
     std::vector<AcDbObjectId> m_ids;
     std::vector<const Nurbs2d*> m_splines; // per curve: its spline, or null
+    std::vector<double> m_heights;         // per curve: its height above the plane (NaN: none)
     std::vector<Source> m_src;
     std::vector<AcGePoint3d> m_verts;
     std::unordered_map<long long, std::vector<int>> m_grid;
@@ -724,13 +780,20 @@ private:
     int m_componentCount = 0;
 };
 
-bool curveOf(const AcDbEntity* ent, Curve& c) {
+bool curveOf(const AcDbEntity* ent, const Plane& plane, Curve& c) {
     const AcDbCurve* curve = AcDbCurve::cast(ent);
     if (curve == nullptr) return false;
     CurvePath path;
     if (!AcDbImpl::curvePath(curve, path) || path.empty()) return false;
     c.id = ent->objectId();
     c.pieces = std::move(path.pieces);
+    for (CurvePiece& p : c.pieces)
+        plane.apply(p);
+    c.z = commonHeight(c.pieces);
+    // In a plane of a UCS only the curves drawn parallel to it bound an
+    // area: those of another view (the world's plan below a front view)
+    // would only cross it. The world's plane takes every curve seen from above.
+    if (!plane.world() && std::isnan(c.z)) return false;
     if (const AcDbSpline* sp = AcDbSpline::cast(ent)) {
         int degree = 0;
         Adesk::Boolean rational = false, closed = false, periodic = false;
@@ -741,8 +804,10 @@ bool curveOf(const AcDbEntity* ent, Curve& c) {
             Acad::eOk) {
             auto n = std::make_shared<Nurbs2d>();
             n->degree = degree;
-            for (const AcGePoint3d& q : ctrl)
-                n->ctrl.emplace_back(q.x, q.y);
+            for (const AcGePoint3d& q : ctrl) {
+                const AcGePoint3d o = plane.apply(q);
+                n->ctrl.emplace_back(o.x, o.y);
+            }
             n->knots.assign(knots.begin(), knots.end());
             if (rational) n->weights.assign(weights.begin(), weights.end());
             if (n->valid()) c.spline = std::move(n);
@@ -770,7 +835,7 @@ std::vector<AcGePoint2d> loopPolygon(const BoundaryLoop& loop) {
 
 // The boxes of the texts whose middle lies inside the boundary and outside
 // its islands, as islands of their own.
-void addTextIslands(const std::vector<AcDbObjectId>& texts, Boundary& out) {
+void addTextIslands(const std::vector<AcDbObjectId>& texts, const Plane& plane, Boundary& out) {
     if (texts.empty()) return;
     const std::vector<AcGePoint2d> outer = loopPolygon(out.outer);
     std::vector<std::vector<AcGePoint2d>> holes;
@@ -783,8 +848,10 @@ void addTextIslands(const std::vector<AcDbObjectId>& texts, Boundary& out) {
         const bool ok = entityPath(ent, path) && path.pieces.size() >= 3;
         ent->close();
         if (!ok) continue;
-        for (CurvePiece& p : path.pieces)
+        for (CurvePiece& p : path.pieces) {
+            plane.apply(p);
             p = flatten(p);
+        }
         Box box;
         for (const CurvePiece& p : path.pieces)
             box.add(pieceBox(p));
@@ -815,8 +882,9 @@ double tolFor(const Box& b) {
 } // namespace
 
 BoundaryStatus traceBoundaryAmong(const std::vector<AcDbObjectId>& ids, const AcGePoint2d& pt, bool islands,
-                                  Boundary& out) {
+                                  Boundary& out, const AcGeVector3d& normal) {
     if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) return BoundaryStatus::kNone;
+    const Plane plane(normal);
     std::vector<Curve> curves;
     std::vector<AcDbObjectId> texts;
     Box all;
@@ -825,7 +893,7 @@ BoundaryStatus traceBoundaryAmong(const std::vector<AcDbObjectId>& ids, const Ac
         if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
         if (isText(ent)) texts.push_back(id);
         Curve c;
-        if (curveOf(ent, c)) {
+        if (curveOf(ent, plane, c)) {
             for (const CurvePiece& p : c.pieces)
                 all.add(pieceBox(flatten(p)));
             curves.push_back(std::move(c));
@@ -839,12 +907,13 @@ BoundaryStatus traceBoundaryAmong(const std::vector<AcDbObjectId>& ids, const Ac
     Arrangement arr(use, tolFor(all));
     Box faceBox;
     const BoundaryStatus s = arr.locate(pt, islands, out, faceBox);
-    if (s == BoundaryStatus::kFound && islands) addTextIslands(texts, out);
+    if (s == BoundaryStatus::kFound && islands) addTextIslands(texts, plane, out);
     return s;
 }
 
 BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool islands, Boundary& out,
-                             BoundaryStats* stats) {
+                             BoundaryStats* stats, const AcGeVector3d& normal) {
+    const Plane plane(normal);
     BoundaryStats local;
     BoundaryStats& st = stats ? *stats : local;
     if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) return BoundaryStatus::kNone;
@@ -875,16 +944,12 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
                              !AcDbImpl::layerHidden(ent->layerId()) && ent->getGeomExtents(ext) == Acad::eOk;
             ent->close();
             if (!use) continue;
+            Box b;
+            plane.addBox(ext.minPoint(), ext.maxPoint(), b);
             if (text) {
-                Box b;
-                b.add(ext.minPoint().x, ext.minPoint().y);
-                b.add(ext.maxPoint().x, ext.maxPoint().y);
                 if (b.valid()) texts.emplace_back(id, b);
                 continue;
             }
-            Box b;
-            b.add(ext.minPoint().x, ext.minPoint().y);
-            b.add(ext.maxPoint().x, ext.maxPoint().y);
             if (!std::isfinite(b.x0) || !std::isfinite(b.y0) || !std::isfinite(b.x1) || !std::isfinite(b.y1))
                 continue; // damaged geometry takes no part
             all.add(b);
@@ -917,7 +982,7 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
                 it.state = 2;
                 AcDbEntity* ent = nullptr;
                 if (acdbOpenObject(ent, it.id, AcDb::kForRead) == Acad::eOk) {
-                    if (curveOf(ent, it.curve)) it.state = 1;
+                    if (curveOf(ent, plane, it.curve)) it.state = 1;
                     ent->close();
                 }
             }
@@ -938,7 +1003,7 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
                     std::vector<AcDbObjectId> inside;
                     for (const auto& [id, box] : texts)
                         if (faceBox.contains(box)) inside.push_back(id);
-                    addTextIslands(inside, out);
+                    addTextIslands(inside, plane, out);
                 }
                 return s;
             }
@@ -949,8 +1014,8 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
     return BoundaryStatus::kNone;
 }
 
-void settleAssociativeHatches(AcDbDatabase* db) {
-    AcDbImpl::settleHatches(db);
+int settleAssociativeHatches(AcDbDatabase* db) {
+    return AcDbImpl::settleHatches(db);
 }
 
 namespace {

@@ -180,9 +180,10 @@ public:
     // What the last read repaired, a line each (see cvdb::takeReadRepairs).
     std::vector<std::wstring> readRepairs;
     int graphicsRequests = 0;
-    // Associative hatches whose boundaries changed: settled at the end of the command.
+    // Associative hatches whose boundaries changed: settled at the end of the
+    // command; the count of those that no longer follow their boundaries.
     std::vector<AcDbObjectId> pendingHatches;
-    static void settleHatches(AcDbDatabase* db);
+    static int settleHatches(AcDbDatabase* db);
 
     // Extents of block definitions in their own coordinates, computed once
     // and kept while nothing in the database changes: every change counts

@@ -684,7 +684,8 @@ void Session::endCommand(const std::wstring& globalName, int outcome, bool) {
     // own document and drawing end it.
     bool alive = !f.doc || acDocManager->isOpen(f.doc);
     // Associative hatches follow what the command did to their boundaries.
-    if (alive && f.db) cvdb::settleAssociativeHatches(f.db);
+    if (alive && f.db && cvdb::settleAssociativeHatches(f.db) > 0)
+        print(L"\nHatch boundary associativity removed.\n");
     // What the editor reactors do at the command's end (dimensions following
     // their entities, the scale of what it made) belongs to its undo step:
     // one U takes back the command with all of it.

@@ -12,7 +12,8 @@
 // Pieces and outlines of the entities: the library's own geometry.
 namespace cvdb {
 class CurvePath;
-}
+struct BoundaryLoop;
+} // namespace cvdb
 
 // A hatch: a pattern (or solid fill) inside boundary loops in the plane of
 // its normal at its elevation. Each loop is kept as vertices with bulges in
@@ -150,8 +151,11 @@ private:
         std::vector<Edge> edges;
     };
     bool loopPath(const Loop& loop, cvdb::CurvePath& path) const;
-    bool recomputeLoops();
-    bool seedFollowingLoop(const Loop& outer, const AcGePoint2d& seed, AcGePoint2d& moved) const;
+    bool recomputeLoops(const std::vector<AcDbObjectId>& added = {});
+    bool seedFollowingLoop(const Loop& outer, const AcGePoint2d& seed, AcGePoint2d& moved, bool& shifted,
+                           AcGePoint3d& lo, AcGePoint3d& hi) const;
+    bool carriedWhole(const Loop& outer, const cvdb::BoundaryLoop& now, bool shifted, const AcGePoint3d& lo,
+                      const AcGePoint3d& hi) const;
     Acad::ErrorStatus readFields(AcDbDwgFiler* filer);
     void dropAssociativity();
     void markPending();

@@ -10,6 +10,7 @@
 #include "db/AcadErrorStatus.h"
 #include "ge/AcGePoint2d.h"
 #include "ge/AcGeVector2d.h"
+#include "ge/AcGeVector3d.h"
 
 class AcDbDatabase;
 class AcDbHatch;
@@ -43,7 +44,10 @@ struct BoundaryLoop {
     std::vector<double> bulges;
     std::vector<LoopEdge> edges;
     std::vector<AcDbObjectId> sources;
-    double area = 0.0;    // signed: counter-clockwise positive
+    double area = 0.0; // signed: counter-clockwise positive
+    // The height above the tracing plane of the curves its edges come from,
+    // when they lie in one plane parallel to it; NaN when they do not.
+    double elevation = 0.0;
     int depth = 1;        // islands: 1 directly inside the boundary, 2 inside another island ...
     bool textBox = false; // an island around a text (kept clear of the hatch)
 };
@@ -71,14 +75,18 @@ struct BoundaryStats {
 // work depends on the curves near it. With `islands`, loops inside the
 // boundary are returned as islands, and so are the boxes of the texts inside
 // it (outside its islands), as the host keeps texts clear of a hatch.
+// The tracing plane is the one of `normal` (through the origin, its axes by
+// the arbitrary-axis rule, as an entity's own coordinates): `pt` and the
+// loops are in its coordinates, the curves seen along the normal.
 BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool islands, Boundary& out,
-                             BoundaryStats* stats = nullptr);
+                             BoundaryStats* stats = nullptr,
+                             const AcGeVector3d& normal = AcGeVector3d::kZAxis);
 
 // The same among the given curves (and texts) only, whatever their
 // visibility (an associative hatch recomputes its loops from its boundary
 // objects; a boundary set chosen by the user).
 BoundaryStatus traceBoundaryAmong(const std::vector<AcDbObjectId>& ids, const AcGePoint2d& pt, bool islands,
-                                  Boundary& out);
+                                  Boundary& out, const AcGeVector3d& normal = AcGeVector3d::kZAxis);
 
 // Appends a traced loop to a hatch in the XY plane: with its exact edges
 // when it has elliptical or spline edges, else as vertices with bulges.
@@ -93,8 +101,9 @@ bool setRegionEdges(AcDbRegion* region, const BoundaryLoop& loop);
 // since the last call: each is traced again from its boundary objects, and
 // loses its associativity when its loops no longer close. The editor calls
 // it at the end of every command, so that boundaries moved one by one
-// (MOVE of the whole figure) do not break the hatch half way.
-void settleAssociativeHatches(AcDbDatabase* db);
+// (MOVE of the whole figure) do not break the hatch half way. A hatch whose
+// boundary no longer closes keeps its area; the count of those is returned.
+int settleAssociativeHatches(AcDbDatabase* db);
 
 // Area integrals of a closed bulge loop in plane coordinates: area,
 // first moments (about the Y and X axes: integral of x and of y), second

@@ -8,6 +8,7 @@
 #include "Nurbs2d.h"
 #include "RxClassRegistry.h"
 #include "db/AcDbDwgFiler.h"
+#include "db/AcDbCurve.h"
 #include "db/AcDbDxfFiler.h"
 #include "db/AcDbSpline.h"
 #include "db/Boundary.h"
@@ -569,8 +570,11 @@ Acad::ErrorStatus AcDbHatch::removeSeedPointAt(int index) {
 
 // Loops again from the boundary objects: traced around the seed points
 // among them when the hatch has seed points, else each loop joined from its
-// own objects. False (nothing changed) when a loop no longer closes.
-bool AcDbHatch::recomputeLoops() {
+// own objects. Where the boundary objects no longer close around a seed
+// point, the curves `added` by the command that changed them (a chamfer,
+// a rounding) may close the area again. False (nothing changed) when a loop
+// no longer closes.
+bool AcDbHatch::recomputeLoops(const std::vector<AcDbObjectId>& added) {
     std::vector<Loop> loops;
     if (!m_seeds.empty()) {
         std::vector<AcDbObjectId> ids;
@@ -582,23 +586,47 @@ bool AcDbHatch::recomputeLoops() {
         std::vector<const Loop*> outers;
         for (const Loop& l : m_loops)
             if (l.type & kExternal) outers.push_back(&l);
+        std::vector<AcDbObjectId> more = ids;
+        for (const AcDbObjectId& id : added)
+            if (std::find(more.begin(), more.end(), id) == more.end()) more.push_back(id);
         std::vector<AcGePoint2d> seeds = m_seeds;
         for (size_t i = 0; i < seeds.size(); ++i) {
             AcGePoint2d& seed = seeds[i];
-            const AcGePoint3d w = cvdb::ocsToWcs(AcGePoint3d(seed.x, seed.y, m_elevation), m_normal);
+            const bool islands = m_style != kIgnore;
+            // Seed points and loops are in the hatch's plane, as the tracing.
             cvdb::Boundary b;
-            cvdb::BoundaryStatus found =
-                cvdb::traceBoundaryAmong(ids, AcGePoint2d(w.x, w.y), m_style != kIgnore, b);
+            cvdb::BoundaryStatus found = cvdb::traceBoundaryAmong(ids, seed, islands, b, m_normal);
+            if (found != cvdb::BoundaryStatus::kFound && more.size() > ids.size()) {
+                b = cvdb::Boundary();
+                found = cvdb::traceBoundaryAmong(more, seed, islands, b, m_normal);
+            }
             if (found != cvdb::BoundaryStatus::kFound && m_boundaryMoved && i < outers.size()) {
                 AcGePoint2d moved;
-                if (seedFollowingLoop(*outers[i], AcGePoint2d(w.x, w.y), moved)) {
+                AcGePoint3d lo, hi;
+                bool shifted = false;
+                if (seedFollowingLoop(*outers[i], seed, moved, shifted, lo, hi)) {
                     b = cvdb::Boundary();
-                    found = cvdb::traceBoundaryAmong(ids, moved, m_style != kIgnore, b);
-                    const AcGePoint3d o = cvdb::wcsToOcs(AcGePoint3d(moved.x, moved.y, 0.0), m_normal);
-                    seed = AcGePoint2d(o.x, o.y);
+                    found = cvdb::traceBoundaryAmong(ids, moved, islands, b, m_normal);
+                    // Only the loop carried along whole: else the point has
+                    // come into another area (a bore beside the section).
+                    if (found == cvdb::BoundaryStatus::kFound &&
+                        !carriedWhole(*outers[i], b.outer, shifted, lo, hi))
+                        found = cvdb::BoundaryStatus::kNone;
+                    seed = moved;
                 }
             }
             if (found != cvdb::BoundaryStatus::kFound) return false;
+            // The area around the seed point may shrink or change its outline,
+            // but never take in another area: its outer loop is made of its
+            // own boundary objects and of the curves the command added (a
+            // trimmed line between the section and the bore makes one area of
+            // them, which the hatch does not follow).
+            if (i < outers.size()) {
+                const AcDbObjectIdArray& own = outers[i]->ids;
+                for (const AcDbObjectId& id : b.outer.sources)
+                    if (!own.contains(id) && std::find(added.begin(), added.end(), id) == added.end())
+                        return false;
+            }
             auto add = [&](const cvdb::BoundaryLoop& bl, Adesk::Int32 type) {
                 Loop l;
                 l.type = type | kPolyline;
@@ -635,30 +663,101 @@ bool AcDbHatch::recomputeLoops() {
     return true;
 }
 
-// Where a seed point (world) went with its outer loop's boundary objects:
-// the same place in the box of their extents as it had in the box of the
-// loop before (exact for a move or a scale of boundaries that the loop
-// follows whole).
-// False when the objects give no extents or the old loop has no area.
-bool AcDbHatch::seedFollowingLoop(const Loop& outer, const AcGePoint2d& seed, AcGePoint2d& moved) const {
+namespace {
+// Pieces in the coordinates of the plane of normal, flattened onto it.
+cvdb::CurvePath inPlane(cvdb::CurvePath path, const AcGeVector3d& normal) {
+    AcGeMatrix3d toPlane;
+    toPlane.setToWorldToPlane(normal);
+    path.transformBy(toPlane);
+    for (cvdb::CurvePiece& p : path.pieces) {
+        p.c.z = 0.0;
+        p.u.z = 0.0;
+        p.v.z = 0.0;
+    }
+    return path;
+}
+
+// The box of a loop of vertices and bulges in its plane (arcs whole).
+bool bulgeLoopBox(const std::vector<AcGePoint2d>& pts, const std::vector<double>& bulges, AcGePoint3d& lo,
+                  AcGePoint3d& hi) {
+    cvdb::CurvePath path;
+    for (size_t i = 0; i < pts.size() && i < bulges.size(); ++i) {
+        const AcGePoint2d& a = pts[i];
+        const AcGePoint2d& b = pts[(i + 1) % pts.size()];
+        path.add(cvdb::bulgePiece(AcGePoint3d(a.x, a.y, 0.0), AcGePoint3d(b.x, b.y, 0.0), bulges[i],
+                                  AcGeVector3d::kZAxis, 0.0, 1.0));
+    }
+    return path.extents(lo, hi);
+}
+} // namespace
+
+// Where a seed point went with its outer loop's boundary objects (all in the
+// hatch's plane). A move of the objects is found as the shift that puts
+// every vertex of the old loop back onto them (`shifted`); else the seed
+// takes the same place in the box of the objects' extents (`lo`, `hi`) as
+// it had in the box of the loop before (a scale of objects that the loop
+// spans whole). False when the objects give no extents or the old loop has
+// no area.
+bool AcDbHatch::seedFollowingLoop(const Loop& outer, const AcGePoint2d& seed, AcGePoint2d& moved,
+                                  bool& shifted, AcGePoint3d& a, AcGePoint3d& c) const {
+    shifted = false;
     cvdb::CurvePath path;
     AcGePoint3d lo, hi;
-    if (outer.ids.isEmpty() || !loopPath(outer, path) || !path.extents(lo, hi)) return false;
-    AcDbExtents now;
+    if (outer.ids.isEmpty() || outer.pts.empty() || !loopPath(outer, path)) return false;
+    if (!inPlane(path, m_normal).extents(lo, hi)) return false;
+    cvdb::CurvePath all;
     for (const AcDbObjectId& id : outer.ids) {
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
-        AcDbExtents e;
-        const Acad::ErrorStatus es = ent->getGeomExtents(e);
+        cvdb::CurvePath one;
+        const bool ok = cvdb::entityPath(ent, one);
         ent->close();
-        if (es != Acad::eOk) return false;
-        now.addExt(e);
+        if (!ok) return false;
+        all.append(one);
     }
+    const cvdb::CurvePath objects = inPlane(all, m_normal);
     const double w = hi.x - lo.x, h = hi.y - lo.y;
-    if (!(w > 0.0) || !(h > 0.0)) return false;
-    const AcGePoint3d a = now.minPoint(), c = now.maxPoint();
+    if (!(w > 0.0) || !(h > 0.0) || !objects.extents(a, c)) return false;
+    const double tol = 1e-9 * std::max({1.0, std::fabs(a.x), std::fabs(a.y), std::fabs(c.x), std::fabs(c.y)});
+    auto onObjects = [&](const AcGeVector2d& d) {
+        for (const AcGePoint2d& p : outer.pts) {
+            cvdb::CurveHit hit;
+            const AcGePoint3d q(p.x + d.x, p.y + d.y, 0.0);
+            if (!objects.closest(q, false, hit) || hit.point.distanceTo(q) > tol) return false;
+        }
+        return true;
+    };
+    for (const cvdb::CurvePiece& piece : objects.pieces)
+        for (double t : {piece.t0, piece.t1}) {
+            const AcGePoint3d e = piece.at(t);
+            const AcGeVector2d d(e.x - outer.pts.front().x, e.y - outer.pts.front().y);
+            if (onObjects(d)) {
+                moved = seed + d;
+                shifted = true;
+                return true;
+            }
+        }
     moved.set(a.x + (seed.x - lo.x) / w * (c.x - a.x), a.y + (seed.y - lo.y) / h * (c.y - a.y));
     return true;
+}
+
+// Whether a loop traced around a seed point that followed its boundary
+// objects is the old outer loop carried along: made of the same objects,
+// and moved with them (`shifted`) or spanning the box of their extents
+// (`lo`, `hi`) as the old loop spanned its own box.
+bool AcDbHatch::carriedWhole(const Loop& outer, const cvdb::BoundaryLoop& now, bool shifted,
+                             const AcGePoint3d& lo, const AcGePoint3d& hi) const {
+    std::vector<AcDbObjectId> before(outer.ids.begin(), outer.ids.end()), after = now.sources;
+    std::sort(before.begin(), before.end());
+    before.erase(std::unique(before.begin(), before.end()), before.end());
+    std::sort(after.begin(), after.end());
+    if (before != after) return false;
+    if (shifted) return true;
+    AcGePoint3d a, c;
+    if (!bulgeLoopBox(now.pts, now.bulges, a, c)) return false;
+    const double tol = 1e-6 * std::max({1.0, hi.x - lo.x, hi.y - lo.y});
+    return std::fabs(a.x - lo.x) <= tol && std::fabs(a.y - lo.y) <= tol && std::fabs(c.x - hi.x) <= tol &&
+           std::fabs(c.y - hi.y) <= tol;
 }
 
 Acad::ErrorStatus AcDbImpl::appendTracedLoop(AcDbHatch* hatch, int loopType, const cvdb::BoundaryLoop& loop) {
@@ -748,11 +847,20 @@ void AcDbHatch::markPending() {
         impl->pendingHatches.push_back(id);
 }
 
-void AcDbImpl::settleHatches(AcDbDatabase* db) {
+int AcDbImpl::settleHatches(AcDbDatabase* db) {
     AcDbImpl* impl = of(db);
-    if (impl == nullptr || impl->pendingHatches.empty()) return;
+    if (impl == nullptr || impl->pendingHatches.empty()) return 0;
     std::vector<AcDbObjectId> ids;
     ids.swap(impl->pendingHatches);
+    // The curves the command made: a chamfer or a rounding of a boundary's
+    // corner closes the area again with one of them.
+    std::vector<std::pair<AcDbObjectId, AcDbObjectId>> made; // curve, its block
+    if (impl->recording())
+        for (const UndoRecord& r : impl->openStep.records)
+            if (r.kind == UndoRecord::kAppend && r.stub && r.stub->obj && AcDbCurve::cast(r.stub->obj) &&
+                !r.stub->obj->isErased())
+                made.emplace_back(AcDbObjectId(r.stub), r.stub->obj->ownerId());
+    int dropped = 0;
     for (const AcDbObjectId& id : ids) {
         AcDbHatch* h = nullptr;
         if (acdbOpenObject(h, id, AcDb::kForWrite) != Acad::eOk) continue;
@@ -760,15 +868,56 @@ void AcDbImpl::settleHatches(AcDbDatabase* db) {
             // Whatever follows (new loops, or the associativity dropped) is
             // the command's change, and U takes it back with the command.
             h->assertWriteEnabled();
+            // Only those that reach the hatch's area can close it again.
+            std::vector<AcDbObjectId> added;
+            AcDbExtents area;
+            if (!made.empty() && h->getGeomExtents(area) == Acad::eOk) {
+                const double tol = 1e-6 * std::max(1.0, area.minPoint().distanceTo(area.maxPoint()));
+                for (const auto& [curve, block] : made) {
+                    AcDbEntity* c = nullptr;
+                    if (block != h->ownerId() || acdbOpenObject(c, curve, AcDb::kForRead) != Acad::eOk)
+                        continue;
+                    AcDbExtents e;
+                    const bool near = c->getGeomExtents(e) == Acad::eOk &&
+                                      e.minPoint().x <= area.maxPoint().x + tol &&
+                                      e.minPoint().y <= area.maxPoint().y + tol &&
+                                      e.minPoint().z <= area.maxPoint().z + tol &&
+                                      area.minPoint().x <= e.maxPoint().x + tol &&
+                                      area.minPoint().y <= e.maxPoint().y + tol &&
+                                      area.minPoint().z <= e.maxPoint().z + tol;
+                    c->close();
+                    if (near) added.push_back(curve);
+                }
+            }
             const std::vector<AcDbHatch::Loop> old = h->m_loops;
-            if (!h->recomputeLoops() || h->evaluateHatch() != Acad::eOk) {
+            const std::vector<AcGePoint2d> oldSeeds = h->m_seeds;
+            if (!h->recomputeLoops(added) || h->evaluateHatch() != Acad::eOk) {
+                // The hatch keeps its area where its boundary no longer
+                // closes around it, and says that it follows it no more.
                 h->m_loops = old;
+                h->m_seeds = oldSeeds;
                 h->dropAssociativity();
+                if (h->m_boundaryMoved) ++dropped;
+            } else {
+                // Curves that joined the boundary tell the hatch of their changes too.
+                std::vector<AcDbObjectId> before;
+                for (const AcDbHatch::Loop& l : old)
+                    before.insert(before.end(), l.ids.begin(), l.ids.end());
+                for (const AcDbHatch::Loop& l : h->m_loops)
+                    for (const AcDbObjectId& b : l.ids) {
+                        if (std::find(before.begin(), before.end(), b) != before.end()) continue;
+                        before.push_back(b);
+                        AcDbObject* obj = nullptr;
+                        if (acdbOpenObject(obj, b, AcDb::kForWrite) != Acad::eOk) continue;
+                        if (!obj->hasPersistentReactor(id)) obj->addPersistentReactor(id);
+                        obj->close();
+                    }
             }
         }
         h->m_boundaryMoved = false;
         h->close();
     }
+    return dropped;
 }
 
 void AcDbHatch::erased(const AcDbObject* dbObj, Adesk::Boolean erasing) {

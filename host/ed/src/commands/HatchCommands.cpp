@@ -3,6 +3,7 @@
 // associative hatches over traced or selected boundaries, hatch editing
 // (also of the carrier block references that carry the "ACAD" hatch data)
 // and the mass properties of regions with their report file.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -69,19 +70,44 @@ std::wstring degrees(double radians) {
     return formatReal(std::round(radians * 180.0 / AcGe::kPi * 1e6) / 1e6);
 }
 
-AcDbObjectId appendPolyline(const cvdb::BoundaryLoop& loop) {
+// The plane boundaries are traced in: the current UCS's XY plane, in the
+// coordinates an entity with the UCS's normal keeps (arbitrary-axis rule).
+struct TracingPlane {
+    AcGeVector3d normal = AcGeVector3d::kZAxis;
+    AcGeMatrix3d toPlane; // world into the plane's coordinates
+
+    static TracingPlane ofUcs() {
+        TracingPlane p;
+        p.normal = currentUcs().zdir();
+        p.toPlane.setToWorldToPlane(p.normal);
+        return p;
+    }
+    AcGePoint3d of(const AcGePoint3d& wcs) const { return toPlane * wcs; }
+};
+
+// The height of a traced boundary's plane: that of the curves its outer
+// loop is made of, else that of the point picked.
+double boundaryElevation(const cvdb::Boundary& b, double picked) {
+    return std::isfinite(b.outer.elevation) ? b.outer.elevation : picked;
+}
+
+AcDbObjectId appendPolyline(const cvdb::BoundaryLoop& loop, const AcGeVector3d& normal, double elevation) {
     auto* pl = new AcDbPolyline(static_cast<unsigned>(loop.pts.size()));
     for (size_t i = 0; i < loop.pts.size(); ++i)
         pl->addVertexAt(static_cast<unsigned>(i), loop.pts[i], loop.bulges[i]);
     pl->setClosed(true);
+    pl->setNormal(normal);
+    pl->setElevation(elevation);
     return appendEntity(pl);
 }
 
-AcDbObjectId appendRegion(const cvdb::BoundaryLoop& loop) {
+AcDbObjectId appendRegion(const cvdb::BoundaryLoop& loop, const AcGeVector3d& normal, double elevation) {
     AcDbPolyline pl(static_cast<unsigned>(loop.pts.size()));
     for (size_t i = 0; i < loop.pts.size(); ++i)
         pl.addVertexAt(static_cast<unsigned>(i), loop.pts[i], loop.bulges[i]);
     pl.setClosed(true);
+    pl.setNormal(normal);
+    pl.setElevation(elevation);
     AcDbVoidPtrArray curves, regions;
     curves.append(&pl);
     if (AcDbRegion::createFromCurves(curves, regions) != Acad::eOk || regions.isEmpty())
@@ -89,17 +115,19 @@ AcDbObjectId appendRegion(const cvdb::BoundaryLoop& loop) {
     for (int i = 1; i < regions.length(); ++i)
         delete static_cast<AcDbRegion*>(regions[i]);
     auto* region = static_cast<AcDbRegion*>(regions[0]);
-    cvdb::setRegionEdges(region, loop); // elliptical edges exactly
+    // Elliptical edges exactly (those of a loop in the world's plane).
+    if (normal == AcGeVector3d::kZAxis && elevation == 0.0) cvdb::setRegionEdges(region, loop);
     return appendEntity(region);
 }
 
-// The boundary around a point: among the visible curves of the current
-// space, or among the boundary set the user chose.
-bool traceAround(const AcGePoint3d& wcs, bool islands, const std::vector<AcDbObjectId>* set,
-                 cvdb::Boundary& b) {
-    const AcGePoint2d pt(wcs.x, wcs.y);
-    const cvdb::BoundaryStatus s = set ? cvdb::traceBoundaryAmong(*set, pt, islands, b)
-                                       : cvdb::traceBoundary(currentSpace(), pt, islands, b);
+// The boundary around a point (in the plane's coordinates): among the
+// visible curves of the current space, or among the boundary set the user chose.
+bool traceAround(const AcGePoint3d& at, const TracingPlane& plane, bool islands,
+                 const std::vector<AcDbObjectId>* set, cvdb::Boundary& b) {
+    const AcGePoint2d pt(at.x, at.y);
+    const cvdb::BoundaryStatus s =
+        set ? cvdb::traceBoundaryAmong(*set, pt, islands, b, plane.normal)
+            : cvdb::traceBoundary(currentSpace(), pt, islands, b, nullptr, plane.normal);
     return s == cvdb::BoundaryStatus::kFound;
 }
 
@@ -168,8 +196,8 @@ protected:
     // After the island answer: back to the menu, unless the command asks more.
     virtual void islandsAnswered() { toMenu(); }
 
-    bool traceAt(const AcGePoint3d& wcs, cvdb::Boundary& b) const {
-        return traceAround(wcs, m_islands, m_useSet ? &m_set : nullptr, b);
+    bool traceAt(const AcGePoint3d& at, const TracingPlane& plane, cvdb::Boundary& b) const {
+        return traceAround(at, plane, m_islands, m_useSet ? &m_set : nullptr, b);
     }
     void toMenu() { m_options = Options::Menu; }
 
@@ -357,8 +385,10 @@ private:
     }
 
     void trace(const AcGePoint3d& wcs) {
+        const TracingPlane plane = TracingPlane::ofUcs();
+        const AcGePoint3d at = plane.of(wcs);
         cvdb::Boundary b;
-        if (!traceAt(wcs, b)) {
+        if (!traceAt(at, plane, b)) {
             print(L"\nBoundary definition error: no boundary found around the point.\n");
             return;
         }
@@ -366,8 +396,12 @@ private:
         std::vector<const cvdb::BoundaryLoop*> loops{&b.outer};
         for (const cvdb::BoundaryLoop& l : b.islands)
             if (!l.textBox) loops.push_back(&l);
+        const double elevation = boundaryElevation(b, at.z);
         for (const cvdb::BoundaryLoop* l : loops)
-            if (!(m_regions ? appendRegion(*l) : appendPolyline(*l)).isNull()) ++m_made;
+            if (!(m_regions ? appendRegion(*l, plane.normal, elevation)
+                            : appendPolyline(*l, plane.normal, elevation))
+                     .isNull())
+                ++m_made;
         print(L"\n" + std::to_wstring(loops.size()) + (loops.size() == 1 ? L" loop" : L" loops") +
               L" extracted.\n");
     }
@@ -575,11 +609,55 @@ std::vector<AcDbObjectIdArray> loopsOfObjects(const std::vector<AcDbObjectId>& i
 }
 
 // What a new hatch is made of: loops traced around points (with their seed
-// points) and loops of objects.
+// points) and loops of objects, in the plane of the first of them (its
+// normal and height).
 struct HatchBoundaries {
     std::vector<std::pair<AcGePoint2d, cvdb::Boundary>> traced;
     std::vector<AcDbObjectIdArray> objectLoops;
+    AcGeVector3d normal = AcGeVector3d::kZAxis;
+    double elevation = 0.0;
     bool empty() const { return traced.empty() && objectLoops.empty(); }
+    // A boundary traced around the point `at` (plane coordinates). A point
+    // in an area already picked adds nothing: the area is one loop.
+    void addTraced(const AcGePoint3d& at, const TracingPlane& plane, cvdb::Boundary&& b) {
+        for (const auto& [seed, known] : traced)
+            if (sameLoop(known.outer, b.outer)) return;
+        if (empty()) {
+            normal = plane.normal;
+            elevation = boundaryElevation(b, at.z);
+        }
+        traced.emplace_back(AcGePoint2d(at.x, at.y), std::move(b));
+    }
+    // Loops of selected objects, in the plane of the first object when
+    // nothing was traced before.
+    void addObjectLoops(std::vector<AcDbObjectIdArray>&& loops, const TracingPlane& plane) {
+        if (empty() && !loops.empty()) {
+            normal = plane.normal;
+            AcDbCurve* c = nullptr;
+            if (acdbOpenObject(c, loops.front()[0], AcDb::kForRead) == Acad::eOk) {
+                AcGePoint3d start;
+                if (c->getStartPoint(start) == Acad::eOk) elevation = plane.of(start).z;
+                c->close();
+            }
+        }
+        for (AcDbObjectIdArray& l : loops)
+            objectLoops.push_back(std::move(l));
+    }
+    // The same loop, whichever vertex its trace started from.
+    static bool sameLoop(const cvdb::BoundaryLoop& a, const cvdb::BoundaryLoop& b) {
+        if (a.pts.size() != b.pts.size() ||
+            std::fabs(a.area - b.area) > 1e-9 * std::max(1.0, std::fabs(a.area)))
+            return false;
+        std::vector<AcDbObjectId> sa = a.sources, sb = b.sources;
+        std::sort(sa.begin(), sa.end());
+        std::sort(sb.begin(), sb.end());
+        if (sa != sb) return false;
+        for (const AcGePoint2d& p : a.pts)
+            if (std::none_of(b.pts.begin(), b.pts.end(),
+                             [&](const AcGePoint2d& q) { return q.isEqualTo(p); }))
+                return false;
+        return true;
+    }
 };
 
 // Makes the hatch in the current space; associative hatches become
@@ -587,8 +665,8 @@ struct HatchBoundaries {
 AcDbObjectId makeHatch(const Pattern& pattern, const HatchBoundaries& bounds, AcDbHatch::HatchStyle style,
                        bool associative) {
     auto* h = new AcDbHatch();
-    h->setNormal(AcGeVector3d::kZAxis);
-    h->setElevation(0.0);
+    h->setNormal(bounds.normal);
+    h->setElevation(bounds.elevation);
     h->setHatchStyle(style);
     h->setAssociative(associative);
     if (pattern.applyTo(h) != Acad::eOk) {
@@ -683,12 +761,13 @@ protected:
                     invalid(L"Point or option keyword required.");
                     return Step::More;
                 }
-                const AcGePoint3d wcs = currentUcs().toWcs(p);
+                const TracingPlane plane = TracingPlane::ofUcs();
+                const AcGePoint3d at = plane.of(currentUcs().toWcs(p));
                 cvdb::Boundary b;
-                if (!traceAt(wcs, b))
+                if (!traceAt(at, plane, b))
                     print(L"\nValid hatch boundary not found.\n");
                 else
-                    m_bounds.traced.emplace_back(AcGePoint2d(wcs.x, wcs.y), std::move(b));
+                    m_bounds.addTraced(at, plane, std::move(b));
             }
             return Step::More;
         }
@@ -701,8 +780,7 @@ protected:
             return Step::More;
         case Stage::Select: {
             if (Step s; !selectionDone(m_sel, t, s)) return s;
-            for (AcDbObjectIdArray& l : loopsOfObjects(m_sel.ids()))
-                m_bounds.objectLoops.push_back(std::move(l));
+            m_bounds.addObjectLoops(loopsOfObjects(m_sel.ids()), TracingPlane::ofUcs());
             m_sel = SelectionCollector();
             m_stage = Stage::Point;
             return Step::More;
