@@ -54,9 +54,8 @@ int ActionEraseEnt::Perform(InputData* input) {
             for (const AcDbObjectId& id : members)
                 count(adb->EraseEntity(id, false));
         }
-        // What lies on a locked layer stays, and the user is told as the
-        // host's ERASE tells it.
-        if (locked > 0) acutPrintf(L"%d %s on a locked layer.\n", locked, locked == 1 ? L"was" : L"were");
+        // What lies on a locked layer stays, and the user is told how much.
+        ReportLockedLayerUnchanged(locked);
     }
     return Done(input, picked);
 }
@@ -74,7 +73,9 @@ int ActionErasePartEnt::Perform(InputData* input) {
             proto->GetIntersectionPoints(ent, crossings);
             AcDbVoidPtrArray pieces;
             proto->SplitAtPoints(ent, crossings, pieces);
-            proto->TrimAtPoint(ent, input->m_points->first(), pieces);
+            // A curve on a locked layer stays whole, and the user is told.
+            if (proto->TrimAtPoint(ent, input->m_points->first(), pieces) == Acad::eOnLockedLayer)
+                ReportLockedLayerUnchanged(1);
             // Pieces the trim did not take belong to nobody.
             for (void* piece : pieces)
                 delete static_cast<AcRxObject*>(piece);
