@@ -28,7 +28,7 @@ DRAW = ["-LAYER", "M", "GEO", "",
         "-LAYER", "LO", "GEO", ""]
 
 # (case, the command's lines, what it says): each would change the locked line
-# 0,0 100,0 (the corners also the upright line, DDEDIT the text,
+# 0,0 100,0 (the corners also the upright line, the text edits the text,
 # DIMOVERRIDE the upright line's dimension).
 CASES = [
     ("break", ["cv 1000 86 x", "30,5", "50,0", "^C"], ONE),
@@ -39,6 +39,10 @@ CASES = [
     ("suite fillet", ["cv 1000 40 x", "5", "90,0", "100,20", "^C"], TWO),
     ("suite chamfer", ["cv 1000 39 x", "5", "5", "90,0", "100,20", "^C"], TWO),
     ("suite mirror", ["cv 1004 4 x", "50,0", "", "-10,5", "^C"], ONE),
+    ("suite text edit", ["cv 1000 71 x", "1,51", "^C"], ONE),
+    ("suite projection", ["cv 1000 102 x", "50,0", "^C"], ONE),
+    ("suite current properties", ["cv 1002 21 x", "50,0", "^C"], ONE),
+    ("suite linetype scale", ["cv 1002 22 x", "50,0", "^C"], ONE),
     ("PEDIT", ["_pedit", "50,0", "^C"], HOST_ONE),
     ("FILLET", ["_fillet", "_r", "5", "90,0", "^C"], HOST_ONE),
     ("CHAMFER", ["_chamfer", "90,0", "^C"], HOST_ONE),
