@@ -402,6 +402,56 @@ TEST_F(CvdbCurves, ArcTrimLeavesTwoClonesOfTheArc) {
     b->close();
 }
 
+TEST_F(CvdbCurves, CurvesOnALockedLayerStayWholeAndGetNoPieces) {
+    AcDbObjectId layer;
+    TheAcadDb()->CreateLayer(L"GESPERRT", layer);
+    AcDbLayerTableRecord* rec = Open<AcDbLayerTableRecord>(layer, AcDb::kForWrite);
+    rec->setIsLocked(true);
+    rec->close();
+    struct Row {
+        const char* name;
+        AcDbCurve* curve;
+        AcGePoint3dArray cuts;
+        AcGePoint3d pick;
+    } rows[] = {
+        {"line",
+         new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)),
+         {AcGePoint3d(3, 0, 0), AcGePoint3d(7, 0, 0)},
+         {5, 0, 0}},
+        {"arc",
+         new AcDbArc(AcGePoint3d(0, 0, 0), 10.0, 0.0, AcGe::kPi),
+         {AcGePoint3d(0, 10, 0)},
+         {-10, 0, 0}},
+        {"circle",
+         new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 10.0),
+         {AcGePoint3d(10, 0, 0), AcGePoint3d(-10, 0, 0)},
+         {0, 10, 0}},
+        {"ellipse",
+         new AcDbEllipse(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, AcGeVector3d(10, 0, 0), 0.5),
+         {AcGePoint3d(10, 0, 0), AcGePoint3d(-10, 0, 0)},
+         {0, 5, 0}},
+    };
+    for (Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        r.curve->setLayer(layer);
+        const AcDbObjectId id = Add(r.curve);
+        const int erasedBefore = TheAcadDb()->GetErasedEntities().length();
+        EXPECT_EQ(Trim(id, r.cuts, r.pick), Acad::eOnLockedLayer);
+        // The curve alone, not erased; no piece added, none registered.
+        EXPECT_EQ(Live<AcDbCurve>(), std::vector<AcDbObjectId>{id});
+        EXPECT_EQ(TheAcadDb()->GetErasedEntities().length(), erasedBefore);
+        rec = Open<AcDbLayerTableRecord>(layer, AcDb::kForWrite);
+        rec->setIsLocked(false);
+        rec->close();
+        AcDbEntity* e = Open<AcDbEntity>(id, AcDb::kForWrite);
+        e->erase();
+        e->close();
+        rec = Open<AcDbLayerTableRecord>(layer, AcDb::kForWrite);
+        rec->setIsLocked(true);
+        rec->close();
+    }
+}
+
 // ---------------------------------------------------------------- circle
 
 TEST_F(CvdbCurves, CircleSplitKeepsTheFirstPointFirstAndCarriesProperties) {

@@ -93,6 +93,7 @@ class LayerStates(harness.E2ETest):
 
     def test_locked_entities_are_selected_but_left_alone(self):
         dragged = "Elemente liegen auf gesperrten Layern und werden nicht gezogen."
+        dragged_one = "1 Element liegt auf einem gesperrten Layer und wird nicht gezogen."
         # (command, its answers, what it says): each takes something on the
         # locked layer 0 and leaves it where it is.
         cases = [
@@ -100,10 +101,11 @@ class LayerStates(harness.E2ETest):
             ("ERASE", ["_erase", "87,10", ""], "1 was on a locked layer."),
             ("CHPROP", ["_chprop", "50,0", ""], "1 was on a locked layer."),
             ("EXPLODE", ["_explode", "50,-20", ""], "1 was on a locked layer."),
-            ("suite erase", ["cv 1000 12 x", "50,0", "^C"], "1 was on a locked layer."),
-            ("suite trim", ["cv 1000 42 x", "99,0", "^C"], "1 " + dragged),
+            ("suite erase", ["cv 1000 12 x", "50,0", "^C"],
+             "1 Element liegt auf einem gesperrten Layer und bleibt unverändert."),
+            ("suite trim", ["cv 1000 42 x", "99,0", "^C"], dragged_one),
             ("suite stretch", ["cv 1000 18 x", "95,-2", "105,2", "0,0", "10,0", "^C"], "2 " + dragged),
-            ("suite move", ["cv 1004 0 x", "50,0", "0,0", "0,7", "@10,0", "^C"], "1 " + dragged),
+            ("suite move", ["cv 1004 0 x", "50,0", "0,0", "0,7", "@10,0", "^C"], dragged_one),
         ]
         dwg = self.path("locked.dwg")
         self.session("lock", DRAW + ["-LAYER", "LO", "0", ""], save=dwg)
@@ -156,7 +158,7 @@ class LayerStates(harness.E2ETest):
         # A line on "Geo" and its linked dimension on "Mass"; one of the two
         # layers locked. What moves takes its dimension along, a dimension on
         # a locked layer included; what stays keeps it where it is.
-        dragged = "1 Elemente liegen auf gesperrten Layern und werden nicht gezogen."
+        dragged = "1 Element liegt auf einem gesperrten Layer und wird nicht gezogen."
         stretch = ["cv 1000 18 x", "95,-2", "105,2", "0,0", "10,0", "^C"]
         # (case, locked layer, edit, what it says, the line's ends and the
         #  dimension's measured points after it)

@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "db/AcDbEntity.h"
 #include "db/AcDbHatch.h"
 #include "db/AcDbPoint.h"
+#include "db/AcDbSymbolTable.h"
 #include "ed/aced.h"
 #include "ge/AcGePlane.h"
 #include "ge/AcGeTol.h"
@@ -346,6 +348,42 @@ int SelectionSet::SelectByPoly(AcGePoint3dArray& polygon) {
 int SelectionSet::SelectByFilterOnly() {
     const int rc = SelectInMode(L"_X", nullptr, nullptr);
     if (rc == RTNORM) CollectIds();
+    return rc;
+}
+
+int SelectionSet::SelectShownByFilter() {
+    const int rc = SelectInMode(L"_X", nullptr, nullptr);
+    if (rc != RTNORM) return rc;
+    // The shown entities go into a fresh set; each layer is read once.
+    std::unordered_map<AcDbObjectId, bool> hiddenLayers;
+    auto hidden = [&hiddenLayers](const AcDbObjectId& layerId) {
+        auto it = hiddenLayers.find(layerId);
+        if (it != hiddenLayers.end()) return it->second;
+        AcDbLayerTableRecord* layer = nullptr;
+        bool off = false;
+        if (acdbOpenObject(layer, layerId, AcDb::kForRead) == Acad::eOk) {
+            off = layer->isFrozen() || layer->isOff();
+            layer->close();
+        }
+        return hiddenLayers.emplace(layerId, off).first->second;
+    };
+    ads_name shown = {0, 0};
+    if (acedSSAdd(nullptr, nullptr, shown) != RTNORM) return RTERROR;
+    Adesk::Int32 length = 0;
+    if (acedSSLength(m_hostSet, &length) != RTNORM) length = 0;
+    for (Adesk::Int32 i = 0; i < length; ++i) {
+        ads_name ent;
+        AcDbObjectId id;
+        AcDbEntity* e = nullptr;
+        if (acedSSName(m_hostSet, i, ent) != RTNORM || acdbGetObjectId(id, ent) != Acad::eOk ||
+            acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk)
+            continue;
+        const AcDbObjectId layerId = e->layerId();
+        e->close();
+        if (!hidden(layerId)) acedSSAdd(ent, shown, shown);
+    }
+    TakeHostSet(shown);
+    CollectIds();
     return rc;
 }
 

@@ -191,6 +191,8 @@ Acad::ErrorStatus ArcCvProto::TrimAtPoint(AcDbEntity* ent, const AcGePoint3d& pi
                                           AcDbVoidPtrArray& pieces) {
     AcDbArc* arc = AcDbArc::cast(ent);
     if (!arc) return Acad::eNullEntityPointer;
+    // A curve on a locked layer stays as it is: no pieces of it are added.
+    if (const Acad::ErrorStatus es = cvcurve::MayReplace(arc); es != Acad::eOk) return es;
     AcDbArc* piece = static_cast<AcDbArc*>(cvcurve::TakeNearestPiece(pieces, AcDbArc::desc(), pick));
     AcDbObjectIdArray made;
     if (piece) {

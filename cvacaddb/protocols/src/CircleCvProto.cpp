@@ -99,6 +99,8 @@ Acad::ErrorStatus CircleCvProto::TrimAtPoint(AcDbEntity* ent, const AcGePoint3d&
                                              AcDbVoidPtrArray& pieces) {
     AcDbCircle* circle = AcDbCircle::cast(ent);
     if (!circle) return Acad::eNullEntityPointer;
+    // A curve on a locked layer stays as it is: no pieces of it are added.
+    if (const Acad::ErrorStatus es = cvcurve::MayReplace(circle); es != Acad::eOk) return es;
     AcDbArc* piece = static_cast<AcDbArc*>(cvcurve::TakeNearestPiece(pieces, AcDbArc::desc(), pick));
     AcDbObjectIdArray made;
     if (piece) {

@@ -161,6 +161,14 @@ void FinishTrim(AcDbEntity* piece, const AcDbEntity* trimmed, AcDbObjectId group
     if (appended) TheAcadDb(nullptr)->EraseEntity(pieceId, true);
 }
 
+Acad::ErrorStatus MayReplace(const AcDbEntity* ent) {
+    AcDbLayerTableRecord* layer = nullptr;
+    if (!ent || acdbOpenObject(layer, ent->layerId(), AcDb::kForRead) != Acad::eOk) return Acad::eOk;
+    const bool locked = layer->isLocked();
+    layer->close();
+    return locked ? Acad::eOnLockedLayer : Acad::eOk;
+}
+
 Acad::ErrorStatus EraseTrimmed(AcDbEntity* ent, bool registerIt) {
     if (!ent) return Acad::eNullEntityPointer;
     const bool wasWrite = ent->isWriteEnabled();

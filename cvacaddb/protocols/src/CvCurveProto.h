@@ -85,6 +85,11 @@ template <class Key> void BubbleSort(AcGePoint3dArray& points, Key key) {
     }
 }
 
+// Whether a trim may replace the entity by its pieces: eOnLockedLayer when
+// its layer is locked (the trim then leaves it exactly as it is and adds
+// nothing), else eOk.
+Acad::ErrorStatus MayReplace(const AcDbEntity* ent);
+
 // Upgrades the trimmed entity, erases it (registered when asked) and
 // downgrades it again. The status of a failed upgrade, else of the erase.
 Acad::ErrorStatus EraseTrimmed(AcDbEntity* ent, bool registerIt);

@@ -99,6 +99,8 @@ Acad::ErrorStatus EllipseCvProto::TrimAtPoint(AcDbEntity* ent, const AcGePoint3d
                                               AcDbVoidPtrArray& pieces) {
     AcDbEllipse* ellipse = AcDbEllipse::cast(ent);
     if (!ellipse) return Acad::eNullEntityPointer;
+    // A curve on a locked layer stays as it is: no pieces of it are added.
+    if (const Acad::ErrorStatus es = cvcurve::MayReplace(ellipse); es != Acad::eOk) return es;
     auto* piece = static_cast<AcDbEllipse*>(cvcurve::TakeNearestPiece(pieces, AcDbEllipse::desc(), pick));
     AcDbObjectIdArray made;
     if (piece) {

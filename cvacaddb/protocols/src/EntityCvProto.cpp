@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/AcadDb.h"
@@ -52,7 +53,9 @@ double CurrentDrawingScale() {
     return TheCorvaneVars(AcDb::kForRead)->GetScale(true);
 }
 
-// Entities whose extents meet the box, from the model space of db.
+// Entities whose extents meet the box, from the model space of db; what
+// lies on a frozen or off layer is not among them: what the drafter cannot
+// see cuts nothing.
 void EntitiesCrossingBox(AcDbDatabase* db, const AcDbExtents& box, AcDbObjectIdArray& ids) {
     AcDbBlockTableRecord* ms = nullptr;
     if (!db || acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForRead) != Acad::eOk) return;
@@ -62,12 +65,24 @@ void EntitiesCrossingBox(AcDbDatabase* db, const AcDbExtents& box, AcDbObjectIdA
         ms->close();
         return;
     }
+    std::unordered_map<AcDbObjectId, bool> hiddenLayers;
+    auto hidden = [&hiddenLayers](const AcDbObjectId& layerId) {
+        auto known = hiddenLayers.find(layerId);
+        if (known != hiddenLayers.end()) return known->second;
+        AcDbLayerTableRecord* layer = nullptr;
+        bool off = false;
+        if (acdbOpenObject(layer, layerId, AcDb::kForRead) == Acad::eOk) {
+            off = layer->isFrozen() || layer->isOff();
+            layer->close();
+        }
+        return hiddenLayers.emplace(layerId, off).first->second;
+    };
     for (; !it->done(); it->step()) {
         AcDbObjectId id;
         AcDbEntity* e = nullptr;
         if (it->getEntityId(id) != Acad::eOk || acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
         AcDbExtents ext;
-        if (e->getGeomExtents(ext) == Acad::eOk) {
+        if (!hidden(e->layerId()) && e->getGeomExtents(ext) == Acad::eOk) {
             const AcGePoint3d a = ext.minPoint(), b = ext.maxPoint();
             if (a.x <= hi.x && b.x >= lo.x && a.y <= hi.y && b.y >= lo.y && a.z <= hi.z && b.z >= lo.z)
                 ids.append(id);

@@ -139,6 +139,8 @@ Acad::ErrorStatus LineCvProto::TrimAtPoint(AcDbEntity* ent, const AcGePoint3d& p
                                            AcDbVoidPtrArray& pieces) {
     AcDbLine* line = AcDbLine::cast(ent);
     if (!line) return Acad::eNullEntityPointer;
+    // A curve on a locked layer stays as it is: no pieces of it are added.
+    if (const Acad::ErrorStatus es = cvcurve::MayReplace(line); es != Acad::eOk) return es;
     const bool noPieces = pieces.isEmpty();
     AcDbObjectIdArray made;
     if (AcDbCurve* chosen = cvcurve::TakeNearestPiece(pieces, AcDbLine::desc(), pick)) {

@@ -9,6 +9,7 @@
 #include "engine/construct/ConstructCharts.h"
 #include "engine/construct/ConstructSteps.h"
 #include "engine/construct/HostCommand.h"
+#include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/InputData.h"
 #include "db/AcDbCurve.h"
@@ -34,6 +35,17 @@ AcGePoint3d NearestOnCurve(const AcDbObjectId& id, const AcGePoint3d& pick, bool
     return on;
 }
 
+// A corner changes both curves: with one of them on a locked layer none is
+// made, and the user is told how many stay as they are.
+bool CornerRefused(const AcDbObjectId& id0, const AcDbObjectId& id1) {
+    AcDbObjectIdArray ids;
+    ids.append(id0);
+    ids.append(id1);
+    const int locked = CountOnLockedLayers(ids);
+    ReportLockedLayerUnchanged(locked);
+    return locked > 0;
+}
+
 // A real system variable divided by the length factor while the scope lives.
 class DrawingLength : public construct::RealVarScope {
 public:
@@ -47,6 +59,7 @@ public:
 // normally.
 void FilletCurves(const AcDbObjectId& id0, const AcGePoint3d& q0, const AcDbObjectId& id1,
                   const AcGePoint3d& q1) {
+    if (CornerRefused(id0, id1)) return;
     ads_name n0 = {0, 0}, n1 = {0, 0};
     if (acdbGetAdsName(n0, id0) != Acad::eOk || acdbGetAdsName(n1, id1) != Acad::eOk) return;
     const AcGePoint3d u0 = construct::WcsToUcs(q0), u1 = construct::WcsToUcs(q1);
@@ -101,7 +114,8 @@ int ActionChamfer::Perform(InputData* input) {
         const AcGePoint3d q0 = NearestOnCurve(id0, (*input->m_points)[0], true);
         const AcGePoint3d q1 = NearestOnCurve(id1, (*input->m_points)[1], false);
         ads_name n0 = {0, 0}, n1 = {0, 0};
-        if (acdbGetAdsName(n0, id0) == Acad::eOk && acdbGetAdsName(n1, id1) == Acad::eOk) {
+        if (!CornerRefused(id0, id1) && acdbGetAdsName(n0, id0) == Acad::eOk &&
+            acdbGetAdsName(n1, id1) == Acad::eOk) {
             const AcGePoint3d u0 = construct::WcsToUcs(q0), u1 = construct::WcsToUcs(q1);
             const ads_point a = {u0.x, u0.y, u0.z}, b = {u1.x, u1.y, u1.z};
             {

@@ -1,11 +1,20 @@
 #include "engine/core/EngineCatalog.h"
 
+#include <unordered_set>
+
 #include "common/MessageCatalog.h"
+#include "db/AcDbEntity.h"
+#include "db/AcDbSymbolTable.h"
 #include "ed/aced.h"
 
 namespace {
 
 MessageCatalog* gCatalog = nullptr;
+
+// "n" and the text of one or of several.
+void ReportCount(int count, int one, int several) {
+    if (count > 0) acutPrintf(L"%d %s.\n", count, DrafterText(count == 1 ? one : several).c_str());
+}
 
 } // namespace
 
@@ -24,5 +33,30 @@ const std::wstring& DrafterText(int number) {
 }
 
 void ReportLockedLayerEntities(int count) {
-    if (count > 0) acutPrintf(L"%d %s.\n", count, DrafterText(321).c_str());
+    ReportCount(count, 361, 321);
+}
+
+void ReportLockedLayerUnchanged(int count) {
+    ReportCount(count, 363, 362);
+}
+
+bool IsOnLockedLayer(const AcDbEntity* ent) {
+    AcDbLayerTableRecord* layer = nullptr;
+    if (!ent || acdbOpenObject(layer, ent->layerId(), AcDb::kForRead) != Acad::eOk) return false;
+    const bool locked = layer->isLocked();
+    layer->close();
+    return locked;
+}
+
+int CountOnLockedLayers(const AcDbObjectIdArray& ids) {
+    std::unordered_set<AcDbObjectId> seen;
+    int locked = 0;
+    for (const AcDbObjectId& id : ids) {
+        if (!seen.insert(id).second) continue;
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        locked += IsOnLockedLayer(ent) ? 1 : 0;
+        ent->close();
+    }
+    return locked;
 }

@@ -3,6 +3,7 @@
 #include "cvacaddb/AcadDb.h"
 #include "engine/core/ChartAction.h"
 #include "engine/core/CommandDispatcher.h"
+#include "engine/core/EngineCatalog.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
 #include "engine/core/InputData.h"
@@ -120,6 +121,8 @@ int DaTransform::Repeat() {
     const AcDbObjectIdArray sources = work;
     AcGeMatrix3d xform = step;
     const long steps = std::labs(static_cast<long>(count));
+    // What lies on a locked layer is not moved, and the user is told.
+    if (copy == 0 && steps > 0) ReportLockedLayerUnchanged(CountOnLockedLayers(sources));
     for (long i = 0; i < steps; ++i) {
         AcDbObjectIdArray ids = sources;
         db->TransformEntities(&ids, xform, copy, mirror);

@@ -229,7 +229,9 @@ int DaWorkList::SelectByFilter() {
     adb->ClearWorkList(false);
     SelectionSet set;
     if (TheCorvaneVars(AcDb::kForRead)->GetFilterFlag(true) != 0) set.SetAcadFilter();
-    set.SelectByFilterOnly();
+    // Every entity the drafter can see and reach: nothing on a frozen or
+    // off layer, which no pick or window takes either.
+    set.SelectShownByFilter();
     if (svcsteps::SelectModeOn()) {
         adb->AddToWorkList(set.GetEntities());
         svcsteps::Redraw();

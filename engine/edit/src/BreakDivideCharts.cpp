@@ -240,7 +240,9 @@ int ActionBreakEnt::Perform(InputData* input) {
             }
         }
     }
-    if (proto) proto->TrimAtPoint(target, gap, pieces);
+    // A curve on a locked layer stays whole, and the user is told.
+    if (proto && proto->TrimAtPoint(target, gap, pieces) == Acad::eOnLockedLayer)
+        ReportLockedLayerUnchanged(1);
     DeleteAll(pieces);
     CloseBoth(cutter, target);
     return NextBreak(input);
@@ -310,12 +312,27 @@ int ActionDivideEnt::Perform(InputData* input) {
         input->ResetAll();
         return picked;
     }
+    // A curve on a locked layer stays whole: no parts of it are added, and
+    // the user is told before being asked for their number. Division points
+    // leave the curve as it is.
+    CorvaneVars* vars = edit::Vars(AcDb::kForRead);
+    const bool pointMode = vars && vars->GetDivideMode(true) != 0;
+    if (!pointMode && CountOnLockedLayers(*input->m_ids) > 0) {
+        AcDbEntity* picked0 = nullptr;
+        if (acdbOpenObject(picked0, input->m_ids->first(), AcDb::kForRead) == Acad::eOk) {
+            picked0->unhighlight();
+            picked0->close();
+        }
+        ReportLockedLayerUnchanged(1);
+        input->ResetAll();
+        return picked;
+    }
     int parts = StoredParts();
     const std::wstring prompt = edit::Format(L"\n%ls <%d>: ", DrafterText(194).c_str(), parts);
     int typed = 0;
     if (AskIntInRange(prompt.c_str(), 2, kMaxDivideParts, &typed) == RTNORM) {
         parts = typed;
-        if (CorvaneVars* vars = edit::Vars(AcDb::kForWrite)) vars->SetDivideNumParts(parts, true);
+        if (CorvaneVars* written = edit::Vars(AcDb::kForWrite)) written->SetDivideNumParts(parts, true);
     }
 
     AcDbCurve* curve = nullptr;
@@ -333,8 +350,6 @@ int ActionDivideEnt::Perform(InputData* input) {
         split = curve->getSplitCurves(params, pieces) == Acad::eOk;
     }
     if (split) {
-        CorvaneVars* vars = edit::Vars(AcDb::kForRead);
-        const bool pointMode = vars && vars->GetDivideMode(true) != 0;
         AcadDb* adb = TheAcadDb();
         GroupManager* groups = TheGroupMgr();
         AcGePoint3dArray division;

@@ -54,9 +54,8 @@ int ActionEraseEnt::Perform(InputData* input) {
             for (const AcDbObjectId& id : members)
                 count(adb->EraseEntity(id, false));
         }
-        // What lies on a locked layer stays, and the user is told as the
-        // host's ERASE tells it.
-        if (locked > 0) acutPrintf(L"%d %s on a locked layer.\n", locked, locked == 1 ? L"was" : L"were");
+        // What lies on a locked layer stays, and the user is told how much.
+        ReportLockedLayerUnchanged(locked);
     }
     return Done(input, picked);
 }
@@ -74,7 +73,9 @@ int ActionErasePartEnt::Perform(InputData* input) {
             proto->GetIntersectionPoints(ent, crossings);
             AcDbVoidPtrArray pieces;
             proto->SplitAtPoints(ent, crossings, pieces);
-            proto->TrimAtPoint(ent, input->m_points->first(), pieces);
+            // A curve on a locked layer stays whole, and the user is told.
+            if (proto->TrimAtPoint(ent, input->m_points->first(), pieces) == Acad::eOnLockedLayer)
+                ReportLockedLayerUnchanged(1);
             // Pieces the trim did not take belong to nobody.
             for (void* piece : pieces)
                 delete static_cast<AcRxObject*>(piece);
@@ -90,8 +91,10 @@ int ActionGetActualProps::Perform(InputData* input) {
     const int picked = ActionSelEntity::Perform(input);
     AcadDb* adb = TheAcadDb();
     if (picked == kNextState && adb) {
+        int locked = 0;
         for (AcDbObjectId id : *input->m_ids)
-            adb->GetDatabaseProperties(id);
+            locked += adb->GetDatabaseProperties(id) == Acad::eOnLockedLayer ? 1 : 0;
+        ReportLockedLayerUnchanged(locked);
     }
     return Done(input, picked);
 }
@@ -113,12 +116,16 @@ ActionSetLTScale::ActionSetLTScale() : ActionSelEntity(L"LINE,ARC,CIRCLE", 1, 1,
 int ActionSetLTScale::Perform(InputData* input) {
     const int picked = ActionSelEntity::Perform(input);
     if (picked == kNextState) {
+        int locked = 0;
         for (const AcDbObjectId& id : *input->m_ids) {
             AcDbEntity* ent = nullptr;
-            if (acdbOpenObject(ent, id, AcDb::kForWrite) != Acad::eOk) continue;
+            const Acad::ErrorStatus es = acdbOpenObject(ent, id, AcDb::kForWrite);
+            locked += es == Acad::eOnLockedLayer ? 1 : 0;
+            if (es != Acad::eOk) continue;
             if (CorvaneEntityProtocols* proto = EngineProtocolsOf(ent)) proto->AdjustLinetypeScale(ent);
             ent->close();
         }
+        ReportLockedLayerUnchanged(locked);
     }
     return Done(input, picked);
 }
@@ -130,8 +137,11 @@ int ActionProjectEntToUCSPlane::Perform(InputData* input) {
     const int picked = ActionSelEntity::Perform(input);
     AcadDb* adb = TheAcadDb();
     AcDbEntity* ent = nullptr;
-    if (picked == kNextState && adb && input->m_ids->length() == 1 &&
-        acdbOpenObject(ent, input->m_ids->first(), AcDb::kForWrite) == Acad::eOk) {
+    const Acad::ErrorStatus opened = picked == kNextState && adb && input->m_ids->length() == 1
+                                         ? acdbOpenObject(ent, input->m_ids->first(), AcDb::kForWrite)
+                                         : Acad::eInvalidInput;
+    if (opened == Acad::eOnLockedLayer) ReportLockedLayerUnchanged(1);
+    if (opened == Acad::eOk) {
         if (CorvaneEntityProtocols* proto = EngineProtocolsOf(ent)) {
             const AcGePlane plane = adb->GetUcsPlane();
             if (proto->ProjectToPlane(ent, plane) == Acad::eGeometryNotAllowed) acedAlert(edit::Prompt(280));
@@ -145,7 +155,15 @@ ActionTextEdit::ActionTextEdit() : ActionSelEntity(L"TEXT,MTEXT", 1, 0, 0, 0) {}
 
 int ActionTextEdit::Perform(InputData* input) {
     const int picked = ActionSelEntity::Perform(input);
-    if (picked == kNextState && input->m_ids->length() == 1) {
+    if (picked == kNextState && input->m_ids->length() == 1 && CountOnLockedLayers(*input->m_ids) > 0) {
+        // A text on a locked layer is not edited, and the user is told.
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, input->m_ids->first(), AcDb::kForRead) == Acad::eOk) {
+            ent->unhighlight();
+            ent->close();
+        }
+        ReportLockedLayerUnchanged(1);
+    } else if (picked == kNextState && input->m_ids->length() == 1) {
         const AcDbObjectId id = input->m_ids->first();
         AcDbMText* mtext = nullptr;
         if (acdbOpenObject(mtext, id, AcDb::kForWrite) == Acad::eOk) {
@@ -217,9 +235,11 @@ int ActionLine2Tangent::Perform(InputData* input) {
                 if (curve->getClosestPointTo(tangent, onCurve, false) == Acad::eOk &&
                     tangent.distanceTo(onCurve) < tol) {
                     AcGePoint3d onLine;
-                    if (line->getClosestPointTo(tangent, onLine, false) == Acad::eOk &&
-                        line->upgradeOpen() == Acad::eOk)
-                        line->transformBy(AcGeMatrix3d::translation(tangent - onLine));
+                    if (line->getClosestPointTo(tangent, onLine, false) == Acad::eOk) {
+                        const Acad::ErrorStatus es = line->upgradeOpen();
+                        if (es == Acad::eOk) line->transformBy(AcGeMatrix3d::translation(tangent - onLine));
+                        if (es == Acad::eOnLockedLayer) ReportLockedLayerUnchanged(1);
+                    }
                 }
             }
         }

@@ -9,6 +9,7 @@
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
+#include "engine/core/EngineCatalog.h"
 #include "engine/core/InputData.h"
 #include "engine/input/Sampler.h"
 #include "db/resbuf.h"
@@ -28,6 +29,8 @@ void ReplayRepeatTransform(const AcDbObjectIdArray& ids) {
     if (!db) return;
     const int mirror = count < 0 ? 1 : 0;
     const long steps = std::labs(static_cast<long>(count));
+    // What lies on a locked layer is not moved, and the user is told.
+    if (copy == 0) ReportLockedLayerUnchanged(CountOnLockedLayers(ids));
     // Each step starts from the picked entities, whatever copy mode says.
     edit::CopyModeOff off;
     AcGeMatrix3d xform = step;

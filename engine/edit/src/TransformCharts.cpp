@@ -81,6 +81,8 @@ int ActionMirrorEntities::Perform(InputData* input) {
         return kStayState;
     }
     const int copy = edit::CopyFlagOf(input);
+    // What lies on a locked layer is not mirrored, and the user is told.
+    if (copy == 0) ReportLockedLayerUnchanged(CountOnLockedLayers(*input->m_ids));
     TransformIds(input, xform, copy, 1);
     edit::StoreRepeat(xform, copy, -1);
     input->ClearPoints();
@@ -257,9 +259,12 @@ int ActionScaleEntities::Perform(InputData* input) {
     // Everything opened stays open until all are done: a boundary shared by
     // two hatches moves once.
     std::vector<AcDbEntity*> opened;
+    int locked = 0;
     for (const AcDbObjectId& id : *input->m_ids) {
         AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, id, AcDb::kForWrite) != Acad::eOk) continue;
+        const Acad::ErrorStatus es = acdbOpenObject(ent, id, AcDb::kForWrite);
+        locked += es == Acad::eOnLockedLayer ? 1 : 0;
+        if (es != Acad::eOk) continue;
         opened.push_back(ent);
         CorvaneEntityProtocols* proto = EngineProtocolsOf(ent);
         double old = proto ? proto->GetEntityScale(ent) : 1.0;
@@ -289,6 +294,8 @@ int ActionScaleEntities::Perform(InputData* input) {
     }
     for (AcDbEntity* ent : opened)
         ent->close();
+    // What lies on a locked layer keeps its scale, and the user is told.
+    ReportLockedLayerUnchanged(locked);
     if (CorvaneVars* write = edit::Vars(AcDb::kForWrite)) write->SetScale(scale, true);
     return kStayState;
 }

@@ -13,7 +13,6 @@
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbCurve.h"
-#include "db/AcDbSymbolTable.h"
 #include "ge/AcGeTol.h"
 
 namespace {
@@ -45,18 +44,6 @@ AcDbCurve* CloseArc(AcDbArc* arc) {
 
 ActionSelTrimEntity::ActionSelTrimEntity() : ActionSelEntity(L"LINE,ARC,ELLIPSE", 0, 0, 0, 0) {}
 
-namespace {
-
-bool OnLockedLayer(const AcDbEntity* ent) {
-    AcDbLayerTableRecord* layer = nullptr;
-    if (acdbOpenObject(layer, ent->layerId(), AcDb::kForRead) != Acad::eOk) return false;
-    const bool locked = layer->isLocked();
-    layer->close();
-    return locked;
-}
-
-} // namespace
-
 int ActionSelTrimEntity::Perform(InputData* input) {
     // The pick point stays for the jig: it tells which end follows.
     m_keepPickPoint = 1;
@@ -65,7 +52,7 @@ int ActionSelTrimEntity::Perform(InputData* input) {
         AcDbCurve* curve = nullptr;
         if (acdbOpenObject(curve, input->m_ids->first(), AcDb::kForRead) != Acad::eOk) return kNextState;
         const bool closed = curve->isClosed();
-        const bool locked = OnLockedLayer(curve);
+        const bool locked = IsOnLockedLayer(curve);
         curve->close();
         if (locked) {
             // Left alone, and the user is told; the next pick is asked.

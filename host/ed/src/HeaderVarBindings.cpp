@@ -187,7 +187,14 @@ std::map<std::wstring, Binding>& bindings() {
             Binding{[](AcDbDatabase* db, SysValue& v) { return recordName<AcDbLayerTable>(db->clayer(), v); },
                     [](AcDbDatabase* db, const SysValue& v) {
                         AcDbObjectId id = recordId<AcDbLayerTable>(db, db->layerTableId(), v.s);
-                        return !id.isNull() && db->setClayer(id) == Acad::eOk;
+                        // A frozen layer is not made current: what is drawn
+                        // next would be unseen.
+                        AcDbLayerTableRecord* layer = nullptr;
+                        if (id.isNull() || acdbOpenObject(layer, id, AcDb::kForRead) != Acad::eOk)
+                            return false;
+                        const bool frozen = layer->isFrozen();
+                        layer->close();
+                        return !frozen && db->setClayer(id) == Acad::eOk;
                     }};
         m[L"CELTYPE"] = Binding{
             [](AcDbDatabase* db, SysValue& v) { return recordName<AcDbLinetypeTable>(db->celtype(), v); },

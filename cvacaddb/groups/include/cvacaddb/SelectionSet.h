@@ -62,6 +62,9 @@ public:
     int SelectByPoly(AcGePoint3dArray& polygon);
     // Every entity of the drawing that passes the filter.
     int SelectByFilterOnly();
+    // The same without what the drafter cannot see (its layer frozen or
+    // off), as no window takes it.
+    int SelectShownByFilter();
     // The pick-first set with the filter; then empties the pick-first set,
     // prints the count and highlights the ids.
     int SelectPickfirstSet();

@@ -2,6 +2,7 @@
 // take, the noun-verb start on the pick-first set, and their factories.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,8 @@ protected:
     // layers alone: they leave `sel`, and the line "n were on a locked
     // layer." says how many.
     static void leaveLocked(SelectionCollector& sel);
+    // The line "n were on a locked layer." ("1 was ..."); nothing for 0.
+    static void sayLocked(std::size_t n);
 };
 
 // A command that does its whole job at start.

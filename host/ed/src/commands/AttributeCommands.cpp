@@ -64,6 +64,9 @@ public:
             invalid(m_attributes ? L"Block has no attributes." : L"Object is not a text.");
             return m_attributes ? Step::Failed : Step::More;
         }
+        // A text on a locked layer is not edited: the user is told, and no
+        // dialog asks for a value that could not be taken.
+        if (refusedLocked()) return m_attributes ? Step::Done : Step::More;
         if (dialog()) apply();
         // DDEDIT goes on with the next object, DDATTE ends.
         return m_attributes ? Step::Done : Step::More;
@@ -96,6 +99,16 @@ private:
         m_values.push_back(text->textStringConst());
         text->close();
         return true;
+    }
+    // Whether something collected lies on a locked layer; then the line
+    // "n were on a locked layer." says how many.
+    bool refusedLocked() {
+        LayerStates layers;
+        std::size_t n = 0;
+        for (const AcDbObjectId& id : m_ids)
+            n += layers.locked(id) ? 1 : 0;
+        sayLocked(n);
+        return n > 0;
     }
     // The dialog: every value asked from the user's input.
     bool dialog() {

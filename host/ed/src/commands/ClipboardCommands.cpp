@@ -39,6 +39,9 @@ public:
 
 private:
     Step copy() {
+        // A cut takes nothing from a locked layer: what lies there stays and
+        // is not copied either.
+        if (m_cut) leaveLocked(m_sel);
         if (m_sel.ids().empty()) return Step::Done;
         AcDbObjectIdArray ids;
         for (const AcDbObjectId& id : m_sel.ids())

@@ -40,8 +40,12 @@ void CommandBase::leaveLocked(SelectionCollector& sel) {
         if (layers.locked(id)) locked.push_back(id);
     if (locked.empty()) return;
     sel.remove(locked);
-    const std::size_t n = locked.size();
-    session().output(std::to_wstring(n) + (n == 1 ? L" was" : L" were") + L" on a locked layer.\n");
+    sayLocked(locked.size());
+}
+
+void CommandBase::sayLocked(std::size_t n) {
+    if (n > 0)
+        session().output(std::to_wstring(n) + (n == 1 ? L" was" : L" were") + L" on a locked layer.\n");
 }
 
 } // namespace ed

@@ -216,6 +216,12 @@ public:
             invalid(m_fillet ? L"Select a line, arc or circle." : L"Select a line.");
             return Step::More;
         }
+        // A curve on a locked layer is not rounded or cut off: the user is
+        // told, and the pick is asked again.
+        if (LayerStates().locked(pick.id)) {
+            sayLocked(1);
+            return Step::More;
+        }
         m_picks.push_back(pick);
         if (m_picks.size() < 2) return Step::More;
         return inUcsPlane(m_fillet ? &CornerCommand::filletCurves : &CornerCommand::corner) ? Step::Done

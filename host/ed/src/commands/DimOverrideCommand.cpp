@@ -154,6 +154,7 @@ private:
         return Step::More;
     }
     Step apply() {
+        leaveLocked(m_sel);
         for (const AcDbObjectId& id : m_sel.ids()) {
             AcDbDimension* d = nullptr;
             if (acdbOpenObject(d, id, AcDb::kForWrite) != Acad::eOk) continue;

@@ -85,7 +85,7 @@ public:
                 invalid(L"Invalid layer name.");
                 return Step::More;
             }
-            if (!ensureLayer(name) || !makeCurrent(name)) return Step::Failed;
+            if (!refuseFrozen(name) && (!ensureLayer(name) || !makeCurrent(name))) return Step::Failed;
             m_stage = Stage::Option;
             return Step::More;
         }
@@ -94,6 +94,10 @@ public:
                 const std::wstring name = nameOf(t);
                 if (!layerExists(name)) {
                     invalid(L"Cannot find layer \"" + name + L"\".");
+                    return Step::More;
+                }
+                if (refuseFrozen(name)) {
+                    m_stage = Stage::Option;
                     return Step::More;
                 }
                 if (isOff(name)) print(L"\nCurrent layer is turned off.");
@@ -189,18 +193,26 @@ private:
         table->close();
         return has;
     }
-    static bool isOff(const std::wstring& name) {
+    static bool isOff(const std::wstring& name) { return hasState(name, &AcDbLayerTableRecord::isOff); }
+    static bool isFrozen(const std::wstring& name) { return hasState(name, &AcDbLayerTableRecord::isFrozen); }
+    static bool hasState(const std::wstring& name, bool (AcDbLayerTableRecord::*state)() const) {
         AcDbDatabase* db = workingDb();
         AcDbLayerTable* table = nullptr;
         if (!db || db->getLayerTable(table, AcDb::kForRead) != Acad::eOk) return false;
         AcDbLayerTableRecord* rec = nullptr;
-        bool off = false;
+        bool has = false;
         if (table->getAt(name.c_str(), rec, AcDb::kForRead) == Acad::eOk) {
-            off = rec->isOff();
+            has = (rec->*state)();
             rec->close();
         }
         table->close();
-        return off;
+        return has;
+    }
+    // A frozen layer is not made current: what is drawn next would be unseen.
+    static bool refuseFrozen(const std::wstring& name) {
+        if (!isFrozen(name)) return false;
+        invalid(L"Cannot set current layer to a frozen layer.");
+        return true;
     }
     // Makes the layer unless it exists.
     static bool ensureLayer(const std::wstring& name) {

@@ -126,6 +126,13 @@ public:
                 invalid(L"Select a line, arc or polyline.");
                 return Step::More;
             }
+            // What lies on a locked layer is not turned or joined into a
+            // polyline: the user is told, and the pick is asked again.
+            if (LayerStates().locked(id)) {
+                sayLocked(1);
+                m_segs.clear();
+                return Step::More;
+            }
             m_source = id;
             AcDbCurve* curve = nullptr;
             bool isPolyline = false;
@@ -164,6 +171,7 @@ public:
             return Step::More;
         case Stage::Join:
             if (Step s; !selectionDone(m_sel, t, s)) return s;
+            leaveLocked(m_sel);
             join(m_sel.ids());
             m_stage = Stage::Option;
             return Step::More;

@@ -4,6 +4,10 @@
 
 #include <string>
 
+#include "db/AcArray.h"
+#include "db/AcDbObjectId.h"
+
+class AcDbEntity;
 class MessageCatalog;
 
 // The module-wide catalogue; null before start-up found drafter.txt and
@@ -13,5 +17,13 @@ void SetDrafterCatalog(MessageCatalog* catalog);
 // Text n; never fails: without a catalogue it is the missing-number text.
 const std::wstring& DrafterText(int number);
 // Says how many entities a drag or stretch left alone because their layer is
-// locked ("n" and text 321); nothing when there are none.
+// locked ("n" and text 321, of one text 361); nothing when there are none.
 void ReportLockedLayerEntities(int count);
+// Says how many entities a command that would have changed them (erased,
+// broken, divided, rounded, mirrored) left as they were because their layer
+// is locked ("n" and text 362, of one text 363); nothing when there are none.
+void ReportLockedLayerUnchanged(int count);
+// Whether the entity lies on a locked layer (false when its layer cannot be
+// read), and how many of the entities do (each counted once).
+bool IsOnLockedLayer(const AcDbEntity* ent);
+int CountOnLockedLayers(const AcDbObjectIdArray& ids);
