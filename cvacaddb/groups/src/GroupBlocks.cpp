@@ -568,6 +568,11 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
     ref->transformBy(parent.inverse());
     ref->setBlockTableRecord(block);
     if (xdata) {
+        // The marker's applications are known to the drawing: one copied
+        // from a drawing that lacked them (a symbol stored without them)
+        // still hands its record on.
+        for (const resbuf* rb = xdata; rb; rb = rb->rbnext)
+            if (rb->restype == 1001 && rb->resval.rstring) acdbRegApp(rb->resval.rstring);
         ref->setXData(xdata);
         acutRelRb(xdata);
     }
