@@ -1,7 +1,8 @@
 """A part's group made a block keeps the links of the dimensions on it while
 it is a block, with every module of the suite loaded: through the part's edit
-(changed or not), through the group editor's Block, and through a save and a
-reopen in a second process, until the block is made a group again; the
+(changed or not; the suite's or the plug-in's own), made a block by the group
+editor's Block too, and through a save and a reopen in a second process,
+until the block is made a group again; the
 dimension then measures the part as it now is and follows its move. A
 drawing reopened tells of no change made without the suite."""
 
@@ -22,6 +23,8 @@ PALETTE_BLOCK = ["UIACTION", PALETTE, "expand 200 0", "UIACTION", PALETTE,
                  "rclick 200 0/Sechskantschraube_ISO_4017_M8x40", "choose 32783"]
 EDIT_60 = ["cv 1000 101 x", "120,46", "ok", "set edb1 60", "ok", "^C"]
 EDIT_SAME = ["cv 1000 101 x", "120,46", "ok", "ok", "^C"]
+# The plug-in's own edit of the block reference.
+PLUGIN_EDIT = ["(C:fKelmondaEdit)", "120,46", "ok", "set edb1 60", "ok"]
 TO_GROUP = ["cv 1002 17 arg", "120,46", "", "^C"]
 MOVE = ["cv 1004 0 x", "120,46", "0,0", "0,-100", "@10,0", "^C"]
 
@@ -46,6 +49,7 @@ class PartBlockLinks(harness.E2ETest):
             ("edited", TO_BLOCK, EDIT_60, 60),
             ("edited unchanged", TO_BLOCK, EDIT_SAME, 40),
             ("the palette's block, edited", PALETTE_BLOCK, EDIT_60, 60),
+            ("edited by the plug-in", TO_BLOCK, PLUGIN_EDIT, 60),
         ]
         for name, block, edit, length in cases:
             with self.subTest(name):
