@@ -217,6 +217,25 @@ class DimLinksFollow(harness.E2ETest):
         out, _ = self.session("again", [], open_dwg=dwg)
         self.assertNotIn("Bemaßungen folgen", out)
 
+    def test_an_erase_made_with_the_suite_is_nothing_to_catch_up_with(self):
+        # The measured line erased with the suite loaded (its erase, the
+        # host's, or erased and brought back by U), saved and reopened:
+        # nothing changed without the suite, nothing to tell; the dimension
+        # stays where it was.
+        draw = ["cv 1000 1 x", "0,0", "100,0", "^C", "^C",
+                "cv 1000 24 x", "0,0", "100,0", "50,-20", "^C", "^C"]
+        cases = [("the suite's erase", ["cv 1000 12 x", "50,0", "^C"]),
+                 ("the host's erase", ["_erase", "50,0", ""]),
+                 ("erased and undone", ["_erase", "50,0", "", "_u"])]
+        for name, erase in cases:
+            with self.subTest(name):
+                dwg = self.path("erased.dwg")
+                self.session("erased", draw + erase, save=dwg)
+                out, doc = self.session("reopened", [], open_dwg=dwg)
+                self.assertNotIn("Bemaßungen folgen", out)
+                dim = dimensions(doc)[0]
+                self.assertEqual((xy(dim.dxf.defpoint2), xy(dim.dxf.defpoint3)), ((0, 0), (100, 0)), out)
+
 
 if __name__ == "__main__":
     harness.main()

@@ -86,6 +86,8 @@ void DatabaseReactor::objectErased(const AcDbDatabase* db, const AcDbObject* obj
         return;
     }
     if (erased) TheGroupMgr(nullptr)->RemoveFromNewEntities(obj->objectId());
+    if (erased && m_watchPartEdit && m_partEditReference.isNull() && IsPlacedPartReference(obj))
+        m_partEditReference = obj->objectId();
     if (erased && m_watchPartEdit && m_partEditRecord.isNull() && IsPlacedPartReference(obj)) {
         const AcDbObjectId record = GroupRecordOf(obj);
         const AcDbObjectId group =
@@ -129,6 +131,7 @@ void DatabaseReactor::ApplyScaleToAppended() {
 void DatabaseReactor::BeginPartEdit() {
     m_watchPartEdit = true;
     m_partEditRecord.setNull();
+    m_partEditReference.setNull();
 }
 
 AcDbObjectId DatabaseReactor::EndPartEdit() {

@@ -294,6 +294,10 @@ void EditorReactor::EndKmdCommand(bool makeGroup) {
     if (!makeGroup) return;
     const bool convert = TheCorvaneVars(AcDb::kForRead)->GetKMD2GroupMode(true) != 0;
     GroupManager* groups = TheGroupMgr();
+    // The dimension links kept for the edited part's block reference go to
+    // the part that replaced it.
+    if (const AcDbObjectId edited = TheDatabaseReactor()->EditedPartReference(); !edited.isNull())
+        groups->HandOverPartLinks(edited, groups->GetLastNewEntity());
     const AcDbObjectId group = home.isNull() ? AcDbObjectId() : groups->GetGroupOfRecord(home);
     const AcDbObjectId actual = groups->GetActualGroupDictId();
     if (group.isNull() || group == actual) {

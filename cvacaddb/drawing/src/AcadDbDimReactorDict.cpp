@@ -1,6 +1,8 @@
 // The drawing's dictionary of persistent dimension reactors: it owns every
 // reactor object; the watched entities only list them as persistent reactors.
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "cvacaddb/AcadDb.h"
@@ -77,7 +79,22 @@ std::map<AcDbDatabase*, unsigned>& LostDimLinks() {
     return lost;
 }
 
+// Per drawing: the dimensions whose linked entity was erased while the suite
+// was there (its link's reactor marked so), until the check at open takes them.
+std::map<AcDbDatabase*, std::set<AcDbObjectId>>& DimsOfErasedLinks() {
+    static std::map<AcDbDatabase*, std::set<AcDbObjectId>> dims;
+    return dims;
+}
+
 } // namespace
+
+std::set<AcDbObjectId> TakeDimsOfErasedLinks(AcDbDatabase* db) {
+    const auto it = DimsOfErasedLinks().find(db);
+    if (it == DimsOfErasedLinks().end()) return {};
+    std::set<AcDbObjectId> dims = std::move(it->second);
+    DimsOfErasedLinks().erase(it);
+    return dims;
+}
 
 unsigned TakeLostDimLinks(AcDbDatabase* db) {
     const auto it = LostDimLinks().find(db);
@@ -101,6 +118,9 @@ Acad::ErrorStatus AcadDb::PurgeDimReactorDict() {
         auto* reactor =
             reactorClass && obj->isKindOf(reactorClass) ? static_cast<DimensionReactor*>(obj) : nullptr;
         if (reactor) LostDimLinks()[m_database] += reactor->TakeLostLinks();
+        if (const EntDimReactor* link = EntDimReactor::cast(obj);
+            link && link->GetErasedFlag() && !link->GetDimensionId().isNull())
+            DimsOfErasedLinks()[m_database].insert(link->GetDimensionId());
         if (reactor && reactor->PurgeNullIds())
             useless.push_back(reactor);
         else

@@ -33,6 +33,8 @@
 #include "db/AcDbEntity.h"
 #include "db/AcDbIdMapping.h"
 #include "db/AcDbSymbolTable.h"
+#include "db/AcDbXrecord.h"
+#include "db/resbuf.h"
 #include "ed/aced.h"
 
 namespace {
@@ -140,7 +142,7 @@ void KeepPartLinks(std::vector<PartLink>& out, const std::vector<int>& place,
                 const EntDimReactor* edr = EntDimReactor::cast(reactor);
                 if (edr && !edr->GetErasedFlag() && !edr->GetDimensionId().isNull()) {
                     PartLink link{edr->GetDimensionId(), members[i], edr->GetKind(),
-                                  edr->GetIndex(),       place,      ent->isA()};
+                                  edr->GetIndex(),       place,      ent->isA()->name()};
                     link.path.push_back(places[static_cast<size_t>(i)]);
                     out.push_back(std::move(link));
                 }
@@ -196,7 +198,7 @@ AcDbObjectId MemberAtPlace(GroupManager& groups, AcDbObjectId group, const PartL
     }
     AcDbEntity* ent = nullptr;
     if (acdbOpenObject(ent, group, AcDb::kForRead) != Acad::eOk) return AcDbObjectId();
-    const bool same = ent->isA() == link.type;
+    const bool same = link.type == ent->isA()->name();
     ent->close();
     return same ? group : AcDbObjectId();
 }
@@ -233,6 +235,159 @@ bool RepointLink(const PartLink& link, AcDbObjectId to) {
     return repointed;
 }
 
+// The suite's records in an object's extension dictionary: the links kept
+// for a group block's reference and the places of a group block's entities.
+// A drawing without them (made before they were kept) keeps no links for a
+// block made a group again and gives its entities their block order.
+constexpr const ACHAR* kPartLinksKey = L"CV_PARTLINKS";
+constexpr const ACHAR* kBlockPlacesKey = L"CV_PARTPLACES";
+constexpr Adesk::Int16 kRecordVersion = 1;
+// The codes of the records: each link begins with its dimension; a later
+// version may add codes, which this one passes over.
+constexpr short kCodeVersion = 70;
+constexpr short kCodeDimension = 330;
+constexpr short kCodeKind = 71;
+constexpr short kCodeIndex = 72;
+constexpr short kCodeType = 1;
+constexpr short kCodePlace = 90;
+
+AcDbObjectId ExtensionDictionaryOf(AcDbObjectId owner) {
+    AcDbObject* obj = nullptr;
+    if (acdbOpenObject(obj, owner, AcDb::kForRead, true) != Acad::eOk) return AcDbObjectId();
+    const AcDbObjectId ext = obj->extensionDictionary();
+    obj->close();
+    return ext;
+}
+
+// The data of the extension dictionary's record `key` (null when there is
+// none); the caller releases it.
+resbuf* ReadRecord(AcDbObjectId extId, const ACHAR* key) {
+    AcDbDictionary* ext = nullptr;
+    if (extId.isNull() || acdbOpenObject(ext, extId, AcDb::kForRead, true) != Acad::eOk) return nullptr;
+    // (the record of an erased object is erased with it)
+    AcDbObjectId recordId;
+    const Acad::ErrorStatus es = ext->getAt(key, recordId);
+    const bool has = es == Acad::eOk || es == Acad::eWasErased;
+    ext->close();
+    AcDbXrecord* record = nullptr;
+    if (!has || acdbOpenObject(record, recordId, AcDb::kForRead, true) != Acad::eOk) return nullptr;
+    resbuf* data = nullptr;
+    if (record->rbChain(&data) != Acad::eOk) data = nullptr;
+    record->close();
+    return data;
+}
+
+// Sets the owner's record `key` to the data; no data removes the record.
+void WriteRecord(AcDbObjectId owner, const ACHAR* key, const resbuf* data) {
+    AcDbObject* obj = nullptr;
+    if (acdbOpenObject(obj, owner, AcDb::kForRead) != Acad::eOk) return;
+    AcDbObjectId extId = obj->extensionDictionary();
+    if (extId.isNull() && data && obj->upgradeOpen() == Acad::eOk &&
+        obj->createExtensionDictionary() == Acad::eOk)
+        extId = obj->extensionDictionary();
+    obj->close();
+    AcDbDictionary* ext = nullptr;
+    if (extId.isNull() || acdbOpenObject(ext, extId, AcDb::kForWrite) != Acad::eOk) return;
+    AcDbObjectId recordId;
+    AcDbXrecord* record = nullptr;
+    if (ext->getAt(key, recordId) == Acad::eOk) {
+        if (acdbOpenObject(record, recordId, AcDb::kForWrite) == Acad::eOk) {
+            if (data) {
+                record->setFromRbChain(*data);
+            } else {
+                ext->remove(key);
+                record->erase();
+            }
+            record->close();
+        }
+    } else if (data) {
+        record = new AcDbXrecord;
+        if (ext->setAt(key, record, recordId) == Acad::eOk) {
+            record->setFromRbChain(*data);
+            record->close();
+        } else {
+            delete record;
+        }
+    }
+    ext->close();
+}
+
+// A chain of one value after the other, built from its end.
+class RecordChain {
+public:
+    RecordChain() { Append(kCodeVersion)->resval.rint = kRecordVersion; }
+    ~RecordChain() {
+        if (m_head) acutRelRb(m_head);
+    }
+    RecordChain(const RecordChain&) = delete;
+    RecordChain& operator=(const RecordChain&) = delete;
+    resbuf* Append(short code) {
+        resbuf* rb = acutNewRb(code);
+        *m_tail = rb;
+        m_tail = &rb->rbnext;
+        return rb;
+    }
+    const resbuf* Data() const { return m_head; }
+
+private:
+    resbuf* m_head = nullptr;
+    resbuf** m_tail = &m_head;
+};
+
+void StorePartLinks(AcDbObjectId ref, const std::vector<PartLink>& links) {
+    if (links.empty()) {
+        WriteRecord(ref, kPartLinksKey, nullptr);
+        return;
+    }
+    RecordChain chain;
+    for (const PartLink& link : links) {
+        ads_name name = {0, 0};
+        if (acdbGetAdsName(name, link.dimension) != Acad::eOk) continue;
+        resbuf* rb = chain.Append(kCodeDimension);
+        rb->resval.rlname[0] = name[0];
+        rb->resval.rlname[1] = name[1];
+        chain.Append(kCodeKind)->resval.rint = static_cast<short>(link.kind);
+        chain.Append(kCodeIndex)->resval.rint = static_cast<short>(link.index);
+        const std::wstring& type = link.type;
+        rb = chain.Append(kCodeType);
+        rb->resval.rstring = new ACHAR[type.size() + 1];
+        std::wmemcpy(rb->resval.rstring, type.c_str(), type.size() + 1);
+        for (int at : link.path)
+            chain.Append(kCodePlace)->resval.rlong = at;
+    }
+    WriteRecord(ref, kPartLinksKey, chain.Data());
+}
+
+// The links the reference keeps, each on the reference itself. What a link
+// lacks (its dimension, any place) leaves it out.
+std::vector<PartLink> KeptPartLinks(AcDbObjectId ref, AcDbObjectId extId) {
+    std::vector<PartLink> links;
+    resbuf* data = ReadRecord(extId, kPartLinksKey);
+    PartLink* link = nullptr;
+    for (const resbuf* rb = data; rb; rb = rb->rbnext) {
+        if (rb->restype == kCodeDimension) {
+            link = &links.emplace_back();
+            link->entity = ref;
+            ads_name name = {rb->resval.rlname[0], rb->resval.rlname[1]};
+            AcDbObjectId id;
+            if (acdbGetObjectId(id, name) == Acad::eOk) link->dimension = id;
+        } else if (!link) {
+            continue;
+        } else if (rb->restype == kCodeKind) {
+            link->kind = rb->resval.rint >= 1 && rb->resval.rint <= 4 ? rb->resval.rint : 0;
+        } else if (rb->restype == kCodeIndex) {
+            link->index = rb->resval.rint;
+        } else if (rb->restype == kCodeType && rb->resval.rstring) {
+            link->type = rb->resval.rstring;
+        } else if (rb->restype == kCodePlace && link->path.size() <= static_cast<size_t>(kMaxNesting)) {
+            link->path.push_back(static_cast<int>(rb->resval.rlong));
+        }
+    }
+    if (data) acutRelRb(data);
+    std::erase_if(links, [](const PartLink& l) { return l.dimension.isNull() || l.path.empty(); });
+    return links;
+}
+
 // Links each kept dimension point to the same element of the group made of
 // the reference, so that the dimension reads the part as it now is; a link
 // whose element the group no longer has is dropped, and the user told.
@@ -263,15 +418,14 @@ void RestorePartLinks(GroupManager& groups, AcDbObjectId group, const std::vecto
 
 // The places of a group's members carried over to the block made of them:
 // one for each entity of the block that is no reference, in block order.
-void KeepBlockPlaces(std::unordered_map<AcDbObjectId, std::vector<int>>& byBlock, AcDbObjectId block,
-                     const AcDbIdMapping& map, const AcDbObjectIdArray& members,
+void KeepBlockPlaces(AcDbObjectId block, const AcDbIdMapping& map, const AcDbObjectIdArray& members,
                      const std::vector<int>& places) {
     std::unordered_map<AcDbObjectId, int> placeOfClone;
     for (int i = 0; i < members.length(); ++i) {
         AcDbIdPair pair(members[i], AcDbObjectId(), false);
         if (map.compute(pair) && pair.isCloned()) placeOfClone[pair.value()] = places[static_cast<size_t>(i)];
     }
-    std::vector<int> inBlock;
+    RecordChain chain;
     AcDbBlockTableRecord* record = nullptr;
     if (acdbOpenObject(record, block, AcDb::kForRead) != Acad::eOk) return;
     AcDbBlockTableRecordIterator* it = nullptr;
@@ -286,34 +440,22 @@ void KeepBlockPlaces(std::unordered_map<AcDbObjectId, std::vector<int>>& byBlock
         if (reference) continue;
         auto found = placeOfClone.find(id);
         whole = found != placeOfClone.end();
-        if (whole) inBlock.push_back(found->second);
+        if (whole) chain.Append(kCodePlace)->resval.rlong = found->second;
     }
     delete it;
     record->close();
     // A block with an entity that is no member's copy keeps no places.
-    if (whole)
-        byBlock[block] = std::move(inBlock);
-    else
-        byBlock.erase(block);
+    WriteRecord(block, kBlockPlacesKey, whole ? chain.Data() : nullptr);
 }
 
-void DropPlacesOfErasedBlocks(std::unordered_map<AcDbObjectId, std::vector<int>>& byBlock) {
-    std::erase_if(byBlock, [](const auto& entry) {
-        AcDbObject* obj = nullptr;
-        if (acdbOpenObject(obj, entry.first, AcDb::kForRead) != Acad::eOk) return true;
-        obj->close();
-        return false;
-    });
-}
-
-// The kept links of references that are gone (a conversion undone) go too.
-void DropLinksOfErasedReferences(std::unordered_map<AcDbObjectId, std::vector<PartLink>>& byReference) {
-    std::erase_if(byReference, [](const auto& entry) {
-        AcDbObject* obj = nullptr;
-        if (acdbOpenObject(obj, entry.first, AcDb::kForRead) != Acad::eOk) return true;
-        obj->close();
-        return false;
-    });
+// The places the block keeps for its entities that are no references.
+std::vector<int> KeptBlockPlaces(AcDbObjectId block) {
+    std::vector<int> places;
+    resbuf* data = ReadRecord(ExtensionDictionaryOf(block), kBlockPlacesKey);
+    for (const resbuf* rb = data; rb; rb = rb->rbnext)
+        if (rb->restype == kCodePlace) places.push_back(static_cast<int>(rb->resval.rlong));
+    if (data) acutRelRb(data);
+    return places;
 }
 
 } // namespace
@@ -344,7 +486,6 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
     if (depth == 0) {
         m_partLinks->building.clear();
         m_partLinks->place.clear();
-        DropPlacesOfErasedBlocks(m_partLinks->placesByBlock);
     }
     KeepPartLinks(m_partLinks->building, m_partLinks->place, members, places);
     // A marker scale from the drawing may be 0 or not finite.
@@ -377,7 +518,7 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
     }
     // The group made of this block again gives its members the places they
     // had here.
-    KeepBlockPlaces(m_partLinks->placesByBlock, block, map, members, places);
+    KeepBlockPlaces(block, map, members, places);
     const AcGeMatrix3d toBlock = placement.inverse();
     AcDbIdMappingIter iter(map);
     for (iter.start(); !iter.done(); iter.next()) {
@@ -427,6 +568,11 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
     ref->transformBy(parent.inverse());
     ref->setBlockTableRecord(block);
     if (xdata) {
+        // The marker's applications are known to the drawing: one copied
+        // from a drawing that lacked them (a symbol stored without them)
+        // still hands its record on.
+        for (const resbuf* rb = xdata; rb; rb = rb->rbnext)
+            if (rb->restype == 1001 && rb->resval.rstring) acdbRegApp(rb->resval.rstring);
         ref->setXData(xdata);
         acutRelRb(xdata);
     }
@@ -438,10 +584,16 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
     }
     if (made) *made = refId;
     if (depth == 0) {
-        DropLinksOfErasedReferences(m_partLinks->byReference);
-        if (!refId.isNull() && !m_partLinks->building.empty())
-            m_partLinks->byReference[refId] = std::move(m_partLinks->building);
+        // The dimensions follow the members to the reference, which keeps
+        // their links with the drawing.
+        std::vector<PartLink> kept;
+        for (PartLink& link : m_partLinks->building)
+            if (!refId.isNull() && RepointLink(link, refId)) {
+                link.entity = refId;
+                kept.push_back(std::move(link));
+            }
         m_partLinks->building.clear();
+        if (!refId.isNull()) StorePartLinks(refId, kept);
     }
     if (!refId.isNull() && !origin.isNull()) {
         AcDbBlockReference* from = nullptr;
@@ -590,14 +742,12 @@ Acad::ErrorStatus GroupManager::ConvertBlockRef(AcDbBlockReference* ref, AcDbObj
         AcDbObjectIdArray ids;
         for (AcDbObject* e : entities)
             ids.append(e->objectId());
-        std::vector<int> places;
-        if (auto kept = m_partLinks->placesByBlock.find(block);
-            kept != m_partLinks->placesByBlock.end() &&
-            kept->second.size() == static_cast<size_t>(ids.length()))
-            places = kept->second;
-        else
+        std::vector<int> places = KeptBlockPlaces(block);
+        if (places.size() != static_cast<size_t>(ids.length())) {
+            places.clear();
             for (int i = 0; i < ids.length(); ++i)
                 places.push_back(i);
+        }
         newRecord->SetMembersFromEntities(entities);
         newRecord->SetPlaces(ids, places);
         newRecord->SetBlockNameAndOrigin(blockName.c_str(), ref);
@@ -649,7 +799,8 @@ Acad::ErrorStatus GroupManager::BlockRef2Group(AcDbObjectId refId, const ACHAR* 
         return Acad::eOk;
     }
     // Only the links kept for this reference are its part's.
-    if (auto kept = m_partLinks->byReference.extract(refId)) RestorePartLinks(*this, made, kept.mapped());
+    if (const std::vector<PartLink> kept = KeptPartLinks(refId, ref->extensionDictionary()); !kept.empty())
+        RestorePartLinks(*this, made, kept);
     SetGroupChanged(made, kGroupCreated);
     ref->erase();
     return Acad::eOk;
@@ -773,12 +924,14 @@ std::wstring GroupManager::PartGroupName(AcDbObjectId refId) {
 }
 
 void GroupManager::HandOverPartLinks(AcDbObjectId from, AcDbObjectId to) {
-    if (from == to) return;
-    auto kept = m_partLinks->byReference.extract(from);
-    if (kept && !to.isNull()) {
-        kept.key() = to;
-        m_partLinks->byReference.insert(std::move(kept));
-    }
+    if (from == to || to.isNull()) return;
+    std::vector<PartLink> kept;
+    for (PartLink& link : KeptPartLinks(from, ExtensionDictionaryOf(from)))
+        if (RepointLink(link, to)) {
+            link.entity = to;
+            kept.push_back(std::move(link));
+        }
+    if (!kept.empty()) StorePartLinks(to, kept);
 }
 
 bool GroupManager::IsKMDGroup(AcDbObjectId group) {

@@ -170,6 +170,9 @@ void CvPassDimLinks(AcDbEntity* from, const AcDbObjectIdArray& pieces) {
         if (link.kind != kCvDefWhole) {
             int kind = kCvDefWhole;
             const AcDbObjectId piece = PieceAt(pieces, link.index == 1 ? a : b, kind);
+            // A point that is no piece's own (the middle of the whole curve,
+            // now inside a piece or in the gap) keeps no link: said as well.
+            if (piece.isNull()) ++dropped;
             Attach(piece, link.dimension, kind, link.index);
             const int s = link.index == 1 ? 0 : 1;
             slot[s] = piece;

@@ -3,6 +3,7 @@
 // moved or went meanwhile, and no reactor told them.
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "cvacaddb/AcadDb.h"
@@ -142,6 +143,9 @@ int RefitLinkedDimensions(AcadDb* adb, DocumentData* rec) {
     AcDbDatabase* db = adb ? adb->GetAcDbDatabase() : nullptr;
     if (!db || !rec) return 0;
     const std::vector<AcDbObjectId> dims = LinkedDimensions(adb);
+    // A link whose entity went while the suite was there was no change made
+    // without it: dropped, but not told of.
+    const std::set<AcDbObjectId> erasedInSuite = TakeDimsOfErasedLinks(db);
     if (dims.empty()) return 0;
     // The drawing opens with nothing to undo, and the dimensions changed
     // here queue nothing for the passes.
@@ -159,7 +163,7 @@ int RefitLinkedDimensions(AcadDb* adb, DocumentData* rec) {
             const DimState before = StateOf(proto, dim);
             const bool dropped = DropLinksToTheGone(dim);
             FollowEachLinkedEntity(dim, proto);
-            if (dropped || !StateOf(proto, dim).SameAs(before)) ++changed;
+            if ((dropped && !erasedInSuite.contains(id)) || !StateOf(proto, dim).SameAs(before)) ++changed;
         }
     }
     rec->SetDimReactorsOn(reactorsOn);

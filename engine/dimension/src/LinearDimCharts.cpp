@@ -8,6 +8,7 @@
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/GroupManager.h"
+#include "cvacaddb/SelectionSet.h"
 #include "DimShared.h"
 #include "engine/core/InputData.h"
 #include "engine/input/JigDims.h"
@@ -100,6 +101,17 @@ AcDbObjectId Action2PointDim::LinkEntityAtPoint(AcDbObjectId entity, const AcGeP
     for (int i = 0; i < mates.length(); ++i) {
         const AcDbObjectId mate = LinkIfDefPoint(mates[i], point, index, dimension);
         if (!mate.isNull()) return mate;
+    }
+    // The same where a line ends on another one drawn before it: the pick
+    // takes the earlier line, which merely passes; the one ending there
+    // carries the link.
+    SelectionSet set;
+    set.SelectByPoint(point, 0);
+    const AcDbObjectIdArray& found = *set.GetEntities();
+    for (int i = 0; i < found.length(); ++i) {
+        if (found[i] == entity || mates.contains(found[i])) continue;
+        const AcDbObjectId other = LinkIfDefPoint(found[i], point, index, dimension);
+        if (!other.isNull()) return other;
     }
     return AcDbObjectId();
 }

@@ -283,8 +283,9 @@ int ActionEditKMDGroup::Perform(InputData* input) {
             const AcDbObjectId after = groups->GetLastNewEntity();
             ActualGroupFor actual(groups, home);
             if (!after.isNull() && after != before) {
-                // The dimensions on the part go to the part that replaced it.
-                if (converted) groups->HandOverPartLinks(target, after);
+                // The dimensions on the part go to the part that replaced it,
+                // a group's or a block's alike.
+                groups->HandOverPartLinks(target, after);
                 groups->CreateKMDGroup(converted, kept.empty() ? nullptr : kept.c_str());
                 groups->EraseUnusedBlocks(replaced);
                 // A block reference stays one: it joins the group itself.

@@ -170,6 +170,25 @@ AcDbObjectId resolveRecord(AcDbObjectId srcId, AcDbDatabase* dest, AcDbIdMapping
     return id;
 }
 
+// The application of extended data copied into another drawing: the record
+// of that name there, brought along from the source, or made when the source
+// lacks it (a drawing written without it), so that the copy's extended data
+// names a known application.
+void bringRegApp(const ACHAR* app, AcDbDatabase* orig, AcDbDatabase* dest, AcDbIdMapping& idMap) {
+    auto* destTable = AcDbSymbolTable::cast(objOf(dest->regAppTableId()));
+    if (!destTable || !app || !*app || destTable->has(app)) return;
+    auto* srcTable = AcDbSymbolTable::cast(objOf(orig->regAppTableId()));
+    AcDbObjectId srcId;
+    if (srcTable && srcTable->getAt(app, srcId) == Acad::eOk && !resolveRecord(srcId, dest, idMap).isNull())
+        return;
+    auto* rec = new AcDbRegAppTableRecord;
+    AcDbObjectId id;
+    if (rec->setName(app) == Acad::eOk && destTable->add(id, rec) == Acad::eOk)
+        rec->close();
+    else
+        delete rec;
+}
+
 } // namespace
 
 Acad::ErrorStatus AcDbObject::deepClone(AcDbObject* pOwner, AcDbObject*& pClonedObject, AcDbIdMapping& idMap,
@@ -237,6 +256,9 @@ Acad::ErrorStatus AcDbDatabase::translateIds(AcDbIdMapping& idMap) {
                 delete[] rb->resval.rstring;
                 rb->resval.rstring = dbDupString(text);
             }
+            if (crossDb)
+                for (const resbuf* rb = x->xdata; rb; rb = rb->rbnext)
+                    if (rb->restype == 1001) bringRegApp(rb->resval.rstring, orig, dest, idMap);
         }
     }
     return Acad::eOk;

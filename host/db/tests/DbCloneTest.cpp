@@ -292,3 +292,53 @@ TEST_F(DbClone, WblockCloneIntoADrawingRootsTheObjectAndTakesHardEntriesOnly) {
     EXPECT_EQ(cloneTree(false), std::vector<std::wstring>{});
     EXPECT_EQ(cloneTree(true), std::vector<std::wstring>{L"LEAF"});
 }
+
+TEST_F(DbClone, WblockAndInsertBringTheApplicationsOfExtendedData) {
+    // An entity with extended data of an application of this drawing only:
+    // the drawing written of it knows the application, and so does the one
+    // it is inserted into, also where the written drawing has lost it.
+    auto regApps = [](AcDbDatabase* d, const ACHAR* name) {
+        AcDbRegAppTable* t = nullptr;
+        EXPECT_EQ(d->getRegAppTable(t), Acad::eOk);
+        const bool has = t && t->has(name);
+        if (t) t->close();
+        return has;
+    };
+    AcDbRegAppTable* table = nullptr;
+    ASSERT_EQ(db->getRegAppTable(table, AcDb::kForWrite), Acad::eOk);
+    auto* app = new AcDbRegAppTableRecord;
+    app->setName(L"PARTAPP");
+    ASSERT_EQ(table->add(app), Acad::eOk);
+    app->close();
+    table->close();
+    AcDbObjectId id = addPoint(1, 1);
+    AcDbEntity* e = nullptr;
+    ASSERT_EQ(acdbOpenAcDbEntity(e, id, AcDb::kForWrite), Acad::eOk);
+    resbuf* xd = acutBuildList(1001, L"PARTAPP", 1000, L"record", 0);
+    ASSERT_EQ(e->setXData(xd), Acad::eOk);
+    acutRelRb(xd);
+    e->close();
+    AcDbObjectIdArray ids;
+    ids.append(id);
+    AcDbDatabase* out = nullptr;
+    ASSERT_EQ(db->wblock(out, ids, AcGePoint3d::kOrigin), Acad::eOk);
+    EXPECT_TRUE(regApps(out, L"PARTAPP"));
+    for (bool lost : {false, true}) {
+        if (lost) {
+            AcDbRegAppTable* t = nullptr;
+            ASSERT_EQ(out->getRegAppTable(t), Acad::eOk);
+            AcDbObjectId recordId;
+            ASSERT_EQ(t->getAt(L"PARTAPP", recordId), Acad::eOk);
+            t->close();
+            AcDbObject* record = nullptr;
+            ASSERT_EQ(acdbOpenObject(record, recordId, AcDb::kForWrite), Acad::eOk);
+            record->erase();
+            record->close();
+            ASSERT_FALSE(regApps(out, L"PARTAPP"));
+        }
+        AcDbDatabase dest(true);
+        ASSERT_EQ(dest.insert(AcGeMatrix3d::kIdentity, out), Acad::eOk);
+        EXPECT_TRUE(regApps(&dest, L"PARTAPP")) << (lost ? "lost in the written drawing" : "written");
+    }
+    delete out;
+}

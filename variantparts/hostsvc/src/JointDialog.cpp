@@ -734,6 +734,8 @@ int JointEdit(const wchar_t* registerPath, const ads_name entity, const double p
     std::wstring texts[15];
     int view = 0;
     if (!JointRecordRead(entity, &view, texts)) {
+        // Neither a part nor a joint: said, rather than nothing happening.
+        LangPrint(LangGetText(53, L"\n", L"unzul/aessiges Element", L"!"));
         s.editMode = 0;
         return 0;
     }

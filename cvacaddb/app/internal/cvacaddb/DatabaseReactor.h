@@ -63,6 +63,9 @@ public:
     // there. The end gives the record (null when there was none) and stops.
     void BeginPartEdit();
     AcDbObjectId EndPartEdit();
+    // The placed part's block reference the edit erased, until the next
+    // edit starts (null when there was none).
+    AcDbObjectId EditedPartReference() const { return m_partEditReference; }
 
 private:
     // Pieces appended since the last erase, and the pieces that replace an
@@ -77,6 +80,7 @@ private:
     std::vector<Replaced> m_replaced;
     bool m_watchPartEdit = false;
     AcDbObjectId m_partEditRecord;
+    AcDbObjectId m_partEditReference;
 };
 
 // The current document's database reactor; stops the host with

@@ -5,6 +5,7 @@
 // deferred passes (DimReactorPasses.h) do the work afterwards.
 #pragma once
 
+#include <set>
 #include <utility>
 
 #include "db/AcDbObject.h"
@@ -183,3 +184,6 @@ void ResetCvDimensionReactorsForTests();
 // Dimension links that the reactors of a drawing, as read, found to objects
 // it lacks (dropped at its open); the group check counts them once.
 unsigned TakeLostDimLinks(AcDbDatabase* db);
+// The dimensions whose link to an entity the suite saw erased, found when
+// the drawing's reactors were read; taken once.
+std::set<AcDbObjectId> TakeDimsOfErasedLinks(AcDbDatabase* db);

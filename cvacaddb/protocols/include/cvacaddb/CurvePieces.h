@@ -17,6 +17,7 @@ void CvKeepEntityData(const AcDbEntity* from, AcDbEntity* piece);
 // entities in the drawing): a linked point goes to the piece on which it is
 // a definition point; a link to the whole curve goes to the piece that
 // holds both its points, else (a linear dimension) each point to its piece,
-// else to the piece nearest the dimension. A point on no piece loses its
-// link; the dimension keeps its place.
+// else to the piece nearest the dimension. A point that is no piece's
+// definition point loses its link, and the user is told how many; the
+// dimension keeps its place.
 void CvPassDimLinks(AcDbEntity* from, const AcDbObjectIdArray& pieces);
