@@ -97,10 +97,8 @@ void CommandDispatcher::Dispatch(int exeId, int subId, const wchar_t* args) {
         m_currentChart = CreateChart(subId);
         if (!m_currentChart) acedAlert(kNotImplemented);
         if (SelectMode() != 0 || !IsPickFirstSubId(subId)) ClearPickFirst();
-        if (!m_currentChart) {
-            Resume();
-            return;
-        }
+        // A request that failed brings back nothing.
+        if (!m_currentChart) return;
         m_chartArgs = args ? args : L"";
         RunCurrentChart();
         m_chartArgs.clear();
@@ -111,14 +109,14 @@ void CommandDispatcher::Dispatch(int exeId, int subId, const wchar_t* args) {
         PromptCancelled() = false;
         const int result = service ? service->Execute(subId, args ? args : L"") : DirectAction::kNoSuchCode;
         if (result == DirectAction::kNoSuchCode) acedAlert(kNotImplemented);
-        // A request the user cancelled at one of its prompts resumes nothing.
+        // A request the user cancelled at one of its prompts resumes nothing,
+        // and neither does one that failed.
         const bool cancelled = PromptCancelled();
         PromptCancelled() = false;
-        if ((result == DirectAction::kDone || result == DirectAction::kNoSuchCode) && !cancelled) Resume();
+        if (result == DirectAction::kDone && !cancelled) Resume();
         return;
     }
     acedAlert(kNotImplemented);
-    Resume();
 }
 
 std::wstring CommandDispatcher::TakeChartArgs() {
@@ -143,14 +141,16 @@ void CommandDispatcher::RunCurrentChart() {
         delete m_repeatChart;
         m_repeatChart = chart;
     }
-    const int cancelled = chart->Run();
+    chart->Run();
     m_currentChart = nullptr;
-    if (chart == m_repeatChart)
+    if (chart == m_repeatChart) {
         NoteRepeatRun(chart);
-    else
-        delete chart;
-    if (cancelled == 1) return;
-    Resume();
+        return;
+    }
+    delete chart;
+    // Another chart's request takes the remembered chart's place: a later
+    // service brings it back no more ("CV last" still continues it).
+    m_repeatOpen = false;
 }
 
 void CommandDispatcher::NoteRepeatRun(ChartAction* chart) {
@@ -172,6 +172,9 @@ void CommandDispatcher::Resume() {
     if (!m_repeatChart || !m_repeatOpen) return;
     ClearPickFirst();
     ChartAction* chart = m_repeatChart;
+    // Back at its first prompt: what was typed or picked before the cancel
+    // belonged to the run the user left.
+    chart->Restart();
     chart->Run();
     if (chart == m_repeatChart) NoteRepeatRun(chart);
 }

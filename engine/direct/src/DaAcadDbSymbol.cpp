@@ -96,7 +96,8 @@ int DaAcadDb::InsertSymbol(const wchar_t* file) {
         const std::wstring text = DrafterText(kSymMsgCannotRead) + L" " + acadErrorStatusText(es);
         acedAlert(text.c_str());
         delete symbol;
-        return 0;
+        // Failed: the remembered chart stays where the user left it.
+        return 1;
     }
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
     m_insertBase = symbol->insbase();
