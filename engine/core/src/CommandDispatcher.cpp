@@ -94,7 +94,19 @@ void CommandDispatcher::Dispatch(int exeId, int subId, const wchar_t* args) {
     }
     if (exeId == kChart) {
         if (IsResetSubId(subId)) ResetRepeatChart();
+        // A chart may ask a value before its first state (the polygon's
+        // sides, a distance, a radius): a cancel there ends it unrun.
+        PromptCancelled() = false;
         m_currentChart = CreateChart(subId);
+        const bool cancelled = PromptCancelled();
+        PromptCancelled() = false;
+        if (m_currentChart && cancelled) {
+            delete m_currentChart;
+            m_currentChart = nullptr;
+            m_repeatOpen = false;
+            ClearPickFirst();
+            return;
+        }
         if (!m_currentChart) acedAlert(kNotImplemented);
         if (SelectMode() != 0 || !IsPickFirstSubId(subId)) ClearPickFirst();
         // A request that failed brings back nothing.
