@@ -554,7 +554,8 @@ long GedManager::DissolveGroup(CRVNGroup& group, bool toBlockRef) {
         GedAlert(toBlockRef ? IDS_NO_TOBLOCK_ANCESTOR : IDS_NO_EXPLODE_ANCESTOR, 0, true);
         return kGedFail;
     }
-    GedLock lock(doc, L"CVGED_DISSOLVE");
+    // Each of the two is a step of its own name for U.
+    GedLock lock(doc, toBlockRef ? L"CVGED_TOBLOCKREF" : L"CVGED_DISSOLVE");
     if (!lock.ok()) {
         return kGedFail;
     }

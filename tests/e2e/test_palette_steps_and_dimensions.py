@@ -20,7 +20,7 @@ SCREW = ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select va
 # A running dimension from a point of the screw's head to one of its shank.
 RUNNING = ["cv 1000 63 x", "210,5", "203.6,-19", "220,15", "180,115", "^C"]
 
-OPERATIONS = {"dissolve": ("32780", "CVGED_DISSOLVE"), "group block": ("32783", "CVGED_DISSOLVE")}
+OPERATIONS = {"dissolve": ("32780", "CVGED_DISSOLVE"), "group block": ("32783", "CVGED_TOBLOCKREF")}
 
 
 def on_screw(choice):
