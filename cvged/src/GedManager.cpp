@@ -693,7 +693,7 @@ long GedManager::CreateDefaultAttributes(CRVNGroup* group, AcApDocument* doc, bo
     if (!doc) {
         return kGedFail;
     }
-    GedLock lock(doc, L"CVGED_ATTRIBUTES");
+    GedLock lock(doc, L"CVGED_DEFAULTATTRIBUTES");
     if (!lock.ok()) {
         return kGedFail;
     }
@@ -713,7 +713,7 @@ long GedManager::RemoveAttributes(CRVNGroup* group, AcApDocument* doc, bool quie
     if (!doc) {
         return kGedFail;
     }
-    GedLock lock(doc, L"CVGED_ATTRIBUTES");
+    GedLock lock(doc, L"CVGED_REMOVEATTRIBUTES");
     if (!lock.ok()) {
         return kGedFail;
     }

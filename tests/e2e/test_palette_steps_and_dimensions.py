@@ -66,6 +66,11 @@ class PaletteStepsAndDimensions(harness.E2ETest):
                     # The dimension still measures the screw's points.
                     self.assertEqual(measured(docs["changed"]), measured(docs["before"]))
 
+    def test_removed_attributes_are_a_step_of_their_own_name(self):
+        # The palette's attribute operations each name their own step.
+        out, _ = self.run_states(SCREW + on_screw("32794") + ["press 6", "_u", "@undone"])
+        self.assertEqual(undo_names(out), ["CVGED_REMOVEATTRIBUTES"], out[-3000:])
+
     def test_a_group_moved_by_the_palette_takes_its_dimension_at_once(self):
         # The screw's head point goes from 210,5 to 0,0; the DXF is written
         # before anything that ends after the move runs.
