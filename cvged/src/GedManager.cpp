@@ -554,7 +554,8 @@ long GedManager::DissolveGroup(CRVNGroup& group, bool toBlockRef) {
         GedAlert(toBlockRef ? IDS_NO_TOBLOCK_ANCESTOR : IDS_NO_EXPLODE_ANCESTOR, 0, true);
         return kGedFail;
     }
-    GedLock lock(doc, L"CVGED_DISSOLVE");
+    // Each of the two is a step of its own name for U.
+    GedLock lock(doc, toBlockRef ? L"CVGED_TOBLOCKREF" : L"CVGED_DISSOLVE");
     if (!lock.ok()) {
         return kGedFail;
     }
@@ -692,7 +693,7 @@ long GedManager::CreateDefaultAttributes(CRVNGroup* group, AcApDocument* doc, bo
     if (!doc) {
         return kGedFail;
     }
-    GedLock lock(doc, L"CVGED_ATTRIBUTES");
+    GedLock lock(doc, L"CVGED_DEFAULTATTRIBUTES");
     if (!lock.ok()) {
         return kGedFail;
     }
@@ -712,7 +713,7 @@ long GedManager::RemoveAttributes(CRVNGroup* group, AcApDocument* doc, bool quie
     if (!doc) {
         return kGedFail;
     }
-    GedLock lock(doc, L"CVGED_ATTRIBUTES");
+    GedLock lock(doc, L"CVGED_REMOVEATTRIBUTES");
     if (!lock.ok()) {
         return kGedFail;
     }

@@ -71,10 +71,12 @@ TEST_F(Requests, ServiceResultsDecideTheResume) {
         int resumes;
         int alerts;
     };
+    // Only a service that did its work brings the chart back; a request
+    // that failed brings back nothing.
     const Case cases[] = {
-        {1002, 0, 1, 0},  {1002, 2, 1, 1},  {1002, 1, 0, 0},
-        {1002, 7, 0, 0},  {1007, -1, 1, 1}, // an empty slot answers like a service without the code
-        {1009, -1, 1, 1}, {4711, -1, 1, 1},
+        {1002, 0, 1, 0},  {1002, 2, 0, 1},  {1002, 1, 0, 0},
+        {1002, 7, 0, 0},  {1007, -1, 0, 1}, // an empty slot answers like a service without the code
+        {1009, -1, 0, 1}, {4711, -1, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.exeId * 100 + c.serviceResult);
@@ -101,11 +103,11 @@ TEST_F(Requests, LegacyPairsAndTheGroupStep) {
         bool groupStep;
     };
     const Case cases[] = {
-        {20, 168, 1, true},                         // leads to 1000/67, which has no chart
+        {20, 168, 0, true},                         // leads to 1000/67, which has no chart
         {99, 99, 0, false},                         // no row: nothing else happens
         {20, 0, 0, false},                          // no row either
-        {1003, 22, 1, false},                       // the symbol insertion keeps the new entities
-        {1003, 21, 1, true},  {1000, 200, 1, true}, // a SubId without chart
+        {1003, 22, 0, false},                       // the symbol insertion keeps the new entities
+        {1003, 21, 0, true},  {1000, 200, 0, true}, // a SubId without chart
     };
     // The group step alone: no service answers 1003.
     Dispatcher()->SetService(3, nullptr);
@@ -135,15 +137,20 @@ TEST_F(Requests, CancelledChartIsNotResumedAndStaysRemembered) {
     ASSERT_NE(remembered, nullptr);
     EXPECT_EQ(remembered->StateIndex(), 1);
 
-    // A non-repeating chart handed over runs once, then the remembered one
-    // resumes in the state where it was cancelled.
+    // A non-repeating chart handed over runs once and takes its place: the
+    // remembered one stays remembered but does not come back, neither then
+    // nor after a later service.
     CallLog& once = m_other;
+    m_log.calls.clear();
     Dispatcher()->RunChart(MakeChart(&once, 0, {{-1}}));
     EXPECT_EQ(Dispatcher()->GetRepeatChart(), remembered);
     EXPECT_EQ(once.calls.back(), "s0.deleted");
-    EXPECT_EQ(m_log.calls.back(), "s1.end"); // resumed in state 1, cancelled again
+    Dispatcher()->SetService(2, new TestService(&m_log, DirectAction::kDone));
+    Dispatcher()->Dispatch(1002, 3, L"x");
+    EXPECT_EQ(m_log.Joined(), "service.execute3:x");
+    Dispatcher()->SetService(2, nullptr);
 
-    // "last" runs it again; dropping ends it; dropping twice is harmless.
+    // "last" continues it where it was; dropping ends it; dropping twice is harmless.
     m_log.calls.clear();
     Dispatcher()->RunRepeatChart();
     EXPECT_EQ(m_log.calls.front(), "s1.begin");
@@ -152,6 +159,23 @@ TEST_F(Requests, CancelledChartIsNotResumedAndStaysRemembered) {
     EXPECT_EQ(m_log.calls.back(), "s1.deleted");
     Dispatcher()->DropRepeatChart();
     Dispatcher()->RunRepeatChart();
+}
+
+TEST_F(Requests, AServiceBringsTheCancelledChartBackAtItsFirstStateOnly) {
+    // Cancelled in its second state with the first state's point: the
+    // service's resume starts it afresh; "last" would have gone on.
+    Dispatcher()->RunChart(MakeChart(&m_log, 1, {{-1}, {-1}}, {{1, 2}, {2}}));
+    ASSERT_EQ(Dispatcher()->GetRepeatChart()->StateIndex(), 1);
+    ASSERT_EQ(Dispatcher()->GetRepeatChart()->Input()->m_points->length(), 1);
+    m_log.calls.clear();
+    Dispatcher()->SetService(2, new TestService(&m_log, DirectAction::kDone));
+    Dispatcher()->Dispatch(1002, 3, L"x");
+    ASSERT_GE(m_log.calls.size(), 2u);
+    EXPECT_EQ(m_log.calls[1], "s0.begin");
+    EXPECT_EQ(Dispatcher()->GetRepeatChart()->StateIndex(), 0);
+    EXPECT_EQ(Dispatcher()->GetRepeatChart()->Input()->m_points->length(), 0);
+    Dispatcher()->SetService(2, nullptr);
+    Dispatcher()->DropRepeatChart();
 }
 
 TEST_F(Requests, ANewRepeatingChartReplacesTheOldBeforeItRuns) {
@@ -167,7 +191,7 @@ TEST_F(Requests, ANewRepeatingChartReplacesTheOldBeforeItRuns) {
 TEST_F(Requests, GroupChartsResetTheRememberedChartFirst) {
     // 45 and 46 put it back to state 0 (and empty its record) before their
     // own chart runs, here ended by its pick finding no input; a SubId
-    // without a chart resumes it where it was.
+    // without a chart leaves it as it was, unrun.
     for (int subId : {45, 46, 999}) {
         SCOPED_TRACE(subId);
         Dispatcher()->RunChart(MakeChart(&m_log, 1, {{-1}, {-1}}, {{1, 2, 2}, {2}}));
@@ -179,8 +203,8 @@ TEST_F(Requests, GroupChartsResetTheRememberedChartFirst) {
             EXPECT_EQ(Dispatcher()->GetRepeatChart()->StateIndex(), 0);
             EXPECT_EQ(Dispatcher()->GetRepeatChart()->Input()->m_points->length(), 0);
         } else {
-            ASSERT_FALSE(m_log.calls.empty());
-            EXPECT_EQ(m_log.calls.front(), "s1.begin");
+            EXPECT_TRUE(m_log.calls.empty());
+            EXPECT_EQ(Dispatcher()->GetRepeatChart()->StateIndex(), 1);
         }
         Dispatcher()->DropRepeatChart();
     }

@@ -26,7 +26,7 @@ COPY_1, COPY_2 = "45.687,64.121", "-68.878,88.741"
 ORIGINAL, PLACE = "126.25,147.5", "125.8,63.4"
 
 NO_CROSSING = "Die Linien schneiden sich nicht."
-RESUME = ["cv 1002 0 x"]
+RESUME = ["cv last"]
 
 # name: (the request, its first prompt, the DXF type of its dimension)
 CHARTS = {
@@ -38,7 +38,7 @@ CHARTS = {
 def angle_answers(request, resumed):
     """The request on the two pieces, the place answered, then two lines that
     cross and the place: either straight on or with the chart left at its
-    second pick and resumed by another request."""
+    second pick and continued there by `cv last`."""
     first = [request, COPY_1]
     if resumed:
         first += ["^C"] + RESUME

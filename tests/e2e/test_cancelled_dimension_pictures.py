@@ -57,9 +57,10 @@ class CancelledDimensionPictures(harness.E2ETest):
 
     def test_a_dimension_made_anew_in_the_other_kind_when_its_chart_resumes_leaves_no_old_picture(self):
         # The settings request turns aligned dimensions to rotated ones and
-        # resumes the chart, whose dimension is made again as a rotated one.
+        # brings the chart back at its first prompt; its dimension is made
+        # anew as a rotated one.
         start = SQUARE + ["cv 1006 4 x", "cv 1000 24 x", "0,0", "100,0", "^C", "cv 1006 2 x"]
-        for case, end, made in (("ended", ["^C"], 0), ("placed", ["50,-20", "^C"], 1)):
+        for case, end, made in (("ended", ["^C"], 0), ("placed", ["0,0", "100,0", "50,-20", "^C"], 1)):
             with self.subTest(case):
                 dwg = self.path("d.dwg")
                 out, doc = self.session("s", start + end, save=dwg)

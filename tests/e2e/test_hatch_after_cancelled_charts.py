@@ -2,8 +2,9 @@
 module of the suite loaded. With an empty work list the request starts the
 host's boundary hatch and resumes nothing, whatever kind of dimension was
 ended at whichever prompt; with entities in the work list it hatches those
-and, as every request that was not cancelled, resumes the remembered chart
-where it was left, until the work list is emptied."""
+and, as every request that was neither cancelled nor failed, brings the
+remembered chart back at its first prompt, until the work list is emptied;
+a hatch that failed brings back nothing."""
 
 import re
 
@@ -59,8 +60,11 @@ class HatchAfterCancelledCharts(harness.E2ETest):
         requests = out.split("Command: cv\n")
         hatch_of_list, emptied, hatch = requests[-3], requests[-2], requests[-1]
         self.assertIn("Die Schraffur konnte nicht erzeugt werden.", hatch_of_list)
-        self.assertIn("Maßpunkt:", hatch_of_list, "the ordinate chart goes on where it was left")
-        self.assertIn("Maßpunkt:", emptied)
+        # The hatch failed: nothing comes back; the list emptied brings the
+        # ordinate chart back at its first prompt.
+        self.assertNotIn("Maßpunkt:", hatch_of_list)
+        self.assertNotIn("Ursprung:", hatch_of_list)
+        self.assertIn("Ursprung:", emptied)
         self.assertIn("Command: _-bhatch", hatch)
         self.assertNotIn("Maßpunkt:", hatch)
         self.assertEqual(len(doc.modelspace().query("HATCH")), 1, out)

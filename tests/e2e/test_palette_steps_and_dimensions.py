@@ -20,7 +20,7 @@ SCREW = ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select va
 # A running dimension from a point of the screw's head to one of its shank.
 RUNNING = ["cv 1000 63 x", "210,5", "203.6,-19", "220,15", "180,115", "^C"]
 
-OPERATIONS = {"dissolve": ("32780", "CVGED_DISSOLVE"), "group block": ("32783", "CVGED_DISSOLVE")}
+OPERATIONS = {"dissolve": ("32780", "CVGED_DISSOLVE"), "group block": ("32783", "CVGED_TOBLOCKREF")}
 
 
 def on_screw(choice):
@@ -65,6 +65,11 @@ class PaletteStepsAndDimensions(harness.E2ETest):
                                      changed if after == "line" else before, out[-3000:])
                     # The dimension still measures the screw's points.
                     self.assertEqual(measured(docs["changed"]), measured(docs["before"]))
+
+    def test_removed_attributes_are_a_step_of_their_own_name(self):
+        # The palette's attribute operations each name their own step.
+        out, _ = self.run_states(SCREW + on_screw("32794") + ["press 6", "_u", "@undone"])
+        self.assertEqual(undo_names(out), ["CVGED_REMOVEATTRIBUTES"], out[-3000:])
 
     def test_a_group_moved_by_the_palette_takes_its_dimension_at_once(self):
         # The screw's head point goes from 210,5 to 0,0; the DXF is written

@@ -2,7 +2,8 @@
 and UNDO 2 taking it back) starts again at its first prompt instead of going
 on with entities that no longer exist; a chart whose picks are still there
 resumes where it was left. With every module of the suite loaded; the
-settings request (`cv 1002 0`) resumes the chart."""
+chart is continued with `cv last`, which goes on where it was left (a
+service request brings a chart back at its first prompt only)."""
 
 import re
 
@@ -13,7 +14,7 @@ from harness import suite_modules
 # that the undo steps after a cancelled request take it back.
 DRAWING = ["_circle", "300,0", "20", "_arc", "500,0", "540,40", "580,0",
            "_line", "0,0", "100,0", "", "_line", "0,0", "0,100", ""]
-RESUME = ["cv 1002 0 x"]
+RESUME = ["cv last"]
 
 
 def erase(point):
@@ -77,7 +78,7 @@ CHARTS = {
 
 def resumed_prompts(out):
     """The first prompt shown by each resuming request, in order."""
-    return re.findall(r"ExeId: 1002\nSubId: 0\nArgs: x\n\s*([^\n]*?:)(?: |\n|$)", out)
+    return re.findall(r"ExeId: last\n\s*([^\n]*?:)(?: |\n|$)", out)
 
 
 class ResumedChartPicks(harness.E2ETest):

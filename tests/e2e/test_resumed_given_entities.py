@@ -3,8 +3,8 @@ inserted symbol) resumed after those entities were erased or taken back by U
 end at once: nothing is moved, copied or placed, and no copy of what is gone
 comes back. Where some of their entities are left they resume as before. A
 transform asked for later finds the work list without the erased entities.
-With every module of the suite loaded; the settings request (`cv 1002 0`)
-resumes the chart."""
+With every module of the suite loaded; `cv last` continues the chart where
+it was left (a service request brings it back at its first prompt only)."""
 
 import re
 
@@ -14,7 +14,7 @@ from harness import suite_modules
 # Two lines; the work list takes the lower one.
 DRAWING = ["_line", "0,0", "100,0", "", "_line", "0,50", "100,50", ""]
 WORK_LIST = ["cv 1000 5 x", "50,0", "^C"]
-RESUME = ["cv 1002 0 x"]
+RESUME = ["cv last"]
 ERASE_LOWER = ["_erase", "50,0", ""]
 # A window round the symbol placed at 20,10 (its lines and its group's origin).
 ERASE_SYMBOL = ["_erase", "w", "15,5", "35,15", ""]
@@ -41,7 +41,7 @@ CHARTS = {
 def resumed_prompts(out):
     """The first line shown by each resuming request: a chart's prompt, or
     the host's command prompt when nothing resumed."""
-    return re.findall(r"ExeId: 1002\nSubId: 0\nArgs: x\n\s*([^\n]*?:)(?: |\n|$)", out)
+    return re.findall(r"ExeId: last\n\s*([^\n]*?:)(?: |\n|$)", out)
 
 
 def shapes(doc):

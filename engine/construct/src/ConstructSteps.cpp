@@ -127,7 +127,8 @@ int AskReal(int text, double shown, double& answer, int initFlags) {
     const std::wstring prompt = L"\n" + DrafterText(text) + L" <" + ShortNumber(shown) + L">: ";
     acedInitGet(initFlags, nullptr);
     double value = 0.0;
-    const int rc = acedGetReal(prompt.c_str(), &value);
+    // A cancel here ends the chart that asks before its first state.
+    const int rc = NotePrompt(acedGetReal(prompt.c_str(), &value));
     if (rc == RTNORM) answer = value;
     return rc;
 }

@@ -87,17 +87,20 @@ void AskFilletRadius() {
 // or more, as the host's CHAMFER takes them; the angle is any angle.
 void AskChamferSettings() {
     double answer = 0.0;
+    // A cancel at the first question ends the chart: the second is not asked.
     if (ShortVar(L"CHAMMODE", 0) != 0) {
-        if (construct::AskReal(103, RealVar(L"CHAMFERC", 0.0), answer, RSG_NONEG) == RTNORM)
-            SetRealVar(L"CHAMFERC", answer);
-        if (construct::AskReal(105, RealVar(L"CHAMFERD", 0.0) * 180.0 / M_PI, answer) == RTNORM)
-            SetRealVar(L"CHAMFERD", answer * M_PI / 180.0);
+        int rc = construct::AskReal(103, RealVar(L"CHAMFERC", 0.0), answer, RSG_NONEG);
+        if (rc == RTCAN) return;
+        if (rc == RTNORM) SetRealVar(L"CHAMFERC", answer);
+        rc = construct::AskReal(105, RealVar(L"CHAMFERD", 0.0) * 180.0 / M_PI, answer);
+        if (rc == RTNORM) SetRealVar(L"CHAMFERD", answer * M_PI / 180.0);
         return;
     }
-    if (construct::AskReal(103, RealVar(L"CHAMFERA", 0.0), answer, RSG_NONEG) == RTNORM)
-        SetRealVar(L"CHAMFERA", answer);
-    if (construct::AskReal(104, RealVar(L"CHAMFERB", 0.0), answer, RSG_NONEG) == RTNORM)
-        SetRealVar(L"CHAMFERB", answer);
+    int rc = construct::AskReal(103, RealVar(L"CHAMFERA", 0.0), answer, RSG_NONEG);
+    if (rc == RTCAN) return;
+    if (rc == RTNORM) SetRealVar(L"CHAMFERA", answer);
+    rc = construct::AskReal(104, RealVar(L"CHAMFERB", 0.0), answer, RSG_NONEG);
+    if (rc == RTNORM) SetRealVar(L"CHAMFERB", answer);
 }
 
 } // namespace

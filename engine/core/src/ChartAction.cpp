@@ -44,6 +44,17 @@ void ChartAction::Reset() {
     m_stateIndex = 0;
 }
 
+void ChartAction::Restart() {
+    if (!m_haveFirst || !m_input || !m_input->m_points || !m_input->m_ids) {
+        Reset();
+        return;
+    }
+    *m_input->m_points = m_firstPoints;
+    *m_input->m_ids = m_firstIds;
+    m_input->m_previewIds.setLogicalLength(0);
+    m_stateIndex = 0;
+}
+
 namespace {
 
 // After every action: dimensions follow the changed geometry, then the
@@ -123,6 +134,11 @@ int ChartAction::Run() {
     m_leftAtPrompt = false;
     for (;;) {
         if (m_stateIndex >= count || m_stateIndex < 0) return 0;
+        if (m_stateIndex == 0 && m_input && m_input->m_points && m_input->m_ids) {
+            m_firstPoints = *m_input->m_points;
+            m_firstIds = *m_input->m_ids;
+            m_haveFirst = true;
+        }
         ISListIter it(*m_states);
         auto* pair = static_cast<ChartState*>(it.Next());
         for (int i = 0; i < m_stateIndex; ++i)

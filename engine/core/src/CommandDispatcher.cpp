@@ -94,13 +94,23 @@ void CommandDispatcher::Dispatch(int exeId, int subId, const wchar_t* args) {
     }
     if (exeId == kChart) {
         if (IsResetSubId(subId)) ResetRepeatChart();
+        // A chart may ask a value before its first state (the polygon's
+        // sides, a distance, a radius): a cancel there ends it unrun.
+        PromptCancelled() = false;
         m_currentChart = CreateChart(subId);
-        if (!m_currentChart) acedAlert(kNotImplemented);
-        if (SelectMode() != 0 || !IsPickFirstSubId(subId)) ClearPickFirst();
-        if (!m_currentChart) {
-            Resume();
+        const bool cancelled = PromptCancelled();
+        PromptCancelled() = false;
+        if (m_currentChart && cancelled) {
+            delete m_currentChart;
+            m_currentChart = nullptr;
+            m_repeatOpen = false;
+            ClearPickFirst();
             return;
         }
+        if (!m_currentChart) acedAlert(kNotImplemented);
+        if (SelectMode() != 0 || !IsPickFirstSubId(subId)) ClearPickFirst();
+        // A request that failed brings back nothing.
+        if (!m_currentChart) return;
         m_chartArgs = args ? args : L"";
         RunCurrentChart();
         m_chartArgs.clear();
@@ -111,14 +121,14 @@ void CommandDispatcher::Dispatch(int exeId, int subId, const wchar_t* args) {
         PromptCancelled() = false;
         const int result = service ? service->Execute(subId, args ? args : L"") : DirectAction::kNoSuchCode;
         if (result == DirectAction::kNoSuchCode) acedAlert(kNotImplemented);
-        // A request the user cancelled at one of its prompts resumes nothing.
+        // A request the user cancelled at one of its prompts resumes nothing,
+        // and neither does one that failed.
         const bool cancelled = PromptCancelled();
         PromptCancelled() = false;
-        if ((result == DirectAction::kDone || result == DirectAction::kNoSuchCode) && !cancelled) Resume();
+        if (result == DirectAction::kDone && !cancelled) Resume();
         return;
     }
     acedAlert(kNotImplemented);
-    Resume();
 }
 
 std::wstring CommandDispatcher::TakeChartArgs() {
@@ -143,14 +153,16 @@ void CommandDispatcher::RunCurrentChart() {
         delete m_repeatChart;
         m_repeatChart = chart;
     }
-    const int cancelled = chart->Run();
+    chart->Run();
     m_currentChart = nullptr;
-    if (chart == m_repeatChart)
+    if (chart == m_repeatChart) {
         NoteRepeatRun(chart);
-    else
-        delete chart;
-    if (cancelled == 1) return;
-    Resume();
+        return;
+    }
+    delete chart;
+    // Another chart's request takes the remembered chart's place: a later
+    // service brings it back no more ("CV last" still continues it).
+    m_repeatOpen = false;
 }
 
 void CommandDispatcher::NoteRepeatRun(ChartAction* chart) {
@@ -172,6 +184,9 @@ void CommandDispatcher::Resume() {
     if (!m_repeatChart || !m_repeatOpen) return;
     ClearPickFirst();
     ChartAction* chart = m_repeatChart;
+    // Back at its first prompt: what was typed or picked before the cancel
+    // belonged to the run the user left.
+    chart->Restart();
     chart->Run();
     if (chart == m_repeatChart) NoteRepeatRun(chart);
 }

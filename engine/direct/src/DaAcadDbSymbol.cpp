@@ -137,7 +137,8 @@ int DaAcadDb::InsertSymbol(const wchar_t* file) {
         const std::wstring text = DrafterText(kSymMsgCannotRead) + L"\n" + m_symbolPath + L"\n" + reason;
         acedAlert(text.c_str());
         delete symbol;
-        return 0;
+        // Failed: the remembered chart stays where the user left it.
+        return 1;
     }
     TheCorvaneVars(AcDb::kForWrite)->SetGroupMode(1, true);
     AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();

@@ -286,10 +286,11 @@ int DaHatch::HatchWorkList(int preset) {
         loop.append(id);
         hatch->appendLoop(AcDbHatch::kDefault, loop);
     }
+    // A hatch that failed resumes nothing: the chart stays as the user left it.
     if (hatch->evaluateHatch() != Acad::eOk) {
         delete hatch;
         AlertHatchFailed();
-        return 0;
+        return 1;
     }
     if (CorvaneEntityProtocols* protocols = EngineProtocolsOf(hatch)) protocols->InitNewEntity(hatch);
     AcDbObjectIdArray boundaries;
@@ -300,7 +301,7 @@ int DaHatch::HatchWorkList(int preset) {
         // for another try, and the user hears why nothing was made.
         delete hatch;
         AlertHatchFailed();
-        return 0;
+        return 1;
     }
     for (const AcDbObjectId& id : boundaries) {
         AcDbEntity* boundary = nullptr;

@@ -284,11 +284,14 @@ void GetJigPoint::ApplyOption() {
 
 int GetJigPoint::OnEmptyInput(InputData* input) {
     // Without a cursor at this prompt nothing is under it: neither the
-    // origin nor an earlier prompt's position is the user's.
-    if (m_hasCursor)
-        PickEntityAtPoint();
-    else
+    // origin nor an earlier prompt's position is the user's. Enter then ends
+    // the chart, as it ends the host's LINE, rather than taking the user's
+    // next command for a point.
+    if (!m_hasCursor) {
         m_pickedEntity.setNull();
+        return kCancelled;
+    }
+    PickEntityAtPoint();
     if (m_pickedEntity.isNull()) {
         acedAlert(DrafterText(11).c_str());
         return kAskAgain;

@@ -323,11 +323,10 @@ void GetLogicalPoint::StoreValue(const std::wstring& option, double first, doubl
 
 int GetLogicalPoint::OnEmptyInput() {
     // Without a cursor at this prompt there is nothing under it: neither the
-    // origin nor an earlier prompt's position is the user's.
-    if (!m_sampler || !m_sampler->CursorGiven()) {
-        acedAlert(DrafterText(11).c_str());
-        return kAskAgain;
-    }
+    // origin nor an earlier prompt's position is the user's. Enter then ends
+    // the chart, as it ends the host's LINE; asking again would take what
+    // the user types next, his next command, for a point.
+    if (!m_sampler || !m_sampler->CursorGiven()) return kCancelled;
     const int mode = EnterSnapMode;
     const wchar_t* snap = EnterSnapModeString(mode);
     const AcGePoint3d pickPoint = m_point;

@@ -658,8 +658,29 @@ bool cvdb::joinStepsAboveGroupStart(AcDbDatabase* db, const std::wstring& name) 
             joined.records.push_back(std::move(r));
     }
     d.undoSteps.erase(d.undoSteps.begin() + static_cast<std::ptrdiff_t>(start), d.undoSteps.end());
-    if (!joined.records.empty() || joined.command) d.undoSteps.push_back(std::move(joined));
+    // Kept when empty: U takes the group the user made, not the work before it.
+    d.undoSteps.push_back(std::move(joined));
     return true;
+}
+
+void cvdb::bindRedoSteps(AcDbDatabase* db, int count) {
+    AcDbImpl& d = *AcDbImpl::of(db);
+    const int n = static_cast<int>(d.redoSteps.size());
+    if (count > n) count = n;
+    // Redo takes the list from its back: each step of the unit but the
+    // deepest goes on with the one below it.
+    for (int i = n - count + 1; i < n; ++i)
+        d.redoSteps[static_cast<size_t>(i)].redoWithNext = true;
+}
+
+int cvdb::nextRedoUnit(const AcDbDatabase* db) {
+    const AcDbImpl& d = *AcDbImpl::of(db);
+    int count = 0;
+    for (size_t i = d.redoSteps.size(); i-- > 0;) {
+        ++count;
+        if (!d.redoSteps[i].redoWithNext) break;
+    }
+    return count;
 }
 
 void cvdb::setUndoLimit(AcDbDatabase* db, int limit) {
@@ -684,6 +705,7 @@ Acad::ErrorStatus cvdb::undo(AcDbDatabase* db, int steps) {
         for (auto it = step.records.rbegin(); it != step.records.rend(); ++it)
             d.applyRecord(*it);
         swapStepView(db, step);
+        step.redoWithNext = false;
         d.redoSteps.push_back(std::move(step));
     }
     d.replaying = false;
@@ -701,6 +723,7 @@ Acad::ErrorStatus cvdb::redo(AcDbDatabase* db, int steps) {
         for (auto& r : step.records)
             d.applyRecord(r);
         swapStepView(db, step);
+        step.redoWithNext = false;
         d.undoSteps.push_back(std::move(step));
     }
     d.replaying = false;

@@ -141,6 +141,9 @@ struct UndoStep {
     bool command = false;
     // The editor's view when the step began (cvdb::UndoViewHooks); empty: none.
     std::vector<double> view;
+    // On the redo list: taken back by the same UNDO as the step below it,
+    // so that one REDO replays both (cvdb::bindRedoSteps).
+    bool redoWithNext = false;
 };
 
 namespace cvdb {

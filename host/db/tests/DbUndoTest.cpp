@@ -474,3 +474,37 @@ TEST_F(DbUndo, StepsGiveBackTheViewTheyBeganWith) {
     EXPECT_EQ(shown, 3);
     cvdb::setUndoViewHooks({});
 }
+
+TEST_F(DbUndo, AnEmptyGroupIsAStepAndBoundStepsAreOneRedo) {
+    cvdb::clearUndo(db);
+    AcDbObjectId id;
+    for (double x : {1.0, 2.0, 3.0}) {
+        cvdb::beginUndoGroup(db, L"SET");
+        if (id.isNull())
+            id = addPoint(x, 0);
+        else
+            setX(id, x);
+        cvdb::endUndoGroup(db);
+    }
+    // BEgin and End with nothing between: a step of its own, taken first.
+    cvdb::addUndoMark(db, cvdb::UndoStepKind::kGroupStart);
+    ASSERT_TRUE(cvdb::joinStepsAboveGroupStart(db, L"GROUP"));
+    cvdb::UndoStepInfo next;
+    ASSERT_TRUE(cvdb::nextUndoStep(db, next));
+    EXPECT_EQ(next.name, L"GROUP");
+    ASSERT_EQ(cvdb::undo(db, 1), Acad::eOk);
+    EXPECT_EQ(xOf(id, true), 3.0);
+
+    // Two steps taken back by one UNDO come back with one REDO; a step
+    // taken back alone afterwards is one REDO's again.
+    ASSERT_EQ(cvdb::undo(db, 2), Acad::eOk);
+    cvdb::bindRedoSteps(db, 2);
+    EXPECT_EQ(cvdb::nextRedoUnit(db), 2);
+    ASSERT_EQ(cvdb::redo(db, cvdb::nextRedoUnit(db)), Acad::eOk);
+    EXPECT_EQ(xOf(id, true), 3.0);
+    EXPECT_EQ(cvdb::nextRedoUnit(db), 1); // the empty group
+    ASSERT_EQ(cvdb::undo(db, 1), Acad::eOk);
+    ASSERT_EQ(cvdb::undo(db, 1), Acad::eOk);
+    EXPECT_EQ(xOf(id, true), 1.0);
+    EXPECT_EQ(cvdb::nextRedoUnit(db), 1);
+}

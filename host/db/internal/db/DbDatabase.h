@@ -65,8 +65,14 @@ void addUndoMark(AcDbDatabase* db, UndoStepKind kind);
 // How many steps lie above the newest mark of the kind; -1 when there is none.
 int stepsAboveMark(const AcDbDatabase* db, UndoStepKind kind);
 // Joins the steps above the newest group start into one step named `name`
-// and drops the start; false when there is no start.
+// and drops the start; false when there is no start. A group with nothing
+// in it is a step too, which U takes back naming it.
 bool joinStepsAboveGroupStart(AcDbDatabase* db, const std::wstring& name);
+// Binds the `count` steps last taken back into one unit of the redo list:
+// what one UNDO took back (UNDO n, UNDO Back), one REDO replays whole.
+void bindRedoSteps(AcDbDatabase* db, int count);
+// How many steps the next REDO replays (0 when there is nothing to redo).
+int nextRedoUnit(const AcDbDatabase* db);
 // Keeps at most `limit` undo steps (-1 every step, 0 none).
 void setUndoLimit(AcDbDatabase* db, int limit);
 // The bytes of object state the undo steps hold (the open step included).

@@ -44,14 +44,23 @@ Taken undoOne() {
     return taken;
 }
 
+// What one UNDO took back is one REDO's: the steps taken are bound on the
+// redo list.
+void bindTaken(long taken) {
+    AcDbDatabase* db = workingDb();
+    if (db && taken > 1) cvdb::bindRedoSteps(db, static_cast<int>(taken));
+}
+
 // Takes back `n` steps as n U would, saying when the history runs out first.
 void undoSteps(long n) {
-    for (long done = 0; done < n; ++done) {
+    long done = 0;
+    for (; done < n; ++done) {
         const Taken taken = undoOne();
         if (taken == Taken::kStep) continue;
         if (taken == Taken::kNothing) session().output(kEverythingUndone);
-        return;
+        break;
     }
+    bindTaken(done);
 }
 
 bool undoOff() {
@@ -224,8 +233,10 @@ private:
     Step everything(const Token& t, const std::wstring& w) {
         if (t.kind == Token::Kind::Enter || isKeyword(w, L"Y", L"YES")) {
             // Every step, up to a group's start that stops it.
-            while (undoOne() == Taken::kStep) {
-            }
+            long taken = 0;
+            while (undoOne() == Taken::kStep)
+                ++taken;
+            bindTaken(taken);
             AcDbDatabase* db = workingDb();
             cvdb::UndoStepInfo step;
             if (!db || !cvdb::nextUndoStep(db, step)) session().output(kEverythingUndone);
@@ -243,14 +254,18 @@ public:
     Step start() override {
         AcDbDatabase* db = workingDb();
         bool done = false;
+        // One REDO replays what one U or UNDO took back: UNDO n and UNDO
+        // Back whole.
         if (db)
             outsideExpressionStep(db, [&] {
-                cvdb::UndoStepInfo step;
-                if (!cvdb::nextRedoStep(db, step) || cvdb::redo(db, 1) != Acad::eOk) return false;
-                done = true;
-                if (step.kind == cvdb::UndoStepKind::kChanges && !step.name.empty())
-                    session().output(step.name + L"\n");
-                return true;
+                for (int left = cvdb::nextRedoUnit(db); left > 0; --left) {
+                    cvdb::UndoStepInfo step;
+                    if (!cvdb::nextRedoStep(db, step) || cvdb::redo(db, 1) != Acad::eOk) break;
+                    done = true;
+                    if (step.kind == cvdb::UndoStepKind::kChanges && !step.name.empty())
+                        session().output(step.name + L"\n");
+                }
+                return done;
             });
         if (!done) session().output(L"Nothing to redo\n");
         return Step::Done;

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "common/ISList.h"
+#include "db/AcArray.h"
+#include "db/AcDbObjectId.h"
+#include "ge/AcGePoint3d.h"
 
 class GetPointBase;
 class InputData;
@@ -37,6 +40,11 @@ public:
 
     // Empties the record's points and ids and goes back to the first state.
     void Reset();
+    // Goes back to the first state with the record as it stood when that
+    // state last began: what the user typed or picked after it is dropped,
+    // what the chart holds between its rounds (the entities it was given,
+    // where a placed symbol stands) is kept.
+    void Restart();
     // Runs from the current state; 1 when cancelled or aborted, 0 when done.
     // A chart run again whose own picks are gone since (erased, or taken
     // back by U) starts at its first state instead: it would go on with
@@ -84,4 +92,8 @@ private:
     // place): the chart has no pick of its own to ask for them again.
     bool m_givenEntities = false;
     bool m_entitiesGone = false;
+    // The record's points and ids when the first state last began.
+    bool m_haveFirst = false;
+    AcGePoint3dArray m_firstPoints;
+    AcDbObjectIdArray m_firstIds;
 };

@@ -1,6 +1,8 @@
 // One per document: executes the document's requests (ExeId, SubId, Args),
 // runs the charts, calls the direct-action services and remembers the last
-// repeating chart, which resumes after every request that was not cancelled.
+// repeating chart. A chart the user left at a prompt comes back at its first
+// prompt after a service request that neither failed nor was cancelled; a
+// request for another chart takes its place.
 #pragma once
 
 #include <string>
