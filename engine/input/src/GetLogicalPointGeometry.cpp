@@ -1,5 +1,7 @@
 #include "GetLogicalPointGeometry.h"
 
+#include "engine/input/EntityScale.h"
+
 #include <cmath>
 #include <limits>
 
@@ -188,3 +190,8 @@ bool NearestIntersection(AcDbObjectId previous, AcDbObjectId picked, const AcGeP
 }
 
 } // namespace lpgeo
+
+double SuiteScaleOf(AcDbEntity* ent) {
+    const double scale = lpgeo::StoredEntityScale(ent);
+    return std::isfinite(scale) && scale > 0.0 ? scale : 0.0;
+}
