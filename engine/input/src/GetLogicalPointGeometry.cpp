@@ -192,6 +192,5 @@ bool NearestIntersection(AcDbObjectId previous, AcDbObjectId picked, const AcGeP
 } // namespace lpgeo
 
 double SuiteScaleOf(AcDbEntity* ent) {
-    const double scale = lpgeo::StoredEntityScale(ent);
-    return std::isfinite(scale) && scale > 0.0 ? scale : 0.0;
+    return lpgeo::StoredEntityScale(ent);
 }

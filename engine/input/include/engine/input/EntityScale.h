@@ -6,11 +6,10 @@
 
 class AcDbEntity;
 
-// The scale the suite stored with the entity, 0 when it has none (or when it
-// is no usable scale: not finite, or not above 0).
+// The scale the suite stored with the entity, 0 when it has none.
 double SuiteScaleOf(AcDbEntity* ent);
 // Whether two scales of SuiteScaleOf differ: only two scales that both are
-// there can.
+// there can (a stored NaN differs from every one).
 inline bool ScalesDiffer(double first, double second) {
-    return first > 0.0 && second > 0.0 && first != second;
+    return first != 0.0 && second != 0.0 && !(first == second);
 }
