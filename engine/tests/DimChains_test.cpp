@@ -96,9 +96,9 @@ TEST_F(DimChains, ChartsBySubIdAndOldPair) {
 // one's dimension line, is styled for its chain and shares its reactor.
 TEST_F(DimChains, RecordEvolutionOfBothChains) {
     const AcGePoint3d a(0, 0, 0), b(50, 0, 0), c(120, 0, 0), line(25, 20, 0);
-    const AcDbObjectId la = Line(a, AcGePoint3d(0, -10, 0));
-    const AcDbObjectId lb = Line(b, AcGePoint3d(50, -10, 0));
-    const AcDbObjectId lc = Line(c, AcGePoint3d(120, -10, 0));
+    const AcDbObjectId la = ScaledLine(a, AcGePoint3d(0, -10, 0), 1.0);
+    const AcDbObjectId lb = ScaledLine(b, AcGePoint3d(50, -10, 0), 1.0);
+    const AcDbObjectId lc = ScaledLine(c, AcGePoint3d(120, -10, 0), 1.0);
     const AcDbObjectId odd = ScaledLine(AcGePoint3d(80, 0, 0), AcGePoint3d(80, -10, 0), 3.0);
     for (bool continued : {true, false}) {
         const std::string what = continued ? "continued" : "running";

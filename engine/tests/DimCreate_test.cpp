@@ -101,7 +101,8 @@ TEST_F(DimCreate, DifferentScalesRestartTheTwoPointChart) {
 }
 
 // Exact equality of the two scales; an entity that does not open counts
-// with the drawing's scale; a NaN never equals.
+// with the drawing's scale; a NaN never equals; an entity without a scale
+// of the suite (one the host drew) differs from none.
 TEST_F(DimCreate, HaveSameScale) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     TheCorvaneVars(AcDb::kForWrite)->SetScale(2.0, true);
@@ -109,6 +110,7 @@ TEST_F(DimCreate, HaveSameScale) {
     const AcDbObjectId twoToo = ScaledLine(AcGePoint3d(0, 1, 0), AcGePoint3d(1, 1, 0), 2.0);
     const AcDbObjectId three = ScaledLine(AcGePoint3d(0, 2, 0), AcGePoint3d(1, 2, 0), 3.0);
     const AcDbObjectId bad = ScaledLine(AcGePoint3d(0, 3, 0), AcGePoint3d(1, 3, 0), nan);
+    const AcDbObjectId host = Line(AcGePoint3d(0, 4, 0), AcGePoint3d(1, 4, 0));
     const struct {
         AcDbObjectId a, b;
         bool same;
@@ -116,6 +118,7 @@ TEST_F(DimCreate, HaveSameScale) {
         {two, twoToo, true},         {two, three, false},
         {two, AcDbObjectId(), true}, {three, AcDbObjectId(), false},
         {bad, bad, false},           {AcDbObjectId(), AcDbObjectId(), true},
+        {host, three, true},         {AcDbObjectId(), host, true},
     };
     int i = 0;
     for (const auto& c : cases)

@@ -463,7 +463,7 @@ TEST_F(WorkListCharts, TransferOfCutPiecesToTheModeller) {
         ed::session().clearTranscript();
         fs::remove(tmpDwg);
         const AcDbObjectId inside = ScaledLine(P(2, 2), P(8, 2), c.insideScale);
-        const AcDbObjectId crossing = Line(P(-5, 5), P(15, 5));
+        const AcDbObjectId crossing = ScaledLine(P(-5, 5), P(15, 5), 1.0);
         const AcDbObjectId listed = Line(P(50, 50), P(60, 50));
         Cv(52, {L"0,0", L"10,10", L"^C"});
         AcDbObjectIdArray ids;

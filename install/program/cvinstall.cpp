@@ -53,6 +53,8 @@ int wmain(int argc, wchar_t* argv[]) {
         }
     }
     const cvinstall::InstallResult result = cvinstall::EnsureDefaultInstallation();
+    for (const std::wstring& note : result.notes)
+        std::printf("%s\n", Utf8(note).c_str());
     if (result.outcome == cvinstall::InstallOutcome::Failed) {
         std::fprintf(stderr, "cvinstall: %s\n", Utf8(result.message).c_str());
         return 1;

@@ -1,7 +1,10 @@
 #include "install/CorvaneInstall.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cwchar>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,9 +52,145 @@ std::wstring ErrorMessage(DWORD code) {
     return std::wstring(text, length);
 }
 
-// Copies the files and folders of `from` into `to` (which exists); files
-// already there are kept. ERROR_SUCCESS or the first failure.
-DWORD CopyFolder(const std::wstring& from, const std::wstring& to) {
+// The content of a file by a 64-bit hash (FNV-1a); false when it cannot be read.
+bool HashOfFile(const std::wstring& path, unsigned long long& hash) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    hash = 14695981039346656037ULL;
+    unsigned char buffer[65536];
+    DWORD read = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, buffer, sizeof buffer, &read, nullptr) != FALSE) && read > 0)
+        for (DWORD i = 0; i < read; ++i) {
+            hash ^= buffer[i];
+            hash *= 1099511628211ULL;
+        }
+    CloseHandle(file);
+    return ok;
+}
+
+// The record of the files the installation laid out, "<hash> <path below
+// the installation folder>" a line (UTF-8), so that a later build tells a
+// file it installed, which it renews, from one changed on the machine,
+// which it keeps.
+constexpr const wchar_t* kRecordName = L"corvane-install.lst";
+using InstalledFiles = std::map<std::wstring, unsigned long long>;
+
+InstalledFiles ReadRecord(const std::wstring& folder) {
+    InstalledFiles files;
+    const HANDLE file = CreateFileW((folder + L"\\" + kRecordName).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return files;
+    std::string text;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        text.append(buffer, read);
+    CloseHandle(file);
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const std::size_t space = line.find(' ');
+        if (space != 16 || line.size() <= 17) continue;
+        const unsigned long long hash = std::strtoull(line.substr(0, 16).c_str(), nullptr, 16);
+        const int size =
+            MultiByteToWideChar(CP_UTF8, 0, line.data() + 17, static_cast<int>(line.size() - 17), nullptr, 0);
+        std::wstring name(size > 0 ? static_cast<std::size_t>(size) : 0, L'\0');
+        if (size > 0)
+            MultiByteToWideChar(CP_UTF8, 0, line.data() + 17, static_cast<int>(line.size() - 17), name.data(),
+                                size);
+        files[name] = hash;
+    }
+    return files;
+}
+
+void WriteRecord(const std::wstring& folder, const InstalledFiles& files) {
+    std::string text;
+    for (const auto& [name, hash] : files) {
+        char head[20];
+        std::snprintf(head, sizeof head, "%016llx ", hash);
+        const int size = WideCharToMultiByte(CP_UTF8, 0, name.c_str(), static_cast<int>(name.size()), nullptr,
+                                             0, nullptr, nullptr);
+        std::string bytes(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+        if (size > 0)
+            WideCharToMultiByte(CP_UTF8, 0, name.c_str(), static_cast<int>(name.size()), bytes.data(), size,
+                                nullptr, nullptr);
+        text += head + bytes + "\n";
+    }
+    // Written beside and moved over the record, so that it is never half there.
+    const std::wstring record = folder + L"\\" + kRecordName;
+    const std::wstring written = record + L".new";
+    const HANDLE file = CreateFileW(written.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD done = 0;
+    const BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
+    CloseHandle(file);
+    if (!ok || done != text.size() ||
+        !MoveFileExW(written.c_str(), record.c_str(), MOVEFILE_REPLACE_EXISTING))
+        DeleteFileW(written.c_str());
+}
+
+// A free name beside `path` for the file as it was ("<name>.old", "<name>.old2" ...).
+std::wstring FreeOldName(const std::wstring& path) {
+    for (int n = 1;; ++n) {
+        const std::wstring name = path + L".old" + (n == 1 ? std::wstring() : std::to_wstring(n));
+        if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) return name;
+    }
+}
+
+// What a copy of the installation files keeps and says.
+struct FileCopy {
+    InstalledFiles recorded;  // as the record had them
+    InstalledFiles installed; // as the installation has them now
+    std::vector<std::wstring>* notes = nullptr;
+};
+
+// One installation file `source` at `target` (`name` below the installation
+// folder): copied where it is missing; where it differs from the build's, it
+// is renewed when it is as the installation laid it out, kept (and said)
+// when it was changed on the machine, and, without a record of it (laid out
+// by a build that kept none), renewed with the file as it was kept beside it
+// (and said). ERROR_SUCCESS or the failure.
+DWORD CopyInstallationFile(const std::wstring& source, const std::wstring& target, const std::wstring& name,
+                           FileCopy& copy) {
+    unsigned long long built = 0, there = 0;
+    if (!HashOfFile(source, built)) return GetLastError();
+    if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (!CopyFileW(source.c_str(), target.c_str(), TRUE)) return GetLastError();
+        copy.installed[name] = built;
+        return ERROR_SUCCESS;
+    }
+    if (!HashOfFile(target, there) || there == built) {
+        if (there == built) copy.installed[name] = built;
+        return ERROR_SUCCESS;
+    }
+    const auto known = copy.recorded.find(name);
+    if (known != copy.recorded.end() && known->second != there) {
+        copy.installed[name] = known->second;
+        if (copy.notes)
+            copy.notes->push_back(target +
+                                  L" was changed on this machine: kept, this build's file is not installed.");
+        return ERROR_SUCCESS;
+    }
+    if (known == copy.recorded.end()) {
+        const std::wstring old = FreeOldName(target);
+        if (!CopyFileW(target.c_str(), old.c_str(), TRUE)) return GetLastError();
+        if (copy.notes)
+            copy.notes->push_back(target + L" is renewed; the file as it was is kept as " + old + L".");
+    }
+    if (!CopyFileW(source.c_str(), target.c_str(), FALSE)) return GetLastError();
+    copy.installed[name] = built;
+    return ERROR_SUCCESS;
+}
+
+// Copies the files and folders of `from` into `to` (which exists), each file
+// as CopyInstallationFile does; `below` is `to` below the installation
+// folder. ERROR_SUCCESS or the first failure.
+DWORD CopyFolder(const std::wstring& from, const std::wstring& to, const std::wstring& below,
+                 FileCopy& copy) {
     WIN32_FIND_DATAW found;
     const HANDLE find = FindFirstFileW((from + L"\\*").c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) {
@@ -64,13 +203,14 @@ DWORD CopyFolder(const std::wstring& from, const std::wstring& to) {
         if (name == L"." || name == L"..") continue;
         const std::wstring source = from + L"\\" + name;
         const std::wstring target = to + L"\\" + name;
+        const std::wstring relative = below.empty() ? name : below + L"\\" + name;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (!CreateDirectoryW(target.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
                 result = GetLastError();
             else
-                result = CopyFolder(source, target);
-        } else if (!CopyFileW(source.c_str(), target.c_str(), TRUE) && GetLastError() != ERROR_FILE_EXISTS) {
-            result = GetLastError();
+                result = CopyFolder(source, target, relative, copy);
+        } else {
+            result = CopyInstallationFile(source, target, relative, copy);
         }
     } while (result == ERROR_SUCCESS && FindNextFileW(find, &found));
     FindClose(find);
@@ -242,18 +382,24 @@ fs::path InstallationSource() {
 
 namespace {
 
-// Copies the installation files into `folder` (which exists) where they
-// are missing: the source's, then those the build makes. ERROR_SUCCESS or
-// the first failure.
-DWORD CopyInstallationFiles(const fs::path& source, const std::wstring& folder) {
-    DWORD error = CopyFolder(source.wstring(), folder);
+// Copies the installation files into `folder` (which exists), the source's,
+// then those the build makes, as CopyInstallationFile does, and records
+// them; what was kept is said in `notes`. ERROR_SUCCESS or the first failure.
+DWORD CopyInstallationFiles(const fs::path& source, const std::wstring& folder,
+                            std::vector<std::wstring>& notes) {
+    FileCopy copy{ReadRecord(folder), {}, &notes};
+    DWORD error = CopyFolder(source.wstring(), folder, std::wstring(), copy);
 #ifdef CORVANE_INSTALL_GENERATED_DIR
     // In the build tree the files the build makes lie in a folder of their own.
     if (const std::wstring generated(L"" CORVANE_INSTALL_GENERATED_DIR);
         error == ERROR_SUCCESS && source.wstring() != ProgramFolder() + L"corvane-install" &&
         IsFolder(generated))
-        error = CopyFolder(generated, folder);
+        error = CopyFolder(generated, folder, std::wstring(), copy);
 #endif
+    // What a failure left unseen keeps its earlier record.
+    for (const auto& [name, hash] : copy.recorded)
+        copy.installed.emplace(name, hash);
+    WriteRecord(folder, copy.installed);
     return error;
 }
 
@@ -262,20 +408,24 @@ DWORD CopyInstallationFiles(const fs::path& source, const std::wstring& folder) 
 InstallResult EnsureDefaultInstallation() {
     if (HasProductKey()) {
         // A machine laid out before its programs were linked, before the
-        // host's profile knew its support folder, or before a file was
-        // shipped, gets what it lacks; what is there stays as it is.
+        // host's profile knew its support folder, or by another build, gets
+        // what it lacks and this build's files where the installation's own
+        // differ; what was changed on the machine stays, and is said.
         std::wstring location = ProductLocation();
         if (!location.empty() && location.back() == L'\\') location.pop_back();
+        std::vector<std::wstring> notes;
         if (const fs::path source = InstallationSource(); !source.empty() && IsFolder(location))
-            if (const DWORD error = CopyInstallationFiles(source, location); error != ERROR_SUCCESS)
-                return {InstallOutcome::Failed, L"Installation files could not be copied to " + location +
-                                                    L": " + ErrorMessage(error)};
+            if (const DWORD error = CopyInstallationFiles(source, location, notes); error != ERROR_SUCCESS)
+                return {InstallOutcome::Failed,
+                        L"Installation files could not be copied to " + location + L": " +
+                            ErrorMessage(error),
+                        notes};
         LinkPrograms(ProductLocation());
         RegisterServers();
         MakeTempFolder();
         if (const std::wstring support = SupportFolder(); !support.empty())
             AddSupportFolderToHostProfile(support);
-        return {InstallOutcome::AlreadyInstalled, std::wstring()};
+        return {InstallOutcome::AlreadyInstalled, std::wstring(), notes};
     }
 
     const fs::path source = InstallationSource();
@@ -287,7 +437,8 @@ InstallResult EnsureDefaultInstallation() {
     const std::wstring folder = location.substr(0, location.size() - 1); // without the last backslash
     DWORD error = static_cast<DWORD>(SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr));
     if (error == ERROR_ALREADY_EXISTS) error = ERROR_SUCCESS;
-    if (error == ERROR_SUCCESS) error = CopyInstallationFiles(source, folder);
+    std::vector<std::wstring> notes;
+    if (error == ERROR_SUCCESS) error = CopyInstallationFiles(source, folder, notes);
     if (error != ERROR_SUCCESS)
         return {InstallOutcome::Failed,
                 L"Installation files could not be copied to " + location + L": " + ErrorMessage(error)};

@@ -104,8 +104,14 @@ TEST_F(CvdbInstall, ExistingInstallationIsLeftAlone) {
     std::ofstream(catalogue, std::ios::binary | std::ios::trunc) << "1 \"mine\"";
 
     fs::remove(win::MapPath(L"C:\\temp"));
-    EXPECT_EQ(cvinstall::EnsureDefaultInstallation().outcome, cvinstall::InstallOutcome::AlreadyInstalled);
+    const cvinstall::InstallResult again = cvinstall::EnsureDefaultInstallation();
+    EXPECT_EQ(again.outcome, cvinstall::InstallOutcome::AlreadyInstalled);
     EXPECT_EQ(fs::file_size(catalogue), 8u);
+    // The changed file is named, as the only one.
+    ASSERT_EQ(again.notes.size(), 1u);
+    EXPECT_EQ(again.notes[0],
+              L"C:\\Program Files\\Wexmoor\\Corvane 2024\\lib\\Q9Z4\\cvacaddb.txt was changed on "
+              L"this machine: kept, this build's file is not installed.");
     EXPECT_TRUE(fs::is_directory(win::MapPath(L"C:\\temp"))) << "made again";
 
     // A machine whose product key was removed gets the values again; files the

@@ -35,11 +35,15 @@ void Register(AcRxClass*& remembered, const ACHAR* name, const ACHAR* parent, Ac
     remembered = newAcRxClass(name, parent, kDwgVersion, kMaintVersion, 0, make, dxfName, kApp);
 }
 
-// The queue of the current document's record a reactor notification feeds,
-// or null while the reactors are switched off.
-DocumentData* RecordIfOn() {
-    DocumentData* data = CvDocumentDataOrAbort(nullptr);
-    return data->GetDimReactorsOn() ? data : nullptr;
+// The record whose queue a notification of a change of `obj` feeds: that of
+// the document whose drawing holds it, which need not be current (a drawing
+// whose group check changes a linked entity while it opens); null while the
+// reactors are switched off or when there is no record. A change queued
+// nowhere is caught up when the drawing becomes current, where every linked
+// dimension follows its geometry.
+DocumentData* RecordIfOn(const AcDbObject* obj) {
+    DocumentData* data = CvDocumentDataOfDatabase(obj ? obj->database() : nullptr);
+    return data && data->GetDimReactorsOn() ? data : nullptr;
 }
 
 void WriteCountedIds(AcDbDwgFiler* filer, const AcDbObjectIdArray& ids) {
@@ -309,7 +313,7 @@ void EntDimReactor::erased(const AcDbObject*, Adesk::Boolean erasing) {
 }
 
 void EntDimReactor::modified(const AcDbObject* obj) {
-    if (DocumentData* data = RecordIfOn()) data->QueueEntDimReactor(obj->objectId());
+    if (DocumentData* data = RecordIfOn(obj)) data->QueueEntDimReactor(obj->objectId());
 }
 
 void EntDimReactor::RetainIds(const AcDbObjectIdArray& ids) {
@@ -357,7 +361,7 @@ void DimEntReactor::erased(const AcDbObject*, Adesk::Boolean erasing) {
 }
 
 void DimEntReactor::modified(const AcDbObject* obj) {
-    if (DocumentData* data = RecordIfOn()) data->QueueDimEntReactor(obj->objectId());
+    if (DocumentData* data = RecordIfOn(obj)) data->QueueDimEntReactor(obj->objectId());
 }
 
 void DimEntReactor::RetainIds(const AcDbObjectIdArray& ids) {
@@ -441,7 +445,7 @@ Acad::ErrorStatus ContDimReactor::dwgInFields(AcDbDwgFiler* filer) {
 }
 
 void ContDimReactor::modified(const AcDbObject* obj) {
-    if (DocumentData* data = RecordIfOn()) data->QueueContDimReactor(obj->objectId());
+    if (DocumentData* data = RecordIfOn(obj)) data->QueueContDimReactor(obj->objectId());
 }
 
 // ---------------------------------------------------------------- NCDimReactor
@@ -484,5 +488,5 @@ Acad::ErrorStatus NCDimReactor::dwgInFields(AcDbDwgFiler* filer) {
 }
 
 void NCDimReactor::modified(const AcDbObject* obj) {
-    if (DocumentData* data = RecordIfOn()) data->QueueNCDimReactor(obj->objectId());
+    if (DocumentData* data = RecordIfOn(obj)) data->QueueNCDimReactor(obj->objectId());
 }

@@ -101,6 +101,12 @@ DocumentData* CvDocumentDataOrAbort(AcApDocument* doc) {
     return rec;
 }
 
+DocumentData* CvDocumentDataOfDatabase(const AcDbDatabase* db) {
+    if (!g_lookUp) return nullptr;
+    AcApDocument* doc = db ? acDocManager->document(db) : nullptr;
+    return g_lookUp(doc, true);
+}
+
 AcadDb* TheAcadDb(AcApDocument* doc) {
     return CvDocumentDataOrAbort(doc)->GetAcadDb();
 }

@@ -1,6 +1,7 @@
 // The two-point and the entity dimension, and the linear dimensions'
 // shared operations: the new rotated dimension, the scale check and the
 // link at a characteristic point.
+#include "engine/input/EntityScale.h"
 #include "engine/dimension/DimensionCharts.h"
 
 #include "cvacaddb/AcadDb.h"
@@ -26,11 +27,12 @@
 
 namespace {
 
+// The scale of what lies under a point: the entity's scale of the suite (0,
+// none, for one the host drew), the drawing's for a free point.
 double ScaleOf(AcDbObjectId id, double fallback) {
     AcDbEntity* ent = nullptr;
     if (id.isNull() || acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return fallback;
-    double scale = fallback;
-    if (CorvaneEntityProtocols* proto = dimension::Protocols(ent)) scale = proto->GetEntityScale(ent);
+    const double scale = SuiteScaleOf(ent);
     ent->close();
     return scale;
 }
@@ -118,7 +120,7 @@ AcDbObjectId Action2PointDim::LinkEntityAtPoint(AcDbObjectId entity, const AcGeP
 
 bool Action2PointDim::HaveSameScale(AcDbObjectId first, AcDbObjectId second) {
     const double s = dimension::DrawingScale();
-    return ScaleOf(first, s) == ScaleOf(second, s);
+    return !ScalesDiffer(ScaleOf(first, s), ScaleOf(second, s));
 }
 
 AcDbRotatedDimension* Action2PointDim::NewRotatedDim(const AcGePoint3d& first, const AcGePoint3d& second,

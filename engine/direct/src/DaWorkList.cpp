@@ -31,6 +31,7 @@
 #include "dwg2inv/InvDwgImport.h"
 #include "ed/AcApDocManager.h"
 #include "ed/aced.h"
+#include "engine/input/EntityScale.h"
 #include "engine/core/CommandDispatcher.h"
 #include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
@@ -193,19 +194,20 @@ int DaWorkList::EntityScale() {
     if (list->isEmpty()) return svcsteps::RunChartPath(m_dispatcher, new ScaleEntChart);
 
     std::vector<AcDbEntity*> opened;
-    double reference = 1.0;
+    // The scales of the suite; an entity the host drew has none to differ.
+    double reference = 0.0;
     bool mixed = false;
     for (int i = 0; i < list->length(); ++i) {
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, (*list)[i], AcDb::kForWrite) != Acad::eOk) continue;
-        CorvaneEntityProtocols* proto = ProtocolsOf(ent);
-        const double scale = proto ? proto->GetEntityScale(ent) : 1.0;
-        if (i == 0)
+        const double scale = SuiteScaleOf(ent);
+        if (reference == 0.0)
             reference = scale;
-        else if (scale != reference)
+        else if (ScalesDiffer(scale, reference))
             mixed = true;
         opened.push_back(ent);
     }
+    if (reference == 0.0) reference = 1.0;
     wchar_t prompt[512];
     if (mixed)
         std::swprintf(prompt, 512, L"%s <%s>: ", DrafterText(kWlMsgScalePrompt).c_str(),

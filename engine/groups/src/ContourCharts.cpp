@@ -10,6 +10,7 @@
 #include "cvacaddb/CvAcadDbConfig.h"
 #include "cvacaddb/CvAccessors.h"
 #include "dwg2inv/InvDwgImport.h"
+#include "engine/input/EntityScale.h"
 #include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/InputData.h"
@@ -135,23 +136,23 @@ int ActionDwg2Inv::Perform(InputData* input) {
         if (ids.isEmpty()) {
             grpsteps::AlertTwo(kNoCutEntities, kCutFirst);
         } else {
-            // The first entity's scale; a differing one is reported once.
-            double scale = 1.0;
-            bool first = true;
+            // The first scale of the suite among the entities (1 when none
+            // has one); a differing one is reported once, and one the host
+            // drew has none to differ.
+            double scale = 0.0;
             for (const AcDbObjectId& id : ids) {
                 AcDbEntity* ent = nullptr;
                 if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
-                CorvaneEntityProtocols* proto = EngineProtocolsOf(ent);
-                const double s = proto ? proto->GetEntityScale(ent) : 1.0;
+                const double s = SuiteScaleOf(ent);
                 ent->close();
-                if (first) {
+                if (scale == 0.0) {
                     scale = s;
-                    first = false;
-                } else if (!(s == scale)) {
+                } else if (ScalesDiffer(s, scale)) {
                     acedAlert(grpsteps::Prompt(kScalesDiffer));
                     break;
                 }
             }
+            if (scale == 0.0) scale = 1.0;
             // The transfer moves the entities by the world base point.
             const AcGePoint3d base = input->m_points->first();
             InvDwgImport transfer;

@@ -1,5 +1,7 @@
 #include "GetLogicalPointGeometry.h"
 
+#include "engine/input/EntityScale.h"
+
 #include <cmath>
 #include <limits>
 
@@ -188,3 +190,7 @@ bool NearestIntersection(AcDbObjectId previous, AcDbObjectId picked, const AcGeP
 }
 
 } // namespace lpgeo
+
+double SuiteScaleOf(AcDbEntity* ent) {
+    return lpgeo::StoredEntityScale(ent);
+}

@@ -1,3 +1,4 @@
+#include "engine/input/EntityScale.h"
 #include "engine/input/SelectionCharts.h"
 
 #include <string>
@@ -116,19 +117,20 @@ int ActionScaleEnt::Perform(InputData* input) {
     if (result == kNextState && !input->m_ids->isEmpty()) {
         std::vector<AcDbEntity*> opened;
         opened.reserve(static_cast<std::size_t>(input->m_ids->length()));
-        double reference = 1.0;
+        // The scales of the suite; an entity the host drew has none to differ.
+        double reference = 0.0;
         bool mixed = false;
         for (int i = 0; i < input->m_ids->length(); ++i) {
             AcDbEntity* ent = nullptr;
             if (acdbOpenObject(ent, (*input->m_ids)[i], AcDb::kForWrite) != Acad::eOk) continue;
-            CorvaneEntityProtocols* proto = EngineProtocolsOf(ent);
-            const double scale = proto ? proto->GetEntityScale(ent) : 1.0;
-            if (i == 0)
+            const double scale = SuiteScaleOf(ent);
+            if (reference == 0.0)
                 reference = scale;
-            else if (scale != reference)
+            else if (ScalesDiffer(scale, reference))
                 mixed = true;
             opened.push_back(ent);
         }
+        if (reference == 0.0) reference = 1.0;
         const std::wstring prompt =
             L"\n" + DrafterText(137) + L" <" + (mixed ? DrafterText(138) : ShortNumber(reference)) + L">: ";
         double value = 0.0;

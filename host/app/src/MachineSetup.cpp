@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +104,18 @@ void NoteRunFrom(const std::wstring& program, const std::wstring& folder) {
     RegCloseKey(key);
 }
 
+// The program as a file (its folder, size and time): a build made again in
+// the same folder sets the root up again too.
+std::wstring RunNoteOf(const fs::path& program) {
+    std::error_code ec;
+    std::wstring note = win::Utf8ToWide(fs::absolute(program.parent_path(), ec).string());
+    struct stat st {};
+    if (::stat(program.c_str(), &st) == 0)
+        note += L"|" + std::to_wstring(st.st_size) + L"|" + std::to_wstring(st.st_mtim.tv_sec) + L"." +
+                std::to_wstring(st.st_mtim.tv_nsec);
+    return note;
+}
+
 bool ParseSetupList(const std::string& text, std::vector<SetupStep>& steps, std::string& error) {
     std::istringstream in(text);
     std::string line;
@@ -154,14 +167,14 @@ void RunMachineSetup(const fs::path& list, std::vector<std::string>& errors, uns
         errors.push_back("machine set-up: " + list.string() + ": " + error);
         return;
     }
-    const std::wstring folder = win::Utf8ToWide(fs::absolute(list.parent_path(), ec).string());
     for (const SetupStep& step : steps) {
-        if (HasKey(step.key) && LastRunFrom(step.program) == folder) continue;
-        if (std::string why = Run(list.parent_path() / win::WideToUtf8(step.program), timeoutMs);
-            !why.empty())
+        const fs::path program = list.parent_path() / win::WideToUtf8(step.program);
+        const std::wstring ran = RunNoteOf(program);
+        if (HasKey(step.key) && LastRunFrom(step.program) == ran) continue;
+        if (std::string why = Run(program, timeoutMs); !why.empty())
             errors.push_back("machine set-up: " + why);
         else
-            NoteRunFrom(step.program, folder);
+            NoteRunFrom(step.program, ran);
     }
 }
 

@@ -90,15 +90,14 @@ TEST_F(MachineSetup, ProgramsRunWhereTheirKeyIsMissing) {
                               &key, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(key);
-    const std::wstring here = fs::absolute(m_bin).wstring();
-    machine::NoteRunFrom(L"second", here);
+    machine::NoteRunFrom(L"second", machine::RunNoteOf(m_bin / "second"));
     std::vector<std::string> errors;
     machine::RunMachineSetup(list, errors);
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(Ran(), "first\n");
     EXPECT_FALSE(machine::HasKey(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\First"));
     EXPECT_TRUE(machine::HasKey(L"HKEY_CURRENT_USER\\Software\\Second"));
-    EXPECT_EQ(machine::LastRunFrom(L"first"), here);
+    EXPECT_EQ(machine::LastRunFrom(L"first"), machine::RunNoteOf(m_bin / "first"));
 
     // A program that another folder's host ran (another build set the root
     // up) runs once more, then not again.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_set>
 
 #include "DbFiler.h"
 #include "DbImpl.h"
@@ -189,6 +190,52 @@ void bringRegApp(const ACHAR* app, AcDbDatabase* orig, AcDbDatabase* dest, AcDbI
         delete rec;
 }
 
+// Whether the objects `ids` of `src`, cloned into dest, would make the block
+// `target` of dest (or, while it does not exist yet, the block to be named
+// `targetName`) reference itself: a block they name by a hard pointer (a
+// reference's block, a dimension's picture), at any depth, is that block.
+// A named block of another drawing stands for dest's block of its name, as
+// the clone takes it (resolveRecord).
+bool cloneReferencesBlock(const AcDbObjectIdArray& ids, AcDbDatabase* dest, AcDbObjectId target,
+                          const std::wstring& targetName) {
+    DbInternalAccess access;
+    auto* table = AcDbBlockTable::cast(objOf(dest->blockTableId()));
+    const std::wstring folded = dbFold(targetName);
+    std::vector<AcDbObjectId> work(ids.begin(), ids.end());
+    std::unordered_set<AcDbObjectId> blocks;
+    std::vector<std::pair<AcDbObjectId, AcDb::ReferenceType>> refs;
+    while (!work.empty()) {
+        AcDbObject* obj = objOf(work.back());
+        work.pop_back();
+        if (!obj || obj->isErased()) continue;
+        refs.clear();
+        dbCollectIds(obj, refs);
+        for (const auto& [id, kind] : refs) {
+            auto* block = AcDbBlockTableRecord::cast(objOf(id));
+            if (kind != AcDb::kHardPointerRef || !block || block->isLayout()) continue;
+            AcDbObjectId inDest = id;
+            const std::wstring& name = block->name();
+            if (id.database() != dest && !name.empty() && name[0] != L'*') {
+                if (!folded.empty() && dbFold(name) == folded) return true;
+                AcDbObjectId named;
+                if (table && table->getAt(name.c_str(), named) == Acad::eOk) inDest = named;
+            }
+            if (inDest == target) return true;
+            if (!blocks.insert(inDest).second) continue;
+            for (const AcDbObjectId& inner : liveEntities(inDest))
+                work.push_back(inner);
+        }
+    }
+    return false;
+}
+
+// The same for a clone into the block `owner` (nothing for any other owner).
+bool cloneIntoOwnBlock(const AcDbObjectIdArray& ids, AcDbObject* owner) {
+    auto* block = AcDbBlockTableRecord::cast(owner);
+    if (!block || block->isLayout()) return false;
+    return cloneReferencesBlock(ids, owner->database(), owner->objectId(), block->name());
+}
+
 } // namespace
 
 Acad::ErrorStatus AcDbObject::deepClone(AcDbObject* pOwner, AcDbObject*& pClonedObject, AcDbIdMapping& idMap,
@@ -326,6 +373,8 @@ Acad::ErrorStatus AcDbDatabase::deepCloneObjects(const AcDbObjectIdArray& object
                                                  bool deferXlation) {
     AcDbObject* ownerObj = objOf(owner);
     if (!ownerObj || owner.database() != this) return Acad::eInvalidOwnerObject;
+    // A block never comes to contain itself: refused before anything is made.
+    if (cloneIntoOwnBlock(objectIds, ownerObj)) return Acad::eSelfReference;
     idMap.setDestDb(this);
     idMap.setOrigDb(this);
     return cloneObjects(
@@ -338,6 +387,7 @@ Acad::ErrorStatus AcDbDatabase::wblockCloneObjects(const AcDbObjectIdArray& obje
                                                    AcDb::DuplicateRecordCloning drc, bool deferXlation) {
     AcDbObject* ownerObj = objOf(owner);
     if (!ownerObj) return Acad::eInvalidOwnerObject;
+    if (cloneIntoOwnBlock(objectIds, ownerObj)) return Acad::eSelfReference;
     AcDbDatabase* dest = owner.database();
     idMap.setDestDb(dest);
     idMap.setOrigDb(this);
@@ -411,6 +461,11 @@ Acad::ErrorStatus AcDbDatabase::insert(AcDbObjectId& blockId, const ACHAR* pBloc
     if (!pDb || pDb == this) return Acad::eInvalidInput;
     auto* table = AcDbBlockTable::cast(objOf(blockTableId()));
     if (!table) return Acad::eNoDatabase;
+    // A drawing that holds a block of the new block's name would make it
+    // contain itself: refused with the drawing unchanged.
+    if (pBlockName &&
+        cloneReferencesBlock(liveEntities(pDb->modelSpaceId()), this, AcDbObjectId(), pBlockName))
+        return Acad::eSelfReference;
     for (AcRxEventReactor* r : dbEventReactors())
         r->beginInsert(this, pBlockName, pDb);
     auto* rec = new AcDbBlockTableRecord;
@@ -451,6 +506,8 @@ Acad::ErrorStatus acdbAttachXref(AcDbDatabase* pHostDb, const ACHAR* pFilename, 
     if (!std::filesystem::is_regular_file(win::MapPath(pFilename), ec)) return Acad::eFileNotFound;
     AcDbDatabase source(false, true);
     if (Acad::ErrorStatus es = source.readDwgFile(pFilename); es != Acad::eOk) return es;
+    if (cloneReferencesBlock(liveEntities(source.modelSpaceId()), pHostDb, AcDbObjectId(), pBlockName))
+        return Acad::eSelfReference;
     auto* rec = new AcDbBlockTableRecord;
     Acad::ErrorStatus es = rec->setName(pBlockName);
     AcDbObjectId blockId;

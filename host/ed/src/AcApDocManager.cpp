@@ -13,6 +13,7 @@
 #include "ed/AcEdInputPointManager.h"
 #include "ed/DocFiles.h"
 #include "ed/DocState.h"
+#include "ed/DrawingLocks.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
 #include "ed/SupportPath.h"
@@ -261,6 +262,13 @@ AcApDocument* AcApDocManager::openDocument(const std::wstring& path, bool readOn
         session.output(std::wstring(session.atLineStart() ? L"" : L"\n") + path + L": " + repair + L"\n");
     ed::DocAccess::setFileName(*doc, wide);
     doc->m_readOnly = readOnly;
+    // A drawing that another program of the root has open for writing is
+    // opened read-only; otherwise this document locks it.
+    if (std::wstring holder; !readOnly && !ed::takeDrawingLock(doc.get(), wide, holder)) {
+        doc->m_readOnly = true;
+        session.output(std::wstring(session.atLineStart() ? L"" : L"\n") + doc->m_fileName +
+                       L" is open in another program (" + holder + L"): it is opened read-only.\n");
+    }
     return adopt(std::move(doc));
 }
 
@@ -290,6 +298,7 @@ Acad::ErrorStatus AcApDocManager::closeDocument(AcApDocument* doc) {
     m_docs.erase(std::find(m_docs.begin(), m_docs.end(), doc));
     std::wstring name = doc->m_fileName;
     ed::SysVars::instance().forgetDatabase(doc->database());
+    ed::releaseDrawingLock(doc);
     delete doc;
     fire([&](AcApDocManagerReactor* r) { r->documentDestroyed(name.c_str()); });
     if (!m_cur && !m_docs.empty()) makeCurrent(m_docs.back());

@@ -17,6 +17,7 @@
 #include "ed/AcApDocManager.h"
 #include "ed/AcEditorReactor.h"
 #include "ed/DocState.h"
+#include "ed/DrawingLocks.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
 #include "ed/HostCommandKit.h"
@@ -107,7 +108,12 @@ AcApDocument* drawingHoldingFile(const std::wstring& path, const AcApDocument* e
 
 std::wstring openDrawingRefusal(const std::wstring& path, const AcApDocument* except) {
     const AcApDocument* d = drawingHoldingFile(path, except);
-    if (!d) return std::wstring();
+    // Nor is a drawing that another program of the root has open.
+    if (!d) {
+        const std::wstring holder = drawingLockHolder(path);
+        if (holder.empty()) return std::wstring();
+        return L"** " + path + L" is open in another program (" + holder + L"): it is not replaced. **";
+    }
     // The save of a drawing onto its own file is the save's to judge.
     if (except && DocAccess::titled(*except)) {
         std::error_code ec;
@@ -191,6 +197,12 @@ bool saveDocument(AcApDocument* doc, const std::wstring& path, std::wstring& err
         error = L"the folder does not exist";
         return false;
     }
+    // Nor onto a drawing that another program has open (a drawing opened
+    // read-only for that reason learns why it cannot be saved).
+    if (const std::wstring holder = drawingLockHolder(path); !holder.empty()) {
+        error = L"another program has the file open (" + holder + L")";
+        return false;
+    }
     // A drawing opened read-only is never written over its own file.
     if (doc->isReadOnly() && DocAccess::titled(*doc) &&
         (std::filesystem::equivalent(target, win::MapPath(doc->fileName()), ec) ||
@@ -213,6 +225,9 @@ bool saveDocument(AcApDocument* doc, const std::wstring& path, std::wstring& err
     ed::DocAccess::setFileName(*doc, wide);
     ed::DocAccess::setReadOnly(*doc, false);
     ed::docState(doc).modified = false;
+    // The document now has its new file open (and lets go of the old one).
+    std::wstring holder;
+    takeDrawingLock(doc, wide, holder);
     return true;
 }
 

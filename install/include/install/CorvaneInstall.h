@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace cvinstall {
 
@@ -26,8 +28,14 @@ enum class InstallOutcome {
 };
 
 struct InstallResult {
+    InstallResult(InstallOutcome result = InstallOutcome::Failed, std::wstring what = {},
+                  std::vector<std::wstring> lines = {})
+        : outcome(result), message(std::move(what)), notes(std::move(lines)) {}
     InstallOutcome outcome = InstallOutcome::Failed;
     std::wstring message; // what failed, for the user
+    // Installation files changed on the machine that were kept, or renewed
+    // with the file as it was kept beside them, a line each, for the user.
+    std::vector<std::wstring> notes;
 };
 
 // On this machine: when HKEY_LOCAL_MACHINE has no product
@@ -45,7 +53,12 @@ struct InstallResult {
 // `AcadProfileTemplate`, `AcadDrawingTemplate` and `Revision`. The values are
 // written last, so a failed step is tried again at the next start. An
 // installed machine only gets the installation files, links and the
-// profile's folder it lacks: files and values already there stay as they are.
+// profile's folder it lacks, and this build's installation files where those
+// it laid out differ (a record of them, "corvane-install.lst" in the
+// installation folder, tells them from files changed on the machine, which
+// stay and are named in `notes`; a file of an installation without that
+// record is renewed with the file as it was kept beside it as "<name>.old");
+// values already there stay as they are.
 InstallResult EnsureDefaultInstallation();
 
 // The installation's support folder for the host ("acad" under `Location`,

@@ -43,23 +43,17 @@ AcDbObjectId findBlock(AcDbDatabase* db, const std::wstring& name) {
 
 // The entities of `source`'s model space made the contents of the block
 // `blockId` of db, in place of what it held: references to it show the
-// file's drawing.
+// file's drawing. The file's drawing is cloned in first, so that a drawing
+// that would make the block contain itself is refused (eSelfReference) with
+// the block as it was; what it held goes after.
 Acad::ErrorStatus redefineBlock(AcDbObjectId blockId, AcDbDatabase& source) {
     AcDbBlockTableRecord* btr = nullptr;
-    Acad::ErrorStatus es = acdbOpenObject(btr, blockId, AcDb::kForWrite);
+    Acad::ErrorStatus es = acdbOpenObject(btr, blockId, AcDb::kForRead);
     if (es != Acad::eOk) return es;
-    if (btr->isFromExternalReference() || btr->isLayout()) {
-        btr->close();
-        return Acad::eDuplicateRecordName;
-    }
-    for (const AcDbObjectId& id : btr->entityIds()) {
-        AcDbEntity* e = nullptr;
-        if (acdbOpenObject(e, id, AcDb::kForWrite) != Acad::eOk) continue;
-        e->erase();
-        e->close();
-    }
-    btr->setOrigin(source.insbase());
+    const bool foreign = btr->isFromExternalReference() || btr->isLayout();
+    const std::vector<AcDbObjectId> held = btr->entityIds();
     btr->close();
+    if (foreign) return Acad::eDuplicateRecordName;
     AcDbObjectIdArray ids;
     AcDbBlockTableRecord* ms = nullptr;
     if (acdbOpenObject(ms, source.modelSpaceId(), AcDb::kForRead) == Acad::eOk) {
@@ -69,7 +63,24 @@ Acad::ErrorStatus redefineBlock(AcDbObjectId blockId, AcDbDatabase& source) {
     }
     AcDbIdMapping map;
     map.setDeepCloneContext(AcDb::kDcInsert);
-    return source.wblockCloneObjects(ids, blockId, map, AcDb::kDrcIgnore);
+    es = source.wblockCloneObjects(ids, blockId, map, AcDb::kDrcIgnore);
+    if (es == Acad::eSelfReference) return es;
+    for (const AcDbObjectId& id : held) {
+        AcDbEntity* e = nullptr;
+        if (acdbOpenObject(e, id, AcDb::kForWrite) != Acad::eOk) continue;
+        e->erase();
+        e->close();
+    }
+    if (acdbOpenObject(btr, blockId, AcDb::kForWrite) == Acad::eOk) {
+        btr->setOrigin(source.insbase());
+        btr->close();
+    }
+    return es;
+}
+
+// The refusal of a block that would contain itself, as BLOCK words it.
+std::wstring selfReference(const std::wstring& blockName) {
+    return L"Block " + blockName + L" references itself.";
 }
 
 // A drawing file as a block of the working drawing (the file's name
@@ -104,6 +115,10 @@ AcDbObjectId insertFile(AcDbDatabase* db, const std::wstring& blockName, const s
         if (es == Acad::eOk) session().output(L"Block " + blockName + L" redefined\n");
     } else {
         es = db->insert(id, blockName.c_str(), &source);
+    }
+    if (es == Acad::eSelfReference) {
+        error = selfReference(blockName);
+        return {};
     }
     if (es != Acad::eOk) {
         error = L"Unable to insert " + file + L": " + acadErrorStatusText(es);
@@ -342,6 +357,10 @@ private:
         if (es == Acad::eFileNotFound) {
             session().output(L"Can't find file in search path: " + file + L"\n");
             return Step::Cancelled;
+        }
+        if (es == Acad::eSelfReference) {
+            invalid(selfReference(name));
+            return Step::Failed;
         }
         if (es != Acad::eOk) {
             session().output(L"** Error: \"" + name + L"\" could not be attached: " +
