@@ -226,6 +226,28 @@ def degenerate(doc, tol):
     return out
 
 
+def misplaced_pictures(doc, tol):
+    """Dimensions whose picture (the block they show through) draws their
+    text away from their text middle: a copy whose picture stayed at its
+    source's place shows and is picked where it is not."""
+    out = []
+    tol = max(min(tol, 1e-3), 1e-6)
+    for e in doc.modelspace().query("DIMENSION"):
+        block = doc.blocks.get(e.dxf.get("geometry", "")) if e.dxf.get("geometry") else None
+        if block is None:
+            continue
+        middle = e.ocs().to_wcs(e.dxf.text_midpoint)
+        for t in block:
+            if t.dxftype() not in ("TEXT", "MTEXT"):
+                continue
+            at = t.ocs().to_wcs(t.dxf.insert) if t.dxftype() == "TEXT" else Vec3(t.dxf.insert)
+            if at.distance(middle) > tol:
+                out.append(f"DIMENSION {e.dxf.handle} shows its text at {at.round(6)}, away from its text middle "
+                           f"{middle.round(6)}")
+                break
+    return out
+
+
 # ---------------------------------------------------------------- groups
 
 def groups(doc, group_records):

@@ -40,8 +40,10 @@ def run_one(bindir, base, seed, length, steps=None, checks=None, avoid_known=Fal
 def still_fails(bindir, base, failure, checks, alongside=()):
     """Whether a list of steps still shows the failure: the same signature,
     and at its step's points the same kinds of entity as in the whole
-    session (a pick that now finds nothing may end in the same message, and
-    is another finding),
+    session, both lying there and offered for its pick there (a pick that
+    now finds nothing may end in the same message, and is another finding:
+    so is a pick of nothing where the whole session's pick was aimed at an
+    entity whose picture lay elsewhere),
     and no other fault of health before it (a pick that now misses) than
     those the whole session showed `alongside` it."""
     seen = {f.signature() for f in alongside}
@@ -50,11 +52,17 @@ def still_fails(bindir, base, failure, checks, alongside=()):
         _, _, failures, _ = run_one(bindir, base, 0, len(steps), steps, checks)
         for f in failures:
             if f.signature() == failure.signature():
-                return same_picks(failure.picked, f.picked)
+                return same_finding(failure, f)
             if f.invariant == "health" and f.signature() not in seen:
                 return False
         return False
     return fails
+
+
+def same_finding(original, candidate):
+    """Whether a failure of the same signature stands on what the original's
+    step picked: the kinds lying at its points, and those offered there."""
+    return same_picks(original.picked, candidate.picked) and same_picks(original.offered, candidate.offered)
 
 
 def same_picks(original, candidate):

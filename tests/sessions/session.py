@@ -35,6 +35,10 @@ class Failure:
     # (a pick offered off its entity: the finding stands on a pick that found
     # nothing, which a shrunk session on an empty drawing shows as well).
     aimed: tuple = ()
+    # What the generator offered for a pick at the step's points
+    # (World.offered_at): a shrunk session shows the same finding only where
+    # the same is offered there, also where the pick lay on nothing shown.
+    offered: tuple = ()
 
     def said(self):
         """The finding, with a note where its step's pick lay on nothing."""
@@ -111,6 +115,7 @@ class Session:
         self.done = []  # the steps run
         self.outputs = []  # what the host printed for each step
         self.picks_at = []  # what lay at the points of each step that picks
+        self.offers_at = []  # what was offered for a pick at them
         self.named_part_list = False  # whether the drawing is C:\proj\Teile.dwg
         self.checks = 0
         self.failures = []
@@ -153,7 +158,9 @@ class Session:
         picked = self.picks_at[step] if 0 <= step < len(self.picks_at) else ()
         made = self.done[step] if 0 <= step < len(self.done) else None
         aimed = tuple(made.picked) if made is not None and made.picked and not picked else ()
-        self.failures.append(Failure(invariant, step, what, known.matches(invariant, self.done, what), picked, aimed))
+        offered = self.offers_at[step] if 0 <= step < len(self.offers_at) else ()
+        self.failures.append(Failure(invariant, step, what, known.matches(invariant, self.done, what), picked, aimed,
+                                     offered))
 
     def compare(self, invariant, i, expected, actual, what, ignore=()):
         self.checks += 1
@@ -172,7 +179,7 @@ class Session:
         doc = ezdxf.readfile(dxf)
         tol = 1e-6 * drawing.size_of(drawing.normal_form(dxf))
         self.checks += 1
-        for m in invariants.degenerate(doc, tol):
+        for m in invariants.degenerate(doc, tol) + invariants.misplaced_pictures(doc, tol):
             self.fail("health", i, m)
         # The suite's own records (links, groups) are read from the drawing
         # file, which the DXF does not carry them in: where an entity names
@@ -277,6 +284,7 @@ class Session:
             self.done.append(step)
             # Of a step that picks (its `picked` kinds), what lies at its points.
             self.picks_at.append(world.picked_at(step.lines) if step.picked else ())
+            self.offers_at.append(world.offered_at(step.lines) if step.picked else ())
             if step.kind == "reopen":
                 self.outputs.append("")
                 self.named_part_list = False

@@ -150,6 +150,20 @@ class World:
         return tuple(out)
 
 
+    def offered_at(self, lines):
+        """The kinds of entity the generator offered for a pick at the points
+        among `lines` (World.picks typed in the UCS): ((index of the line,
+        kinds), ...). Where a pick lay on nothing that the drawing shows (a
+        picture written off its entity's place), this still tells what the
+        step was aimed at, which a shrunk session must offer there too."""
+        at = {}
+        for p in self.picks:
+            at.setdefault(self.typed(p[2]), set()).add("PART" if len(p) > 3 and p[3] == "part"
+                                                       else "GROUP" if len(p) > 3 and p[3] else p[0])
+        return tuple((j, tuple(sorted(at[line]))) for j, line in enumerate(lines)
+                     if isinstance(line, str) and line in at)
+
+
 # A point as a step types it: x,y or x,y,z (a relative "@" point is no pick).
 TYPED_POINT = re.compile(r"^-?\d+(?:\.\d+)?(?:,-?\d+(?:\.\d+)?){1,2}$")
 # The right click on a group's node in the group editor's tree (palette_menu).

@@ -331,6 +331,38 @@ class PlantedFaults(Base):
         self.assertIn("1 was on a locked layer.", s.outputs[3])
 
 
+class ShrunkPicks(unittest.TestCase):
+    def test_a_pick_of_nothing_shown_keeps_what_it_was_aimed_at(self):
+        # A pasted dimension whose picture stayed at its source's place is
+        # offered at its text middle, where nothing shows: its step's finding
+        # says its pick lay on nothing. A shrunk session that keeps only that
+        # step finds nothing offered there either, and is another finding.
+        doc = ezdxf.new()
+        dim = doc.modelspace().add_linear_dim(base=(0, 30), p1=(0, 0), p2=(50, 0))
+        dim.render()
+        d = dim.dimension
+        d.dxf.text_midpoint = (125, 121.25)  # the copy's, its picture left where it was
+        shown = drawing.Shown()
+        w = World(drawing.pick_points(doc, shown))
+        w.shown = shown
+        lines = ["cv 1000 44 x", "125,121.25", "60", "^C"]
+        self.assertEqual(w.picked_at(lines), ())
+        self.assertEqual(w.offered_at(lines), ((1, ("DIMENSION",)),))
+        self.assertEqual(invariants.misplaced_pictures(doc, 1e-6)[0].split(" shows")[0], f"DIMENSION {d.dxf.handle}")
+        empty = World()
+        empty.shown = drawing.Shown()
+        self.assertEqual(empty.offered_at(lines), ())
+
+        def failure(world):
+            from session import Failure
+            return Failure("health", 0, "unexpected message: Point or option keyword required.",
+                           picked=world.picked_at(lines), aimed=("DIMENSION",), offered=world.offered_at(lines))
+        whole, alone = failure(w), failure(empty)
+        self.assertEqual(whole.signature(), alone.signature())
+        self.assertTrue(main.same_finding(whole, failure(w)))
+        self.assertFalse(main.same_finding(whole, alone))
+
+
 class Picks(unittest.TestCase):
     def test_an_entity_is_picked_only_where_nothing_else_lies(self):
         # A pick at a point where two entities lie takes either (the nearest,
