@@ -2,6 +2,7 @@
 save and reopen), the drawing exported after every step, then U, exported,
 REDO, exported, and the invariants checked on what came out."""
 
+import math
 import os
 import random
 import re
@@ -18,7 +19,7 @@ import drawing
 import invariants
 import known
 from host import Hang, Host
-from steps import MISSED, World, fmt, next_step, undos_when_missed
+from steps import MISSED, TYPED_POINT, World, fmt, next_step, undos_when_missed
 
 
 @dataclass
@@ -103,9 +104,15 @@ class Session:
     or drawn from `seed` as the session goes on, `length` of them."""
 
     def __init__(self, bindir, workdir, seed=0, length=30, steps=None, timeout=60, checks=None, avoid_known=False,
-                 template=None):
+                 template=None, frame=None):
         self.bindir, self.dir, self.seed = bindir, workdir, seed
         self.rng = random.Random(seed)
+        # The UCS and drawing scale the whole session runs in, with its twin
+        # in the world (see Frame); a generated session draws it from its
+        # seed, a replay has it from its script.
+        self.frame = Frame.of(frame) if steps is not None else Frame.drawn(seed)
+        self.twin = None  # the twin's host
+        self.twin_shift = None  # a planted fault: the twin's typed points moved
         self.fixed = steps
         self.length = len(steps) if steps is not None else length
         self.timeout = timeout
@@ -122,7 +129,7 @@ class Session:
         self.enabled = checks or {"links", "undo", "files", "groups", "ucs", "health"}
         self.host = None
         self.reopens = 0
-        self.avoid = known.avoided if avoid_known else None
+        self.avoid = (lambda step, done: known.avoided(step, done, self.frame)) if avoid_known else None
         self.ucs_shift = None  # a planted fault: the world run's points moved
         self.on_saved = None  # a planted fault: called with a saved drawing before it is opened
         self.after_step = {}  # a planted fault: lines run after the step of an index, as part of it
@@ -253,6 +260,62 @@ class Session:
     def start(self, open_file=None):
         self.host = Host(self.bindir, self.root, open_file, self.timeout)
 
+    def start_frame(self):
+        """The session's frame set: the UCS and scale here, the scale alone
+        in the twin (in a root of its own); each drawing then saved and
+        opened again in a new process, so that no U of the session takes
+        the frame back."""
+        self.host.run(ucs_lines(self.frame.ucs) + self.frame.scale_lines())
+        twin_root = os.path.join(self.dir, "twin-root")
+        shutil.copytree(self.template or self.root, twin_root, symlinks=True, ignore=shutil.ignore_patterns("ipc"))
+        self.twin = Host(self.bindir, twin_root, None, self.timeout)
+        self.twin.run(self.frame.scale_lines())
+        self.host = self.saved_and_opened(self.host, self.path("frame.dwg"), self.root)
+        self.twin = self.saved_and_opened(self.twin, self.path("twin-frame.dwg"), twin_root)
+
+    def saved_and_opened(self, host, dwg, root):
+        out = host.run(["_saveas", dwg])
+        host.close()
+        if not os.path.exists(dwg):
+            raise Hang("SAVEAS wrote no drawing: " + out[-300:])
+        return Host(self.bindir, root, dwg, self.timeout)
+
+    def twin_run(self, step, lines):
+        """The step in the twin: the same lines, typed as they stand (each
+        point in the twin's world where the session types it in the UCS)."""
+        if self.twin_shift:
+            lines = [moved_point(line, self.twin_shift) for line in lines]
+        if step.prompts:
+            self.twin.converse(lines, step.prompts, MISSED)
+        else:
+            self.twin.run(lines)
+
+    def twin_check(self, i, step, dxf):
+        """The drawing after the step is the twin's moved by the UCS's
+        matrix: every entity of the one has its match in the other as a
+        shape in the world (points, normals, text and block directions,
+        dimension values)."""
+        self.checks += 1
+        self.snaps += 1
+        theirs = self.path(f"t{self.snaps:04d}.dxf")
+        self.twin.run(["_dxfout", theirs])
+        if not os.path.exists(theirs):
+            raise Hang("the twin's DXFOUT wrote nothing")
+        made, moved = ezdxf.readfile(dxf), ezdxf.readfile(theirs)
+        o, x, y = self.frame.ucs
+        matrix = UCS(origin=o, ux=x, uy=y).matrix
+        kept = list(moved.modelspace())
+        for e in kept:
+            try:
+                e.transform(matrix)
+            except (NotImplementedError, ezdxf.DXFError, ValueError, ZeroDivisionError):
+                pass
+        tol = max(1e-6 * drawing.size_of(drawing.normal_form(dxf)), 1e-6)
+        diffs = drawing.same_shapes(list(made.modelspace()), kept, tol)
+        if diffs:
+            self.fail("ucs", i, f"{step.name} in the UCS ({self.frame.name}, scale {self.frame.scale}) and in the "
+                      "world moved by the UCS differ: " + "; ".join(diffs[:4]))
+
     def run(self):
         os.makedirs(self.dir, exist_ok=True)
         if self.template and not os.path.exists(self.root):
@@ -267,6 +330,8 @@ class Session:
             # A drawing or file the checks could not read is a finding too.
             self.fail("files", len(self.done) - 1, f"unreadable output: {type(e).__name__}: {e}")
         finally:
+            if self.twin:
+                self.twin.close()
             if self.host:
                 self.host.close()
                 report = self.host.sanitizer_report()
@@ -275,12 +340,15 @@ class Session:
         return self.failures
 
     def _run(self):
+        if self.frame:
+            self.start_frame()
         current, dxf, text = self.export()
         doc = self.check_drawing(-1, dxf, text)
         world = self.world_of(doc)
         history, redos = [current], []
         for i in range(self.length):
-            step = self.fixed[i] if self.fixed is not None else next_step(self.rng, world, self.done, self.avoid)
+            step = self.fixed[i] if self.fixed is not None else next_step(self.rng, world, self.done, self.avoid,
+                                                                          framed=bool(self.frame))
             self.done.append(step)
             # Of a step that picks (its `picked` kinds), what lies at its points.
             self.picks_at.append(world.picked_at(step.lines) if step.picked else ())
@@ -306,6 +374,8 @@ class Session:
                     out = self.host.run(lines)
                 if i in self.after_step:
                     out += self.host.run(self.after_step[i])
+                if self.twin:
+                    self.twin_run(step, lines)
                 self.outputs.append(out)
                 after, dxf, text = self.export()
                 # What U and REDO say with nothing left to take back or to do again.
@@ -321,6 +391,8 @@ class Session:
                 if step.kind == "redo" and not redos:
                     allowed.append("Nothing to redo")
                 doc = self.check_drawing(i, dxf, out + text, allowed)
+                if self.twin and "ucs" in self.enabled:
+                    self.twin_check(i, step, dxf)
                 if step.kind == "undo":
                     k = min(step.count, len(history) - 1)
                     expected = history[-1 - k]
@@ -358,7 +430,7 @@ class Session:
                         note = "after a step that changed nothing" + (
                             " (its pick found nothing)" if why == "missed" else "") + ", "
                     self.undo_check(i, before, after, note)
-                    if step.place and step.typed and not world.world_ucs():
+                    if step.place and step.typed and not world.world_ucs() and not self.twin:
                         self.ucs_check(i, step, world, dxf)
                     # The requests before the last changed nothing: U takes each back alone.
                     undos = undos_when_missed(step) if why == "missed" else step.undos
@@ -523,11 +595,79 @@ class Session:
             self.compare("files", i, current, written, "the drawing written with WBLOCK * and opened differs",
                          ignore=moved)
         self.start(dwg)
+        if self.twin:
+            self.twin = self.saved_and_opened(self.twin, self.path(f"twin{self.reopens}.dwg"),
+                                              os.path.join(self.dir, "twin-root"))
         opened, dxf, text = self.export()
         self.compare("files", i, current, drawing.without(opened, dead), "the drawing saved and opened again differs",
                      ignore=moved)
         doc = self.check_drawing(i, dxf, text)
         return opened, doc
+
+
+def _unit(v):
+    n = math.sqrt(sum(c * c for c in v))
+    return tuple(c / n for c in v)
+
+
+def _axes(x, toward):
+    """Axes x and y of a UCS: x as given, y the part of `toward` square to it."""
+    x = _unit(x)
+    d = sum(a * b for a, b in zip(x, toward))
+    return x, _unit(tuple(t - d * a for t, a in zip(toward, x)))
+
+
+class Frame:
+    """The UCS and drawing scale a whole session runs in, for the UCS
+    invariant of every step: the session's twin runs the same steps in the
+    world, typing every point as the session types it in the UCS, and after
+    every step the session's drawing is the twin's moved by the UCS's
+    matrix. The UCSs: turned about Z, about X by 90 (a front view), about Y,
+    tilted by three points out of every world plane, and moved with its
+    origin off z 0; each with a drawing scale."""
+
+    c, s = math.cos(math.radians(30)), math.sin(math.radians(30))
+    KINDS = {
+        "about Z": ((0.0, 0.0, 0.0), (c, s, 0.0), (-s, c, 0.0)),
+        "front view": ((0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 0.0, 1.0)),
+        "about Y": ((0.0, 0.0, 0.0), (c, 0.0, s), (0.0, 1.0, 0.0)),
+        "tilted": ((0.0, 0.0, 0.0),) + _axes((2.0, 1.0, 1.0), (-1.0, 2.0, 1.5)),
+        "moved off z 0": ((40.0, -25.0, 12.0), (c, s, 0.0), (-s, c, 0.0)),
+    }
+    SCALES = ("1", "5", "0.5")
+
+    def __init__(self, name, scale):
+        self.name, self.scale = name, scale
+        self.ucs = self.KINDS[name]
+
+    @staticmethod
+    def drawn(seed):
+        """One session in three runs in a frame, drawn from its seed apart
+        from its steps."""
+        rng = random.Random(f"frame {seed}")
+        if rng.random() >= 1 / 3:
+            return None
+        return Frame(rng.choice(sorted(Frame.KINDS)), rng.choice(Frame.SCALES))
+
+    @staticmethod
+    def of(d):
+        if not d:
+            return None
+        return d if isinstance(d, Frame) else Frame(d["name"], d["scale"])
+
+    def to_json(self):
+        return {"name": self.name, "scale": self.scale}
+
+    def scale_lines(self):
+        return ["cv 1006 0 x", self.scale, "^C"]
+
+
+def moved_point(line, by):
+    """A typed point moved by `by` (x, y); any other line as it is."""
+    if not isinstance(line, str) or not TYPED_POINT.match(line):
+        return line
+    c = [float(v) for v in line.split(",")]
+    return ",".join(fmt(v + (by[k] if k < len(by) else 0)) for k, v in enumerate(c))
 
 
 def purged_groups(form, groups):

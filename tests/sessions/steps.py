@@ -1061,10 +1061,32 @@ TABLE = [
 ]
 
 
-def next_step(rng, world, done=(), avoid=None):
-    """The next step of a session; `avoid(step, done)` leaves steps out."""
-    makers = [m for m, _ in TABLE]
-    weights = [wt for _, wt in TABLE]
+# The steps a session run in a frame (a UCS and scale of its own, with its
+# twin in the world: see session.Frame) leaves out, and why: what they do
+# does not carry from the world into a UCS as the typed points do.
+WORLD_ONLY = {
+    # The frame is the session's: a step that changes the UCS changes it.
+    ucs_z: "changes the UCS", ucs_origin: "changes the UCS", ucs_x: "changes the UCS", ucs_y: "changes the UCS",
+    ucs_world: "changes the UCS", ucs_previous: "changes the UCS", ucs_named: "changes the UCS",
+    # A window is a rectangle of the view, which looks along the world's Z
+    # axis whatever the UCS: its corners typed in a UCS frame another region.
+    stretch: "a window of the view", stretch_dim: "a window of the view",
+    # WBLOCK * writes the drawing in the world's coordinates, which INSERT
+    # then lays in the UCS: the session's drawing is the twin's moved once,
+    # the inserted copy of it twice.
+    insert_drawing: "the file holds the world's drawing",
+    # It types no point: the converter lays the part out at its file's own
+    # coordinates in the world.
+    tarvix_import: "lays the part out in the world",
+}
+
+
+def next_step(rng, world, done=(), avoid=None, framed=False):
+    """The next step of a session; `avoid(step, done)` leaves steps out, and
+    a session in a frame the steps of WORLD_ONLY."""
+    table = [(m, wt) for m, wt in TABLE if not (framed and m in WORLD_ONLY)]
+    makers = [m for m, _ in table]
+    weights = [wt for _, wt in table]
     for _ in range(100):
         world.picked = []
         step = rng.choices(makers, weights)[0](rng, world)

@@ -24,7 +24,7 @@ import cvdwg  # noqa: E402
 import drawing  # noqa: E402
 import invariants  # noqa: E402
 import main  # noqa: E402
-from session import Session, prepared_root  # noqa: E402
+from session import Frame, Session, prepared_root  # noqa: E402
 from steps import stretch_dim as stretch_dim_step, stretch_dim_polygon as stretch_dim_polygon_step  # noqa: E402
 from steps import perpendicular as perpendicular_step, window_about  # noqa: E402
 from steps import COMMAND, PALETTE, PALETTE_ORIGIN, PICKED, Step, World, fmt, hatch as hatch_step, joint_pick  # noqa: E402
@@ -329,6 +329,32 @@ class PlantedFaults(Base):
         s = self.session([lock, current, line, move])
         self.assertEqual(s.failures, [])
         self.assertIn("1 was on a locked layer.", s.outputs[3])
+
+
+class Frames(Base):
+    def test_a_session_in_every_frame_matches_its_twin_and_a_shifted_twin_fails(self):
+        # A line, a dimension on it, a text and a circle in each UCS with a
+        # drawing scale, one of them taken back: the session's drawing is the
+        # twin's moved by the UCS after every step. The twin's points moved
+        # by one unit are found (once: the check is the same in every frame).
+        text = Step("cv text", ["cv 1000 50 x", "100,50", "Welle", "", "^C"])
+        steps = [LINE, DIM, text, Step("CIRCLE", ["_circle", "150,60", "15"]), Step("U", ["_u"], kind="undo")]
+        for name in sorted(Frame.KINDS):
+            with self.subTest(name):
+                work = tempfile.mkdtemp(dir=self.base)
+                s = Session(BIN, work, steps=steps, template=self.template, frame={"name": name, "scale": "5"})
+                self.assertEqual(s.run(), [])
+                self.assertEqual(len(s.done), len(steps))
+                last = sorted(f for f in os.listdir(s.dir) if re.fullmatch(r"s\d+\.dxf", f))[-1]
+                got = s.world_of(ezdxf.readfile(s.path(last))).ucs
+                self.assertEqual([[round(v, 6) + 0 for v in p] for p in got],
+                                 [[round(v, 6) + 0 for v in p] for p in Frame.KINDS[name]])
+        work = tempfile.mkdtemp(dir=self.base)
+        s = Session(BIN, work, steps=steps[:2], template=self.template, frame={"name": "tilted", "scale": "1"})
+        s.twin_shift = (1, 0)
+        s.run()
+        self.assertFails(s, "ucs")
+        self.assertIn("in the UCS (tilted, scale 1) and in the world moved by the UCS differ", s.failures[0].what)
 
 
 class ShrunkPicks(unittest.TestCase):
