@@ -24,7 +24,7 @@ from steps import MISSED, TYPED_POINT, World, fmt, next_step, undos_when_missed
 
 @dataclass
 class Failure:
-    invariant: str  # links, undo, files, groups, ucs, health
+    invariant: str  # links, undo, files, groups, ucs, health, layers, lists
     step: int  # the index of the step after which it showed
     what: str
     known: str = ""  # the name of the known open fault it stands for
@@ -126,12 +126,13 @@ class Session:
         self.named_part_list = False  # whether the drawing is C:\proj\Teile.dwg
         self.checks = 0
         self.failures = []
-        self.enabled = checks or {"links", "undo", "files", "groups", "ucs", "health"}
+        self.enabled = checks or {"links", "undo", "files", "groups", "ucs", "health", "layers", "lists"}
         self.host = None
         self.reopens = 0
         self.avoid = (lambda step, done: known.avoided(step, done, self.frame)) if avoid_known else None
         self.ucs_shift = None  # a planted fault: the world run's points moved
         self.on_saved = None  # a planted fault: called with a saved drawing before it is opened
+        self.on_part_list = None  # a planted fault: called with the part list's workbook before it is read
         self.after_step = {}  # a planted fault: lines run after the step of an index, as part of it
         self.last_groups = invariants.GroupState()  # the groups as the last step left them
         self.last_links, self.last_places = {}, {}  # the links and the part members' places the last step left
@@ -429,6 +430,10 @@ class Session:
                     if not drawing.differences(before, after):
                         note = "after a step that changed nothing" + (
                             " (its pick found nothing)" if why == "missed" else "") + ", "
+                    if "layers" in self.enabled:
+                        self.checks += 1
+                        for m in invariants.protected(step, history[-1], after):
+                            self.fail("layers", i, m)
                     self.undo_check(i, before, after, note)
                     if step.place and step.typed and not world.world_ucs() and not self.twin:
                         self.ucs_check(i, step, world, dxf)
@@ -476,6 +481,8 @@ class Session:
         xls = self.proj("Teile.xls")
         if not parts and not os.path.exists(xls):
             return
+        if self.on_part_list:
+            self.on_part_list(xls)
         try:
             # The spreadsheet program writes the workbook in the newer format under the older name.
             with open(xls, "rb") as f:
@@ -488,6 +495,25 @@ class Session:
         if counted != len(parts):
             self.fail("groups", i, f"the part list counts {counted} parts, the drawing holds {len(parts)}: "
                       + "; ".join(str(r[:4]) for r in rows if any(r))[:200])
+            return
+        # One row for each kind of part (its name, standard and size), with
+        # the number of them the drawing holds.
+        self.checks += 1
+        listed = {}
+        for r in rows:
+            if any(r) and isinstance(r[2], (int, float)):
+                kind = tuple(str(v or "").strip() for v in (r[0], r[1], r[3]))
+                listed[kind] = listed.get(kind, 0) + int(r[2])
+        held = {}
+        for e in parts:
+            tags = {a.dxf.tag.upper(): a.dxf.text.strip() for a in e.attribs}
+            kind = (tags.get("BEZEICHNUNG", ""), tags.get("NORM", ""), next(
+                (v for t, v in tags.items() if t.startswith("GR")), ""))
+            held[kind] = held.get(kind, 0) + 1
+        rows_of_kind = [r for r in rows if any(r) and isinstance(r[2], (int, float))]
+        if listed != held or len(rows_of_kind) != len(held):
+            self.fail("lists", i, "the part list's rows are not one for each kind of part the drawing holds: "
+                      f"listed {sorted(listed.items())}, held {sorted(held.items())}"[:400])
 
     def ucs_check(self, i, step, world, dxf):
         """The placing step run in a side session under the same UCS (made

@@ -288,6 +288,25 @@ class PlantedFaults(Base):
         self.assertFails(s, "links")
         self.assertIn("lost its link", " ".join(f.what for f in s.failures))
 
+    def test_lists_fail_on_two_kinds_of_part_folded_into_one_row(self):
+        # Two screws of one size and one of another: one row for each kind,
+        # with its count. The second row written with the first's size (two
+        # kinds folded, the count kept) is found.
+        other = Step("screw", SCREW.lines[:3] + ["select valuelist 2", "ok", "set edb1 30", "ok", "300,50", "0"])
+        again = Step("screw", SCREW.lines[:7] + ["200,50", "0"])
+        part_list = Step("part list", ["_saveas", "C:\\proj\\Teile.dwg", "CRVNPARTLIST", "XLSAVE"], kind="partlist")
+
+        def folded(path):
+            import openpyxl
+            with open(path, "rb") as f:
+                book = openpyxl.load_workbook(f)
+            sheet = book["St\u00fcckliste"]
+            sheet.cell(3, 4).value = sheet.cell(2, 4).value
+            book.save(path)
+        steps = [SCREW, again, other, part_list]
+        self.assertEqual(self.session(steps).failures, [])
+        self.assertFails(self.session(steps, on_part_list=folded), "lists")
+
     def test_health_fails_on_a_command_the_host_does_not_know(self):
         self.assertFails(self.session([Step("planted", ["_nosuchcommand"])]), "health")
 
@@ -329,6 +348,16 @@ class PlantedFaults(Base):
         s = self.session([lock, current, line, move])
         self.assertEqual(s.failures, [])
         self.assertIn("1 was on a locked layer.", s.outputs[3])
+        # The layers check on the same line: a step that changes it, or
+        # draws a piece beside it on its locked layer, fails; so does one
+        # that thaws a layer without being a LAYER step.
+        unlocked_move = ["_-layer", "_u", "L2", "", "_move", "20,10", "", "0,0", "5,5", "_-layer", "_lo", "L2", ""]
+        piece = ["_-layer", "_m", "L2", "_lo", "L2", "", "_line", "70,10", "80,10", "", "_-layer", "_s", "0", ""]
+        relayered = ["_-layer", "_s", "0", "_u", "L2", ""]
+        for name, lines in [("changed", unlocked_move), ("drawn beside", piece), ("unlocked", relayered)]:
+            with self.subTest(name):
+                s = self.session([lock, current, line, lock, Step("planted", lines)], enabled={"layers"})
+                self.assertFails(s, "layers")
 
 
 class Frames(Base):
