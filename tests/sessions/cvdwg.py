@@ -199,3 +199,31 @@ def group_members_offset(data):
     r = _common(data)
     r.take("B")
     return r.pos
+
+
+# The suite's settings, which U and REDO leave as they are by design (they
+# are no part of undo): compared by the files check only.
+SETTINGS = ("CorvaneVars",)
+
+
+def suite_records(path, settings=True):
+    """The suite's own objects a drawing file holds (groups, dimension
+    reactors, settings: every class that is not the host's), as
+    {handle: (class name, data)}; without the settings when `settings` is
+    False."""
+    return {h: (name, data) for h, (name, data) in records(path).items()
+            if not name.startswith("AcDb") and (settings or name not in SETTINGS)}
+
+
+def record_differences(expected, actual):
+    """The differences of two sets of the suite's records, as lines."""
+    out = []
+    for h in sorted(set(expected) | set(actual)):
+        a, b = expected.get(h), actual.get(h)
+        if a is None:
+            out.append(f"more: {b[0]} {h:X}")
+        elif b is None:
+            out.append(f"missing: {a[0]} {h:X}")
+        elif a != b:
+            out.append(f"changed: {a[0]} {h:X}")
+    return out

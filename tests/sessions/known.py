@@ -44,8 +44,12 @@ KNOWN = [
     Known("group marker in the world's directions", "ucs",
           ("cv divide|cv break|cv group|cv worklist add|cv erase part|cv group origin|palette origin",),
           r"in the UCS .* differ: (missing|more): INSERT \S+ CV_GRP",
-          "The origin marker of a group made or remade in a UCS turned out of the world's plane is inserted "
-          "with the world's axes, not the UCS's.", frame=r"about Y|front view|tilted"),
+          "The origin marker of a group made or remade in a turned UCS is inserted "
+          "with the world's axes, not the UCS's.", frame=r"."),
+    Known("OFFSET out of the world's plane", "ucs", ("OFFSET",), r"in the UCS .* differ",
+          "The host's OFFSET of a curve drawn in a UCS out of the world's plane says \"Cannot offset that "
+          "object.\" and offsets nothing, where the same in the world offsets it.",
+          frame=r"about Y|front view|tilted"),
     Known("joint in a UCS", "ucs", ("joint",), r"in the UCS .* differ",
           "A bolted joint placed in a UCS out of the world's plane or off z 0 is built in the world's plane at "
           "the world's elevations of its parts.", frame=r"."),

@@ -133,9 +133,13 @@ class Session:
         self.ucs_shift = None  # a planted fault: the world run's points moved
         self.on_saved = None  # a planted fault: called with a saved drawing before it is opened
         self.on_part_list = None  # a planted fault: called with the part list's workbook before it is read
+        self.on_undo_records = None  # a planted fault: called with the drawing file whose suite's records are compared
         self.after_step = {}  # a planted fault: lines run after the step of an index, as part of it
         self.last_groups = invariants.GroupState()  # the groups as the last step left them
         self.last_links, self.last_places = {}, {}  # the links and the part members' places the last step left
+        # The suite's own records (cvdwg.suite_records) as the last step left
+        # them, read from the drawing file; None where no file was written.
+        self.last_suite = None
 
     # ---------------------------------------------------------------- files
 
@@ -196,6 +200,7 @@ class Session:
         named = any(e.reactors and e.reactors.get() for e in doc.modelspace())
         held = any(self.last_groups.members.values())
         groups = invariants.GroupState(doc)
+        self.last_suite = None
         if {"links", "groups"} & self.enabled and (named or held):
             dwg = self.written()
             self.checks += 1
@@ -205,6 +210,7 @@ class Session:
                     self.fail("files", i, "WBLOCK * wrote no drawing")
                     groups = None
             else:
+                self.last_suite = cvdwg.suite_records(dwg, settings=False)
                 found = cvdwg.dimension_links(dwg)
                 for m in invariants.links(doc, found, max(tol, 1e-6)):
                     self.fail("links", i, m)
@@ -391,6 +397,7 @@ class Session:
                     allowed.append("Everything has been undone")
                 if step.kind == "redo" and not redos:
                     allowed.append("Nothing to redo")
+                suite_before = self.last_suite
                 doc = self.check_drawing(i, dxf, out + text, allowed)
                 if self.twin and "ucs" in self.enabled:
                     self.twin_check(i, step, dxf)
@@ -434,7 +441,7 @@ class Session:
                         self.checks += 1
                         for m in invariants.protected(step, history[-1], after):
                             self.fail("layers", i, m)
-                    self.undo_check(i, before, after, note)
+                    self.undo_check(i, before, after, note, suite_before if drawn is None else None)
                     if step.place and step.typed and not world.world_ucs() and not self.twin:
                         self.ucs_check(i, step, world, dxf)
                     # The requests before the last changed nothing: U takes each back alone.
@@ -447,9 +454,11 @@ class Session:
                 return
             world = self.world_of(doc)
 
-    def undo_check(self, i, before, after, note=""):
+    def undo_check(self, i, before, after, note="", suite_before=None):
         """One U gives back the drawing before the step, one REDO the drawing
-        after it (`note` says how the step ended, when it ended early)."""
+        after it (`note` says how the step ended, when it ended early); the
+        suite's own records read from the drawing file too (groups, dimension
+        links: `suite_before` those before the step, self.last_suite after)."""
         if "undo" not in self.enabled:
             return
         out = self.host.run(["_u"])
@@ -457,9 +466,26 @@ class Session:
         undone, _, _ = self.export()
         self.compare("undo", i, before, undone, f"{note}one U (which said {said!r}) did not give back the drawing "
                      "before the step")
+        self.compare_suite(i, suite_before, f"{note}one U did not give back the suite's records before the step")
         out += self.host.run(["_redo"])
         redone, _, _ = self.export()
         self.compare("undo", i, after, redone, "one REDO did not give back the drawing after the step")
+        self.compare_suite(i, self.last_suite, "one REDO did not give back the suite's records after the step")
+
+    def compare_suite(self, i, expected, what, invariant="undo", settings=False):
+        """The suite's records of the drawing as it is now (WBLOCK *) against
+        `expected` (None: not known, nothing compared)."""
+        if expected is None:
+            return
+        dwg = self.written()
+        if dwg is None:
+            return
+        if self.on_undo_records:
+            self.on_undo_records(dwg)
+        self.checks += 1
+        diffs = cvdwg.record_differences(expected, cvdwg.suite_records(dwg, settings))
+        if diffs:
+            self.fail(invariant, i, f"{what}: " + "; ".join(diffs[:6]) + (" ..." if len(diffs) > 6 else ""))
 
     def proj(self, name):
         return os.path.join(self.root, "drives", "c", "proj", name)
@@ -627,6 +653,17 @@ class Session:
         opened, dxf, text = self.export()
         self.compare("files", i, current, drawing.without(opened, dead), "the drawing saved and opened again differs",
                      ignore=moved)
+        if whole and "files" in self.enabled:
+            # The suite's settings (scale, layers, counters), which the DXF
+            # does not show, come back as they were saved.
+            settings = {h: r for h, r in cvdwg.suite_records(whole).items() if r[0] in cvdwg.SETTINGS}
+            again = self.written()
+            if again:
+                self.checks += 1
+                now = {h: r for h, r in cvdwg.suite_records(again).items() if r[0] in cvdwg.SETTINGS}
+                diffs = cvdwg.record_differences(settings, now)
+                if diffs:
+                    self.fail("files", i, "the suite's settings saved and opened again differ: " + "; ".join(diffs))
         doc = self.check_drawing(i, dxf, text)
         return opened, doc
 

@@ -133,6 +133,17 @@ class PlantedFaults(Base):
         self.assertTrue(invariants.links(doc, cvdwg.dimension_links(path), 1e-6))
         self.assertFails(self.session([LINE, DIM, REOPEN], on_saved=link_kind(4)), "files")
 
+    def test_undo_fails_on_a_link_the_undo_leaves_changed_which_the_dxf_does_not_show(self):
+        # The dimension moved by the suite and taken back: U gives back its
+        # links as the drawing file holds them. Each link to a line's start
+        # read as one to its middle after the U (a record the DXF does not
+        # carry) is found.
+        move = Step("cv dim line", ["cv 1000 26 x", "35,31.875", "35,40", "^C"])
+        self.assertEqual(self.session([LINE, DIM, move]).failures, [])
+        s = self.session([LINE, DIM, move], on_undo_records=link_kind(4))
+        self.assertFails(s, "undo")
+        self.assertIn("did not give back the suite's records", " ".join(f.what for f in s.failures))
+
     def test_files_fail_on_an_entity_lost_in_the_save(self):
         self.assertFails(self.session([LINE, REOPEN], on_saved=drop("AcDbLine")), "files")
 
