@@ -484,3 +484,45 @@ def _alike_floats(a, b, tol=1e-9):
     return len(a) == len(b) and all(
         c1 == c2 and (v1 == v2 or (isinstance(v1, float) and isinstance(v2, float) and abs(v1 - v2) <= tol))
         for (c1, v1), (c2, v2) in zip(a, b))
+
+
+def drew_as_expected(step, before, dxf):
+    """What a step whose drawing is known whatever came before (Step.expect)
+    drew against that: its new entities, of the drawing file `dxf`, one for
+    each expected, at its place."""
+    import ezdxf
+    doc = ezdxf.readfile(dxf)
+    new = [e for e in doc.modelspace() if ("O", e.dxf.handle) not in before]
+    found = []
+    rest = list(step.expect)
+    for e in new:
+        match = None
+        for k, (kind, centre, radius) in enumerate(rest):
+            if e.dxftype() == kind and abs(e.dxf.radius - radius) <= 1e-6 * max(1.0, radius) and (
+                    e.ocs().to_wcs(e.dxf.center) - Vec3(centre)).magnitude <= 1e-6 * max(1.0, Vec3(centre).magnitude):
+                match = k
+                break
+        if match is None:
+            found.append(f"{step.name} drew a {e.dxftype()} {e.dxf.handle} it was not to draw (a cancelled chart "
+                         "took the next request's answers)")
+        else:
+            rest.pop(match)
+    for kind, centre, radius in rest:
+        found.append(f"{step.name} did not draw its {kind} at {Vec3(centre).round(6)} of radius {radius:.6f} "
+                     "(a cancelled chart took the next request's answers)")
+    return found
+
+
+def ended_at(step, out):
+    """Whether the step's last cancel met the prompt it was to (Step.ends_at):
+    a cancelled chart that comes back after the next request shows its own
+    prompt there instead."""
+    if not step.ends_at:
+        return []
+    head = out[:out.rfind("*Cancel*")] if "*Cancel*" in out else out
+    lines = [line.strip() for line in head.splitlines() if line.strip()]
+    shown = lines[-1] if lines else ""
+    if shown != step.ends_at:
+        return [f"{step.name}: its last cancel met {shown!r}, not {step.ends_at!r} (a cancelled chart came back "
+                "after the next request)"]
+    return []

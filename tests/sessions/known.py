@@ -31,6 +31,9 @@ class Known:
 
 
 KNOWN = [
+    Known("cancelled chart comes back", "health", ("cv cancel then setting",), r"a cancelled chart came back",
+          "A chart cancelled at one of its prompts comes back after the next request (a setting): its prompt "
+          "asks again where the command prompt was to come."),
     # Open faults of the UCS (a session run in a UCS and its twin in the world).
     Known("dimension text off along its line in a UCS", "ucs", (r"cv dim.*",),
           r"in the UCS .* differ: (missing|more): DIMENSION \S+ [0-5] ",

@@ -437,6 +437,10 @@ class Session:
                     if not drawing.differences(before, after):
                         note = "after a step that changed nothing" + (
                             " (its pick found nothing)" if why == "missed" else "") + ", "
+                    if step.expect is not None and "health" in self.enabled:
+                        self.checks += 1
+                        for m in invariants.drew_as_expected(step, before, dxf) + invariants.ended_at(step, out):
+                            self.fail("health", i, m)
                     if "layers" in self.enabled:
                         self.checks += 1
                         for m in invariants.protected(step, history[-1], after):

@@ -44,6 +44,15 @@ class Step:
     # The prompt each line answers (patterns), for a step typed a line at a
     # time; empty for one typed as a whole.
     prompts: list = field(default_factory=list)
+    # What the step is to draw, all of it, where that is known whatever came
+    # before: [("CIRCLE", centre (world), radius)]; None where not known.
+    # (A chart cancelled and another request after it: the cancelled chart
+    # must not come back and take the request's answers.)
+    expect: list = None
+    # The prompt the step's last line (^C) is to cancel, where that is known
+    # (the request after a cancelled chart: its own prompt, "Command:" for
+    # one that asks nothing more); "" where not known.
+    ends_at: str = ""
 
     def to_json(self):
         return asdict(self)
@@ -344,6 +353,28 @@ def suite_arc3(rng, w):
 def suite_polygon(rng, w):
     n = str(rng.choice([3, 5, 6, 8]))
     return placing("cv polygon", rng, w, 2, lambda t: ["cv 1000 23 x", n, t[0], t[1], "^C"])
+
+
+# The suite's charts a cancel meets, with the points each asks for: a
+# dimension, an arc by centre, one through three points, a chain.
+CHARTS = [("cv 1000 24 x", 3), ("cv 1000 15 x", 3), ("cv 1000 16 x", 3), ("cv 1000 4 x", 1)]
+
+
+def cancelled_chart(rng, w):
+    """A chart cancelled (^C) at one of its prompts, before it has drawn
+    anything, then another request: a circle at typed points (which draws
+    that circle and nothing else) or a setting, the drawing scale (which
+    draws nothing). Two undo steps, the cancelled chart's and the request's."""
+    chart, points = rng.choice(CHARTS)
+    k = rng.randrange(0, points)
+    t, p = placed(rng, w, k + 2)
+    lines = [chart] + t[:k] + ["^C"]
+    if rng.random() < 0.3:
+        return Step("cv cancel then setting", lines + ["cv 1006 0 x", rng.choice(["1", "5", "0.5"]), "^C"],
+                    undos=2, expect=[], ends_at="Command:")
+    centre, on = p[k], p[k + 1]
+    return Step("cv cancel then circle", lines + ["cv 1000 14 x", t[k], t[k + 1], "^C"], undos=2,
+                expect=[("CIRCLE", list(centre), math.dist(centre, on))], ends_at="Mittelpunkt:")
 
 
 def suite_text(rng, w):
@@ -1057,7 +1088,7 @@ TABLE = [
     (palette_to_block, 1), (palette_dissolve, 1), (palette_origin, 1), (worklist_to_block, 1),
     (worklist_to_group, 1), (pick_to_block, 1), (pick_to_group, 1), (group_dissolve, 1), (group_origin, 1),
     (suite_chamfer, 1), (suite_fillet, 1), (suite_fillet_corner, 1), (suite_corner_placed, 1), (centre_axis, 1),
-    (perpendicular, 1), (parallel, 1),
+    (perpendicular, 1), (parallel, 1), (cancelled_chart, 2),
 ]
 
 

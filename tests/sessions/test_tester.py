@@ -318,6 +318,23 @@ class PlantedFaults(Base):
         self.assertEqual(self.session(steps).failures, [])
         self.assertFails(self.session(steps, on_part_list=folded), "lists")
 
+    def test_a_request_after_a_cancelled_chart_draws_what_it_draws_alone(self):
+        # Cancelled at each prompt before it drew anything, a chart leaves
+        # the circle request after it to draw its circle alone, and the
+        # circle's chart is what the last cancel ends. A line drawn with the
+        # step (as if the cancelled chart had taken the circle's points) is
+        # found.
+        def cancelled(chart, points, x):
+            return Step("cv cancel then circle", [chart] + points + ["^C", "cv 1000 14 x", f"{x},100", f"{x + 10},100",
+                                                                    "^C"],
+                        undos=2, expect=[("CIRCLE", [x, 100, 0], 10)], ends_at="Mittelpunkt:")
+        steps = [LINE, cancelled("cv 1000 24 x", ["10,10"], 100), cancelled("cv 1000 15 x", [], 200),
+                 cancelled("cv 1000 16 x", ["10,50", "20,60"], 300)]
+        self.assertEqual(self.session(steps).failures, [])
+        s = self.session(steps[:2], after_step={1: ["_line", "100,100", "110,100", ""]}, enabled={"health"})
+        self.assertFails(s, "health")
+        self.assertIn("it was not to draw", s.failures[0].what)
+
     def test_health_fails_on_a_command_the_host_does_not_know(self):
         self.assertFails(self.session([Step("planted", ["_nosuchcommand"])]), "health")
 
