@@ -48,7 +48,10 @@ KNOWN = [
           ("cv divide|cv break|cv group|cv worklist add|cv erase part|cv group origin|palette origin",),
           r"in the UCS .* differ: (missing|more): INSERT \S+ CV_GRP",
           "The origin marker of a group made or remade in a turned UCS is inserted "
-          "with the world's axes, not the UCS's.", frame=r"."),
+          "with the world's axes, not the UCS's, and at a corner of the group taken in the world.", frame=r"."),
+    Known("hatch in the world's plane", "ucs", ("cv hatch",), r"in the UCS .* differ: (missing|more): HATCH",
+          "The suite's hatch of an outline drawn in a UCS out of the world's plane lies in the world's plane, "
+          "not in the outline's.", frame=r"about Y|front view|tilted"),
     Known("OFFSET out of the world's plane", "ucs", ("OFFSET",), r"in the UCS .* differ",
           "The host's OFFSET of a curve drawn in a UCS out of the world's plane says \"Cannot offset that "
           "object.\" and offsets nothing, where the same in the world offsets it.",

@@ -119,15 +119,17 @@ def main(argv=None):
         if args.replay:
             paths = [args.replay] if os.path.isfile(args.replay) else sorted(
                 os.path.join(args.replay, n) for n in os.listdir(args.replay) if n.endswith(".json"))
-            for path in paths:
+            # The scripts replayed `jobs` at a time, each in a session of its own.
+            def replay(path):
                 data, steps = read_script(path)
-                n, c, failures, _, _ = run_one(bindir, base, data.get("seed", 0), len(steps), steps, checks,
-                                               frame=data.get("frame"))
-                sessions, steps_run, checks_run = sessions + 1, steps_run + n, checks_run + c
-                for f in failures:
-                    print(f"{'known ' if f.known else 'FAILED '}{f.invariant}: {path}: {f}"
-                          + (f" ({f.known})" if f.known else ""), flush=True)
-                    failed += 0 if f.known else 1
+                return run_one(bindir, base, data.get("seed", 0), len(steps), steps, checks, frame=data.get("frame"))
+            with concurrent.futures.ThreadPoolExecutor(max(1, args.jobs)) as pool:
+                for path, (n, c, failures, _, _) in zip(paths, pool.map(replay, paths)):
+                    sessions, steps_run, checks_run = sessions + 1, steps_run + n, checks_run + c
+                    for f in failures:
+                        print(f"{'known ' if f.known else 'FAILED '}{f.invariant}: {path}: {f}"
+                              + (f" ({f.known})" if f.known else ""), flush=True)
+                        failed += 0 if f.known else 1
         else:
             if args.seed is not None:
                 seeds = iter([args.seed])

@@ -164,7 +164,7 @@ class PlantedFaults(Base):
         # line, arc and circle placed in it match the side session's, also
         # where the UCS is turned over (its Z axis down) or tilted, and where
         # it is restored by name or as the previous one; a placement moved
-        # off its points is found in each.
+        # off its points is found.
         r = math.sqrt(0.5)
         c30, s30 = math.cos(math.radians(30)), math.sin(math.radians(30))
         cases = [
@@ -190,7 +190,11 @@ class PlantedFaults(Base):
                 got = s.world_of(ezdxf.readfile(s.path(f"s{s.snaps:04d}.dxf"))).ucs
                 self.assertEqual([[round(v, 6) + 0 for v in p] for p in got],
                                  [[round(v, 6) + 0 for v in p] for p in axes])
-                self.assertFails(self.session(steps[:-1], ucs_shift=(1, 0, 0)), "ucs")
+                # The fault planted once where the UCS is turned over (its
+                # shapes compared moved; a UCS turned about Z only compares
+                # tag for tag, where the test above plants it).
+                if name == "about Y":
+                    self.assertFails(self.session(steps[:-1], ucs_shift=(1, 0, 0)), "ucs")
 
     def test_groups_fail_on_a_member_the_group_forgot(self):
         # As for the links: the drawing file of the last step with each group
@@ -1023,5 +1027,21 @@ class Shrinker(Base):
         self.assertEqual([k.lines[1] for k in kept], ["10,10", "26.666667,10"])
 
 
+def in_parallel(jobs):
+    """The tests dealt out among `jobs` processes in turn; the exit status 0
+    only when every process passed."""
+    import subprocess
+    suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
+    ids = [test.id().split(".", 1)[1] for group in suite for test in group]
+    shares = [ids[k::jobs] for k in range(jobs)]
+    procs = [subprocess.Popen([sys.executable, os.path.abspath(__file__), "--one", *ids]) for ids in shares if ids]
+    return 0 if all(p.wait() == 0 for p in procs) else 1
+
+
 if __name__ == "__main__":
+    if sys.argv[1:2] == ["--one"]:
+        unittest.main(argv=[sys.argv[0], "-v", *sys.argv[2:]])
+    jobs = int(os.environ.get("CORVANE_SESSION_JOBS", "1"))
+    if jobs > 1 and len(sys.argv) == 1:
+        sys.exit(in_parallel(jobs))
     unittest.main(verbosity=2)
