@@ -34,6 +34,11 @@ KNOWN = [
     Known("cancelled chart comes back", "health", ("cv cancel then setting",), r"a cancelled chart came back",
           "A chart cancelled at one of its prompts comes back after the next request (a setting): its prompt "
           "asks again where the command prompt was to come."),
+    Known("edits of locked geometry", "layers",
+          (r"cv break|cv divide|cv erase part|cv trim|cv fillet.*|cv chamfer.*|cv chain .*|FILLET|CHAMFER|cv mirror",),
+          r"on the (locked|frozen|off)",
+          "A break, divide, piece-erase, corner or mirror of geometry on a locked (frozen, off) layer leaves the "
+          "original and draws its pieces beside it on that layer, or changes it."),
     # Open faults of the UCS (a session run in a UCS and its twin in the world).
     Known("dimension text off along its line in a UCS", "ucs", (r"cv dim.*",),
           r"in the UCS .* differ: (missing|more): DIMENSION \S+ [0-5] ",

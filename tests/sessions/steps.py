@@ -1080,7 +1080,7 @@ TABLE = [
     (running_dim, 2), (ordinate_dim, 2), (dim_line_moved, 2), (dim_text_moved, 1), (dim_text_home, 1),
     (suite_move, 3), (suite_copy, 2), (suite_rotate, 2), (mirror, 1), (break_at, 1), (divide, 1),
     (erase_part, 1), (trim, 1), (stretch, 1), (worklist_add, 2), (group_worklist, 1), (group_rename, 1),
-    (screw, 2), (part_edit, 2), (scale, 1), (layer, 1), (layer_state, 1), (part_list, 1), (tarvix_import, 1),
+    (screw, 2), (part_edit, 2), (scale, 1), (layer, 2), (layer_state, 3), (part_list, 1), (tarvix_import, 1),
     (undo, 3), (undo_n, 1), (redo, 2), (reopen, 1),
     (ucs_z, 2), (ucs_origin, 1), (ucs_x, 1), (ucs_y, 1), (ucs_world, 2), (ucs_previous, 1), (ucs_named, 1),
     (stretch_polygon, 1), (stretch_dim, 1), (stretch_dim_polygon, 1),
