@@ -377,6 +377,50 @@ def cancelled_chart(rng, w):
                 expect=[("CIRCLE", list(centre), math.dist(centre, on))], ends_at="Mittelpunkt:")
 
 
+def enter_at_prompt(rng, w):
+    """A circle (cv 1000 14) whose centre or radius prompt is first answered
+    with Enter (no point: the chart asks again), then with the point: the
+    circle and nothing else is drawn."""
+    t, p = placed(rng, w, 2)
+    k = rng.randrange(0, 2)
+    lines = ["cv 1000 14 x"] + t[:k] + [""] + t[k:] + ["^C"]
+    return Step("cv enter at prompt", lines, expect=[("CIRCLE", list(p[0]), math.dist(p[0], p[1]))],
+                ends_at="Mittelpunkt:")
+
+
+def mirrtext(rng, w):
+    """MIRRTEXT: a mirror turns texts over (1) or keeps them readable (0)."""
+    return Step("MIRRTEXT", ["_mirrtext", rng.choice(["0", "1"])])
+
+
+def orthomode(rng, w):
+    """ORTHOMODE: the moves, copies and turns after it run with it on or off."""
+    return Step("ORTHOMODE", ["_orthomode", rng.choice(["1", "1", "0"])])
+
+
+def row_turned(rng, w):
+    """A row of copies each turned by an angle (cv 1004 6): the pick, a base
+    point, the first copy's point, the angle, the number of copies."""
+    p = pick(rng, w)
+    if not p:
+        return None
+    return Step("cv row turned", ["cv 1004 6 x", w.typed(p[2]), "0,0", offset(rng),
+                                  fmt(rng.choice([0, 15, 30, 90, -45])), str(rng.choice([1, 2, 3])), "^C"])
+
+
+def suite_ucs(rng, w):
+    """The suite's UCS requests: a new origin (cv 1000 33), the X axis along
+    a picked line (34), three points (93)."""
+    how = rng.choice(["origin", "line", "3 points"])
+    if how == "origin":
+        return Step("cv UCS origin", ["cv 1000 33 x", offset(rng), "^C"])
+    if how == "line":
+        p = pick(rng, w, ("LINE",))
+        return p and Step("cv UCS line", ["cv 1000 34 x", w.typed(p[2]), "^C"])
+    t, _ = placed(rng, w, 3)
+    return Step("cv UCS 3 points", ["cv 1000 93 x", t[0], t[1], t[2], "^C"])
+
+
 def suite_text(rng, w):
     t, _ = placed(rng, w, 1)
     return Step("cv text", ["cv 1000 50 x", t[0], rng.choice(["Welle", "A-A", "Ø20"]), "", "^C"])
@@ -1088,7 +1132,8 @@ TABLE = [
     (palette_to_block, 1), (palette_dissolve, 1), (palette_origin, 1), (worklist_to_block, 1),
     (worklist_to_group, 1), (pick_to_block, 1), (pick_to_group, 1), (group_dissolve, 1), (group_origin, 1),
     (suite_chamfer, 1), (suite_fillet, 1), (suite_fillet_corner, 1), (suite_corner_placed, 1), (centre_axis, 1),
-    (perpendicular, 1), (parallel, 1), (cancelled_chart, 2),
+    (perpendicular, 1), (parallel, 1), (cancelled_chart, 2), (enter_at_prompt, 1), (mirrtext, 1),
+    (orthomode, 1), (row_turned, 1), (suite_ucs, 1),
 ]
 
 
@@ -1099,6 +1144,7 @@ WORLD_ONLY = {
     # The frame is the session's: a step that changes the UCS changes it.
     ucs_z: "changes the UCS", ucs_origin: "changes the UCS", ucs_x: "changes the UCS", ucs_y: "changes the UCS",
     ucs_world: "changes the UCS", ucs_previous: "changes the UCS", ucs_named: "changes the UCS",
+    suite_ucs: "changes the UCS",
     # A window is a rectangle of the view, which looks along the world's Z
     # axis whatever the UCS: its corners typed in a UCS frame another region.
     stretch: "a window of the view", stretch_dim: "a window of the view",
