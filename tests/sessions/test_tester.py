@@ -37,6 +37,12 @@ DIM = Step("cv dim", ["cv 1000 24 x", "10,10", "60,10", "30,30", "^C"])
 REOPEN = Step("save and reopen", [], kind="reopen")
 
 
+def last_export(s):
+    """The path of the last DXF export of a session (drawing files written
+    for the checks are numbered in the same run)."""
+    return s.path(sorted(f for f in os.listdir(s.dir) if re.fullmatch(r"s\d+\.dxf", f))[-1])
+
+
 class Base(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -187,7 +193,7 @@ class PlantedFaults(Base):
                     placed("CIRCLE", ["_circle", "{}", "15"], w, (60, 40))]
                 s = self.session(steps)
                 self.assertEqual(s.failures, [])
-                got = s.world_of(ezdxf.readfile(s.path(f"s{s.snaps:04d}.dxf"))).ucs
+                got = s.world_of(ezdxf.readfile(last_export(s))).ucs
                 self.assertEqual([[round(v, 6) + 0 for v in p] for p in got],
                                  [[round(v, 6) + 0 for v in p] for p in axes])
                 # The fault planted once where the UCS is turned over (its
@@ -937,7 +943,7 @@ class BoltedJoints(Base):
         s = self.session([turned, joint])
         self.assertEqual(s.failures, [])
         self.assertFails(self.session([turned, joint], ucs_shift=(1, 0, 0)), "ucs")
-        world = s.world_of(ezdxf.readfile(s.path(f"s{s.snaps:04d}.dxf")))
+        world = s.world_of(ezdxf.readfile(last_export(s)))
         self.assertIn(world.last, world.joints)
         at = joint_pick(random.Random(3), world)
         self.assertTrue(at and world.picked == ["PART"], at)
