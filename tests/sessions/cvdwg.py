@@ -199,3 +199,49 @@ def group_members_offset(data):
     r = _common(data)
     r.take("B")
     return r.pos
+
+
+# The suite's settings, which U and REDO leave as they are by design (they
+# are no part of undo): compared by the files check only.
+SETTINGS = ("CorvaneVars",)
+
+
+def suite_records(path, settings=True):
+    """The suite's own objects a drawing file holds (groups, dimension
+    reactors, settings: every class that is not the host's), as
+    {handle: (class name, data)}; without the settings when `settings` is
+    False."""
+    return {h: (name, data) for h, (name, data) in records(path).items()
+            if not name.startswith("AcDb") and (settings or name not in SETTINGS)}
+
+
+def canonical(name, data):
+    """A record as what it holds: a group's members (each with its place in
+    its part) in any order, as a U that gives them back one by one may list
+    them; any other record as it is written."""
+    if name != "CvGroup" or _common(data) is None:
+        return data
+    at = group_members_offset(data)
+    count = struct.unpack_from("<I", data, at)[0]
+    members = [struct.unpack_from("<Q", data, at + 4 + 8 * k)[0] for k in range(count)]
+    end = at + 4 + 8 * count
+    where = places_offset(data)
+    if where is None:
+        return (data[:at], tuple(sorted(members)), data[end:])
+    places_at, _ = where
+    places = [struct.unpack_from("<i", data, places_at + 4 * k)[0] for k in range(count)]
+    return (data[:at], tuple(sorted(zip(members, places))), data[end:places_at], data[places_at + 4 * count:])
+
+
+def record_differences(expected, actual):
+    """The differences of two sets of the suite's records, as lines."""
+    out = []
+    for h in sorted(set(expected) | set(actual)):
+        a, b = expected.get(h), actual.get(h)
+        if a is None:
+            out.append(f"more: {b[0]} {h:X}")
+        elif b is None:
+            out.append(f"missing: {a[0]} {h:X}")
+        elif a[0] != b[0] or canonical(*a) != canonical(*b):
+            out.append(f"changed: {a[0]} {h:X}")
+    return out

@@ -716,3 +716,119 @@ def marked_entities(doc, marks):
                 walk(owner)
     return blocks | {e.dxf.handle for e in doc.modelspace()
                      if e.reactors and records.intersection(e.reactors.get())}
+
+
+# ---------------------------------------------------------------- shapes of every kind (the UCS twin)
+
+def _world(e, p):
+    from ezdxf.math import Vec3
+    return e.ocs().to_wcs(Vec3(p))
+
+
+def _direction(e, degrees):
+    """A direction given as an angle in an entity's own plane, in the world."""
+    from ezdxf.math import Vec3
+    return e.ocs().to_wcs(Vec3.from_deg_angle(degrees))
+
+
+def _name(name):
+    name = ANONYMOUS.sub(lambda m: m.group()[:2] + "#", name) if ANONYMOUS.match(name) else name
+    return next((alike for pattern, alike in NUMBERED_BLOCKS if pattern.match(name)), name)
+
+
+def shape(e):
+    """What an entity is as a shape in the world, whatever the UCS it was
+    drawn in: (its kind, its layer and what it says (texts, names), a list
+    of numbers: points and directions in the world[, their own tolerance]).
+    Kinds not known here count by kind and layer alone."""
+    from ezdxf.math import Vec3
+    t = e.dxftype()
+    g = geometry(e)
+    if g is not None:
+        return g[0], (g[1],), g[2]
+    words, nums = [], []
+    try:
+        if t in ("TEXT", "ATTRIB"):
+            words = [e.dxf.text, e.dxf.get("tag", "")]
+            nums = [*_world(e, e.dxf.insert), *_direction(e, e.dxf.get("rotation", 0.0)), e.dxf.height]
+            if e.dxf.get("halign", 0) or e.dxf.get("valign", 0):
+                nums += [*_world(e, e.dxf.get("align_point", e.dxf.insert))]
+        elif t == "MTEXT":
+            words = [e.text]
+            direction = Vec3(e.dxf.text_direction) if e.dxf.hasattr("text_direction") else _direction(
+                e, e.dxf.get("rotation", 0.0))
+            nums = [*Vec3(e.dxf.insert), *direction.normalize(), e.dxf.char_height]
+        elif t == "INSERT":
+            words = [_name(e.dxf.name)] + sorted(f"{a.dxf.tag}={a.dxf.text}" for a in e.attribs)
+            m = e.matrix44()
+            nums = [*m.transform((0, 0, 0)), *m.transform_direction((1, 0, 0)), *m.transform_direction((0, 1, 0)),
+                    *m.transform_direction((0, 0, 1))]
+        elif t == "DIMENSION":
+            words = [str(e.dimtype & 7), e.dxf.get("text", "")]
+            nums = [*Vec3(e.dxf.defpoint), *_world(e, e.dxf.text_midpoint), e.dxf.get("actual_measurement", 0.0)]
+            for name in ("defpoint2", "defpoint3", "defpoint4"):
+                if e.dxf.hasattr(name):
+                    nums += [*Vec3(e.dxf.get(name))]
+            if e.dxf.hasattr("defpoint5"):
+                nums += [*_world(e, e.dxf.defpoint5)]
+        elif t == "HATCH":
+            # Each boundary loop by its area and centroid in the world: the
+            # same region whichever vertex a loop starts at (a circle's loop
+            # starts at its angle 0, which a UCS turns).
+            from ezdxf import path as paths
+            words = [e.dxf.pattern_name, str(e.dxf.solid_fill)]
+            loops = []
+            ocs = e.ocs()
+            for loop in paths.from_hatch(e):
+                pts = [ocs.from_wcs(Vec3(v)) for v in loop.flattening(0.001)]
+                if len(pts) < 3:
+                    continue
+                # The polygon's area and area centroid in its plane.
+                area = cx = cy = 0.0
+                for a, b in zip(pts, pts[1:] + pts[:1]):
+                    c = a.x * b.y - b.x * a.y
+                    area, cx, cy = area + c, cx + (a.x + b.x) * c, cy + (a.y + b.y) * c
+                if abs(area) < 1e-12:
+                    continue
+                centre = ocs.to_wcs(Vec3(cx / (3 * area), cy / (3 * area), pts[0].z))
+                loops.append((math.sqrt(abs(area) / 2), *centre))  # as a length, within the tolerance
+            nums = [c for loop in sorted(loops, key=lambda k: (round(k[1]), round(k[2]), round(k[3]))) for c in loop]
+            n, _ = _canonical(Vec3(e.dxf.extrusion).normalize())
+            nums += [*n]
+            return t, (e.dxf.layer, *words), nums, 0.05
+        elif t == "POINT":
+            nums = [*Vec3(e.dxf.location)]
+        elif t in ("SOLID", "TRACE"):
+            nums = [c for name in ("vtx0", "vtx1", "vtx2", "vtx3") if e.dxf.hasattr(name)
+                    for c in _world(e, e.dxf.get(name))]
+        elif t == "ELLIPSE":
+            nums = [*Vec3(e.dxf.center), *Vec3(e.dxf.major_axis), e.dxf.ratio]
+        elif t == "SPLINE":
+            nums = [c for p in e.control_points for c in p]
+    except (AttributeError, ValueError, TypeError, ZeroDivisionError, ezdxf.DXFError):
+        pass
+    return t, (e.dxf.layer, *words), nums
+
+
+def same_shapes(first, second, tol=1e-6):
+    """The differences of two lists of ezdxf entities compared as shapes in
+    the world (see `shape`), in any order: "missing: KIND ..." for one of
+    the first without its match, "more: KIND ..." for one of the second."""
+    def close(a, b):
+        near = max(tol, a[3] if len(a) > 3 else 0)
+        return a[:2] == b[:2] and len(a[2]) == len(b[2]) and all(abs(u - v) <= near for u, v in zip(a[2], b[2]))
+
+    def shown(g):
+        return f"{g[0]} {' '.join(str(w) for w in g[1])[:60]} {[round(v, 6) for v in g[2]][:12]}"
+
+    rest = [shape(e) for e in second]
+    out = []
+    for e in first:
+        g = shape(e)
+        match = next((k for k, r in enumerate(rest) if close(g, r)), None)
+        if match is None:
+            out.append(f"missing: {shown(g)}")
+        else:
+            rest.pop(match)
+    out += [f"more: {shown(g)}" for g in rest]
+    return out

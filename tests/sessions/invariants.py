@@ -226,6 +226,28 @@ def degenerate(doc, tol):
     return out
 
 
+def misplaced_pictures(doc, tol):
+    """Dimensions whose picture (the block they show through) draws their
+    text away from their text middle: a copy whose picture stayed at its
+    source's place shows and is picked where it is not."""
+    out = []
+    tol = max(min(tol, 1e-3), 1e-6)
+    for e in doc.modelspace().query("DIMENSION"):
+        block = doc.blocks.get(e.dxf.get("geometry", "")) if e.dxf.get("geometry") else None
+        if block is None:
+            continue
+        middle = e.ocs().to_wcs(e.dxf.text_midpoint)
+        for t in block:
+            if t.dxftype() not in ("TEXT", "MTEXT"):
+                continue
+            at = t.ocs().to_wcs(t.dxf.insert) if t.dxftype() == "TEXT" else Vec3(t.dxf.insert)
+            if at.distance(middle) > tol:
+                out.append(f"DIMENSION {e.dxf.handle} shows its text at {at.round(6)}, away from its text middle "
+                           f"{middle.round(6)}")
+                break
+    return out
+
+
 # ---------------------------------------------------------------- groups
 
 def groups(doc, group_records):
@@ -391,3 +413,116 @@ def emptied_groups(step, before, after):
         found.append(f"{step.name} emptied {before.name(g)}: it held {len(members)} member(s) and {state} | "
                      + "; ".join(where))
     return found
+
+
+# ---------------------------------------------------------------- what the user protects
+
+LOCKED, FROZEN, OFF = "locked", "frozen", "off"
+
+
+def layer_states(form):
+    """{layer name (upper case): set of LOCKED, FROZEN, OFF} of a normal form."""
+    out = {}
+    for key, body in form.items():
+        if key[0] != "O" or not body or body[0] != (0, "LAYER"):
+            continue
+        tags = dict(body)
+        flags = int(tags.get(70, 0) or 0)
+        state = set()
+        if flags & 4:
+            state.add(LOCKED)
+        if flags & 1:
+            state.add(FROZEN)
+        if int(tags.get(62, 7) or 7) < 0:
+            state.add(OFF)
+        out[str(tags.get(2, "")).upper()] = state
+    return out
+
+
+def _layer(body):
+    return str(next((v for c, v in body if c == 8), "0")).upper()
+
+
+def protected(step, before, after):
+    """What a step did to what the user protects (normal forms before and
+    after it): nothing on a locked, frozen or off layer changed or erased,
+    no new entity on a locked layer that is not the current one (a piece
+    beside a kept original), and no layer's state changed but by a LAYER
+    step. U, REDO and a reopening give back or keep a whole drawing, which
+    the undo and files checks compare."""
+    from drawing import content, entities
+    if step.kind in ("undo", "redo", "reopen"):
+        return []
+    states = layer_states(before)
+    current = str(dict(before.get(("H", "$CLAYER"), ())).get(8, "0")).upper()
+    old, new = entities(before), entities(after)
+    found = []
+    for key, body in old.items():
+        state = states.get(_layer(body), set())
+        if not state:
+            continue
+        what = f"{body[0][1]} {key[1]} on the {' and '.join(sorted(state))} layer {_layer(body)}"
+        if key not in new:
+            found.append(f"{step.name} erased the {what}")
+        elif content(new[key]) != content(body) and not _alike_floats(content(new[key]), content(body)):
+            found.append(f"{step.name} changed the {what}")
+    for key, body in new.items():
+        layer = _layer(body)
+        if key not in old and LOCKED in states.get(layer, set()) and layer != current:
+            found.append(f"{step.name} drew a {body[0][1]} {key[1]} on the locked layer {layer}, "
+                         "which is not the current one")
+    if not step.name.startswith("LAYER"):
+        now = layer_states(after)
+        for name, state in sorted(states.items()):
+            if name in now and now[name] != state:
+                found.append(f"{step.name} made the layer {name} {', '.join(sorted(now[name])) or 'plain'} "
+                             f"(it was {', '.join(sorted(state)) or 'plain'})")
+    return found
+
+
+def _alike_floats(a, b, tol=1e-9):
+    return len(a) == len(b) and all(
+        c1 == c2 and (v1 == v2 or (isinstance(v1, float) and isinstance(v2, float) and abs(v1 - v2) <= tol))
+        for (c1, v1), (c2, v2) in zip(a, b))
+
+
+def drew_as_expected(step, before, dxf):
+    """What a step whose drawing is known whatever came before (Step.expect)
+    drew against that: its new entities, of the drawing file `dxf`, one for
+    each expected, at its place."""
+    import ezdxf
+    doc = ezdxf.readfile(dxf)
+    new = [e for e in doc.modelspace() if ("O", e.dxf.handle) not in before]
+    found = []
+    rest = list(step.expect)
+    for e in new:
+        match = None
+        for k, (kind, centre, radius) in enumerate(rest):
+            if e.dxftype() == kind and abs(e.dxf.radius - radius) <= 1e-6 * max(1.0, radius) and (
+                    e.ocs().to_wcs(e.dxf.center) - Vec3(centre)).magnitude <= 1e-6 * max(1.0, Vec3(centre).magnitude):
+                match = k
+                break
+        if match is None:
+            found.append(f"{step.name} drew a {e.dxftype()} {e.dxf.handle} it was not to draw (a cancelled chart "
+                         "took the next request's answers)")
+        else:
+            rest.pop(match)
+    for kind, centre, radius in rest:
+        found.append(f"{step.name} did not draw its {kind} at {Vec3(centre).round(6)} of radius {radius:.6f} "
+                     "(a cancelled chart took the next request's answers)")
+    return found
+
+
+def ended_at(step, out):
+    """Whether the step's last cancel met the prompt it was to (Step.ends_at):
+    a cancelled chart that comes back after the next request shows its own
+    prompt there instead."""
+    if not step.ends_at:
+        return []
+    head = out[:out.rfind("*Cancel*")] if "*Cancel*" in out else out
+    lines = [line.strip() for line in head.splitlines() if line.strip()]
+    shown = lines[-1] if lines else ""
+    if shown != step.ends_at:
+        return [f"{step.name}: its last cancel met {shown!r}, not {step.ends_at!r} (a cancelled chart came back "
+                "after the next request)"]
+    return []

@@ -25,36 +25,45 @@ from shrink import shrink  # noqa: E402
 from steps import Step  # noqa: E402
 
 
-def run_one(bindir, base, seed, length, steps=None, checks=None, avoid_known=False):
-    """One session in a folder of its own; (steps run, checks, failures, the steps)."""
+def run_one(bindir, base, seed, length, steps=None, checks=None, avoid_known=False, frame=None):
+    """One session in a folder of its own; (steps run, checks, failures, the
+    steps, its frame)."""
     work = tempfile.mkdtemp(prefix=f"s{seed}-", dir=base)
     try:
         s = Session(bindir, work, seed=seed, length=length, steps=steps, checks=checks, avoid_known=avoid_known,
-                    template=prepared_root(bindir, base))
+                    template=prepared_root(bindir, base), frame=frame)
         failures = s.run()
-        return len(s.done), s.checks, failures, s.done
+        return len(s.done), s.checks, failures, s.done, s.frame
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
 
-def still_fails(bindir, base, failure, checks, alongside=()):
+def still_fails(bindir, base, failure, checks, alongside=(), frame=None):
     """Whether a list of steps still shows the failure: the same signature,
     and at its step's points the same kinds of entity as in the whole
-    session (a pick that now finds nothing may end in the same message, and
-    is another finding),
+    session, both lying there and offered for its pick there (a pick that
+    now finds nothing may end in the same message, and is another finding:
+    so is a pick of nothing where the whole session's pick was aimed at an
+    entity whose picture lay elsewhere),
     and no other fault of health before it (a pick that now misses) than
     those the whole session showed `alongside` it."""
     seen = {f.signature() for f in alongside}
 
     def fails(steps):
-        _, _, failures, _ = run_one(bindir, base, 0, len(steps), steps, checks)
+        _, _, failures, _, _ = run_one(bindir, base, 0, len(steps), steps, checks, frame=frame)
         for f in failures:
             if f.signature() == failure.signature():
-                return same_picks(failure.picked, f.picked)
+                return same_finding(failure, f)
             if f.invariant == "health" and f.signature() not in seen:
                 return False
         return False
     return fails
+
+
+def same_finding(original, candidate):
+    """Whether a failure of the same signature stands on what the original's
+    step picked: the kinds lying at its points, and those offered there."""
+    return same_picks(original.picked, candidate.picked) and same_picks(original.offered, candidate.offered)
 
 
 def same_picks(original, candidate):
@@ -64,12 +73,14 @@ def same_picks(original, candidate):
     return all(set(kinds) <= set(found.get(j, ())) for j, kinds in original)
 
 
-def write_failure(out_dir, seed, failure, steps):
+def write_failure(out_dir, seed, failure, steps, frame=None):
     os.makedirs(out_dir, exist_ok=True)
     path = os.path.join(out_dir, f"session-{seed}-{failure.invariant}.json")
+    data = {"seed": seed, "invariant": failure.invariant, "what": failure.said()}
+    if frame:
+        data["frame"] = frame.to_json()
     with open(path, "w", encoding="utf-8") as f:
-        json.dump({"seed": seed, "invariant": failure.invariant, "what": failure.said(),
-                   "steps": [s.to_json() for s in steps]}, f, indent=1, ensure_ascii=False)
+        json.dump({**data, "steps": [s.to_json() for s in steps]}, f, indent=1, ensure_ascii=False)
     return path
 
 
@@ -108,14 +119,17 @@ def main(argv=None):
         if args.replay:
             paths = [args.replay] if os.path.isfile(args.replay) else sorted(
                 os.path.join(args.replay, n) for n in os.listdir(args.replay) if n.endswith(".json"))
-            for path in paths:
+            # The scripts replayed `jobs` at a time, each in a session of its own.
+            def replay(path):
                 data, steps = read_script(path)
-                n, c, failures, _ = run_one(bindir, base, data.get("seed", 0), len(steps), steps, checks)
-                sessions, steps_run, checks_run = sessions + 1, steps_run + n, checks_run + c
-                for f in failures:
-                    print(f"{'known ' if f.known else 'FAILED '}{f.invariant}: {path}: {f}"
-                          + (f" ({f.known})" if f.known else ""), flush=True)
-                    failed += 0 if f.known else 1
+                return run_one(bindir, base, data.get("seed", 0), len(steps), steps, checks, frame=data.get("frame"))
+            with concurrent.futures.ThreadPoolExecutor(max(1, args.jobs)) as pool:
+                for path, (n, c, failures, _, _) in zip(paths, pool.map(replay, paths)):
+                    sessions, steps_run, checks_run = sessions + 1, steps_run + n, checks_run + c
+                    for f in failures:
+                        print(f"{'known ' if f.known else 'FAILED '}{f.invariant}: {path}: {f}"
+                              + (f" ({f.known})" if f.known else ""), flush=True)
+                        failed += 0 if f.known else 1
         else:
             if args.seed is not None:
                 seeds = iter([args.seed])
@@ -144,7 +158,7 @@ def main(argv=None):
                     done, _ = concurrent.futures.wait(running, return_when=concurrent.futures.FIRST_COMPLETED)
                     for fut in done:
                         seed = running.pop(fut)
-                        n, c, failures, steps = fut.result()
+                        n, c, failures, steps, frame = fut.result()
                         sessions += 1
                         steps_run += n
                         checks_run += c
@@ -155,8 +169,9 @@ def main(argv=None):
                             failed += 1
                             kept = steps[:f.step + 1]
                             if not args.no_shrink:
-                                kept = shrink(kept, still_fails(bindir, base, f, checks, failures), args.shrink_seconds)
-                            path = write_failure(args.out, seed, f, kept)
+                                kept = shrink(kept, still_fails(bindir, base, f, checks, failures, frame),
+                                              args.shrink_seconds)
+                            path = write_failure(args.out, seed, f, kept, frame)
                             print(f"FAILED {f.invariant}: seed {seed}: {f} -> {path} ({len(kept)} steps)", flush=True)
                         submit()
     finally:

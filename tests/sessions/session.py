@@ -2,6 +2,7 @@
 save and reopen), the drawing exported after every step, then U, exported,
 REDO, exported, and the invariants checked on what came out."""
 
+import math
 import os
 import random
 import re
@@ -18,12 +19,12 @@ import drawing
 import invariants
 import known
 from host import Hang, Host
-from steps import MISSED, World, fmt, next_step, undos_when_missed
+from steps import MISSED, TYPED_POINT, World, fmt, next_step, undos_when_missed
 
 
 @dataclass
 class Failure:
-    invariant: str  # links, undo, files, groups, ucs, health
+    invariant: str  # links, undo, files, groups, ucs, health, layers, lists
     step: int  # the index of the step after which it showed
     what: str
     known: str = ""  # the name of the known open fault it stands for
@@ -35,6 +36,10 @@ class Failure:
     # (a pick offered off its entity: the finding stands on a pick that found
     # nothing, which a shrunk session on an empty drawing shows as well).
     aimed: tuple = ()
+    # What the generator offered for a pick at the step's points
+    # (World.offered_at): a shrunk session shows the same finding only where
+    # the same is offered there, also where the pick lay on nothing shown.
+    offered: tuple = ()
 
     def said(self):
         """The finding, with a note where its step's pick lay on nothing."""
@@ -99,9 +104,15 @@ class Session:
     or drawn from `seed` as the session goes on, `length` of them."""
 
     def __init__(self, bindir, workdir, seed=0, length=30, steps=None, timeout=60, checks=None, avoid_known=False,
-                 template=None):
+                 template=None, frame=None):
         self.bindir, self.dir, self.seed = bindir, workdir, seed
         self.rng = random.Random(seed)
+        # The UCS and drawing scale the whole session runs in, with its twin
+        # in the world (see Frame); a generated session draws it from its
+        # seed, a replay has it from its script.
+        self.frame = Frame.of(frame) if steps is not None else Frame.drawn(seed)
+        self.twin = None  # the twin's host
+        self.twin_shift = None  # a planted fault: the twin's typed points moved
         self.fixed = steps
         self.length = len(steps) if steps is not None else length
         self.timeout = timeout
@@ -111,18 +122,24 @@ class Session:
         self.done = []  # the steps run
         self.outputs = []  # what the host printed for each step
         self.picks_at = []  # what lay at the points of each step that picks
+        self.offers_at = []  # what was offered for a pick at them
         self.named_part_list = False  # whether the drawing is C:\proj\Teile.dwg
         self.checks = 0
         self.failures = []
-        self.enabled = checks or {"links", "undo", "files", "groups", "ucs", "health"}
+        self.enabled = checks or {"links", "undo", "files", "groups", "ucs", "health", "layers", "lists"}
         self.host = None
         self.reopens = 0
-        self.avoid = known.avoided if avoid_known else None
+        self.avoid = (lambda step, done: known.avoided(step, done, self.frame)) if avoid_known else None
         self.ucs_shift = None  # a planted fault: the world run's points moved
         self.on_saved = None  # a planted fault: called with a saved drawing before it is opened
+        self.on_part_list = None  # a planted fault: called with the part list's workbook before it is read
+        self.on_undo_records = None  # a planted fault: called with the drawing file whose suite's records are compared
         self.after_step = {}  # a planted fault: lines run after the step of an index, as part of it
         self.last_groups = invariants.GroupState()  # the groups as the last step left them
         self.last_links, self.last_places = {}, {}  # the links and the part members' places the last step left
+        # The suite's own records (cvdwg.suite_records) as the last step left
+        # them, read from the drawing file; None where no file was written.
+        self.last_suite = None
 
     # ---------------------------------------------------------------- files
 
@@ -153,7 +170,9 @@ class Session:
         picked = self.picks_at[step] if 0 <= step < len(self.picks_at) else ()
         made = self.done[step] if 0 <= step < len(self.done) else None
         aimed = tuple(made.picked) if made is not None and made.picked and not picked else ()
-        self.failures.append(Failure(invariant, step, what, known.matches(invariant, self.done, what), picked, aimed))
+        offered = self.offers_at[step] if 0 <= step < len(self.offers_at) else ()
+        self.failures.append(Failure(invariant, step, what, known.matches(invariant, self.done, what), picked, aimed,
+                                     offered))
 
     def compare(self, invariant, i, expected, actual, what, ignore=()):
         self.checks += 1
@@ -172,7 +191,7 @@ class Session:
         doc = ezdxf.readfile(dxf)
         tol = 1e-6 * drawing.size_of(drawing.normal_form(dxf))
         self.checks += 1
-        for m in invariants.degenerate(doc, tol):
+        for m in invariants.degenerate(doc, tol) + invariants.misplaced_pictures(doc, tol):
             self.fail("health", i, m)
         # The suite's own records (links, groups) are read from the drawing
         # file, which the DXF does not carry them in: where an entity names
@@ -181,6 +200,7 @@ class Session:
         named = any(e.reactors and e.reactors.get() for e in doc.modelspace())
         held = any(self.last_groups.members.values())
         groups = invariants.GroupState(doc)
+        self.last_suite = None
         if {"links", "groups"} & self.enabled and (named or held):
             dwg = self.written()
             self.checks += 1
@@ -190,6 +210,7 @@ class Session:
                     self.fail("files", i, "WBLOCK * wrote no drawing")
                     groups = None
             else:
+                self.last_suite = cvdwg.suite_records(dwg, settings=False)
                 found = cvdwg.dimension_links(dwg)
                 for m in invariants.links(doc, found, max(tol, 1e-6)):
                     self.fail("links", i, m)
@@ -246,6 +267,62 @@ class Session:
     def start(self, open_file=None):
         self.host = Host(self.bindir, self.root, open_file, self.timeout)
 
+    def start_frame(self):
+        """The session's frame set: the UCS and scale here, the scale alone
+        in the twin (in a root of its own); each drawing then saved and
+        opened again in a new process, so that no U of the session takes
+        the frame back."""
+        self.host.run(ucs_lines(self.frame.ucs) + self.frame.scale_lines())
+        twin_root = os.path.join(self.dir, "twin-root")
+        shutil.copytree(self.template or self.root, twin_root, symlinks=True, ignore=shutil.ignore_patterns("ipc"))
+        self.twin = Host(self.bindir, twin_root, None, self.timeout)
+        self.twin.run(self.frame.scale_lines())
+        self.host = self.saved_and_opened(self.host, self.path("frame.dwg"), self.root)
+        self.twin = self.saved_and_opened(self.twin, self.path("twin-frame.dwg"), twin_root)
+
+    def saved_and_opened(self, host, dwg, root):
+        out = host.run(["_saveas", dwg])
+        host.close()
+        if not os.path.exists(dwg):
+            raise Hang("SAVEAS wrote no drawing: " + out[-300:])
+        return Host(self.bindir, root, dwg, self.timeout)
+
+    def twin_run(self, step, lines):
+        """The step in the twin: the same lines, typed as they stand (each
+        point in the twin's world where the session types it in the UCS)."""
+        if self.twin_shift:
+            lines = [moved_point(line, self.twin_shift) for line in lines]
+        if step.prompts:
+            self.twin.converse(lines, step.prompts, MISSED)
+        else:
+            self.twin.run(lines)
+
+    def twin_check(self, i, step, dxf):
+        """The drawing after the step is the twin's moved by the UCS's
+        matrix: every entity of the one has its match in the other as a
+        shape in the world (points, normals, text and block directions,
+        dimension values)."""
+        self.checks += 1
+        self.snaps += 1
+        theirs = self.path(f"t{self.snaps:04d}.dxf")
+        self.twin.run(["_dxfout", theirs])
+        if not os.path.exists(theirs):
+            raise Hang("the twin's DXFOUT wrote nothing")
+        made, moved = ezdxf.readfile(dxf), ezdxf.readfile(theirs)
+        o, x, y = self.frame.ucs
+        matrix = UCS(origin=o, ux=x, uy=y).matrix
+        kept = list(moved.modelspace())
+        for e in kept:
+            try:
+                e.transform(matrix)
+            except (NotImplementedError, ezdxf.DXFError, ValueError, ZeroDivisionError):
+                pass
+        tol = max(1e-6 * drawing.size_of(drawing.normal_form(dxf)), 1e-6)
+        diffs = drawing.same_shapes(list(made.modelspace()), kept, tol)
+        if diffs:
+            self.fail("ucs", i, f"{step.name} in the UCS ({self.frame.name}, scale {self.frame.scale}) and in the "
+                      "world moved by the UCS differ: " + "; ".join(diffs[:4]))
+
     def run(self):
         os.makedirs(self.dir, exist_ok=True)
         if self.template and not os.path.exists(self.root):
@@ -260,6 +337,8 @@ class Session:
             # A drawing or file the checks could not read is a finding too.
             self.fail("files", len(self.done) - 1, f"unreadable output: {type(e).__name__}: {e}")
         finally:
+            if self.twin:
+                self.twin.close()
             if self.host:
                 self.host.close()
                 report = self.host.sanitizer_report()
@@ -268,15 +347,19 @@ class Session:
         return self.failures
 
     def _run(self):
+        if self.frame:
+            self.start_frame()
         current, dxf, text = self.export()
         doc = self.check_drawing(-1, dxf, text)
         world = self.world_of(doc)
         history, redos = [current], []
         for i in range(self.length):
-            step = self.fixed[i] if self.fixed is not None else next_step(self.rng, world, self.done, self.avoid)
+            step = self.fixed[i] if self.fixed is not None else next_step(self.rng, world, self.done, self.avoid,
+                                                                          framed=bool(self.frame))
             self.done.append(step)
             # Of a step that picks (its `picked` kinds), what lies at its points.
             self.picks_at.append(world.picked_at(step.lines) if step.picked else ())
+            self.offers_at.append(world.offered_at(step.lines) if step.picked else ())
             if step.kind == "reopen":
                 self.outputs.append("")
                 self.named_part_list = False
@@ -298,6 +381,8 @@ class Session:
                     out = self.host.run(lines)
                 if i in self.after_step:
                     out += self.host.run(self.after_step[i])
+                if self.twin:
+                    self.twin_run(step, lines)
                 self.outputs.append(out)
                 after, dxf, text = self.export()
                 # What U and REDO say with nothing left to take back or to do again.
@@ -312,7 +397,10 @@ class Session:
                     allowed.append("Everything has been undone")
                 if step.kind == "redo" and not redos:
                     allowed.append("Nothing to redo")
+                suite_before = self.last_suite
                 doc = self.check_drawing(i, dxf, out + text, allowed)
+                if self.twin and "ucs" in self.enabled:
+                    self.twin_check(i, step, dxf)
                 if step.kind == "undo":
                     k = min(step.count, len(history) - 1)
                     expected = history[-1 - k]
@@ -349,8 +437,16 @@ class Session:
                     if not drawing.differences(before, after):
                         note = "after a step that changed nothing" + (
                             " (its pick found nothing)" if why == "missed" else "") + ", "
-                    self.undo_check(i, before, after, note)
-                    if step.place and step.typed and not world.world_ucs():
+                    if step.expect is not None and "health" in self.enabled:
+                        self.checks += 1
+                        for m in invariants.drew_as_expected(step, before, dxf) + invariants.ended_at(step, out):
+                            self.fail("health", i, m)
+                    if "layers" in self.enabled:
+                        self.checks += 1
+                        for m in invariants.protected(step, history[-1], after):
+                            self.fail("layers", i, m)
+                    self.undo_check(i, before, after, note, suite_before if drawn is None else None)
+                    if step.place and step.typed and not world.world_ucs() and not self.twin:
                         self.ucs_check(i, step, world, dxf)
                     # The requests before the last changed nothing: U takes each back alone.
                     undos = undos_when_missed(step) if why == "missed" else step.undos
@@ -362,9 +458,11 @@ class Session:
                 return
             world = self.world_of(doc)
 
-    def undo_check(self, i, before, after, note=""):
+    def undo_check(self, i, before, after, note="", suite_before=None):
         """One U gives back the drawing before the step, one REDO the drawing
-        after it (`note` says how the step ended, when it ended early)."""
+        after it (`note` says how the step ended, when it ended early); the
+        suite's own records read from the drawing file too (groups, dimension
+        links: `suite_before` those before the step, self.last_suite after)."""
         if "undo" not in self.enabled:
             return
         out = self.host.run(["_u"])
@@ -372,9 +470,26 @@ class Session:
         undone, _, _ = self.export()
         self.compare("undo", i, before, undone, f"{note}one U (which said {said!r}) did not give back the drawing "
                      "before the step")
+        self.compare_suite(i, suite_before, f"{note}one U did not give back the suite's records before the step")
         out += self.host.run(["_redo"])
         redone, _, _ = self.export()
         self.compare("undo", i, after, redone, "one REDO did not give back the drawing after the step")
+        self.compare_suite(i, self.last_suite, "one REDO did not give back the suite's records after the step")
+
+    def compare_suite(self, i, expected, what, invariant="undo", settings=False):
+        """The suite's records of the drawing as it is now (WBLOCK *) against
+        `expected` (None: not known, nothing compared)."""
+        if expected is None:
+            return
+        dwg = self.written()
+        if dwg is None:
+            return
+        if self.on_undo_records:
+            self.on_undo_records(dwg)
+        self.checks += 1
+        diffs = cvdwg.record_differences(expected, cvdwg.suite_records(dwg, settings))
+        if diffs:
+            self.fail(invariant, i, f"{what}: " + "; ".join(diffs[:6]) + (" ..." if len(diffs) > 6 else ""))
 
     def proj(self, name):
         return os.path.join(self.root, "drives", "c", "proj", name)
@@ -396,6 +511,8 @@ class Session:
         xls = self.proj("Teile.xls")
         if not parts and not os.path.exists(xls):
             return
+        if self.on_part_list:
+            self.on_part_list(xls)
         try:
             # The spreadsheet program writes the workbook in the newer format under the older name.
             with open(xls, "rb") as f:
@@ -408,6 +525,25 @@ class Session:
         if counted != len(parts):
             self.fail("groups", i, f"the part list counts {counted} parts, the drawing holds {len(parts)}: "
                       + "; ".join(str(r[:4]) for r in rows if any(r))[:200])
+            return
+        # One row for each kind of part (its name, standard and size), with
+        # the number of them the drawing holds.
+        self.checks += 1
+        listed = {}
+        for r in rows:
+            if any(r) and isinstance(r[2], (int, float)):
+                kind = tuple(str(v or "").strip() for v in (r[0], r[1], r[3]))
+                listed[kind] = listed.get(kind, 0) + int(r[2])
+        held = {}
+        for e in parts:
+            tags = {a.dxf.tag.upper(): a.dxf.text.strip() for a in e.attribs}
+            kind = (tags.get("BEZEICHNUNG", ""), tags.get("NORM", ""), next(
+                (v for t, v in tags.items() if t.startswith("GR")), ""))
+            held[kind] = held.get(kind, 0) + 1
+        rows_of_kind = [r for r in rows if any(r) and isinstance(r[2], (int, float))]
+        if listed != held or len(rows_of_kind) != len(held):
+            self.fail("lists", i, "the part list's rows are not one for each kind of part the drawing holds: "
+                      f"listed {sorted(listed.items())}, held {sorted(held.items())}"[:400])
 
     def ucs_check(self, i, step, world, dxf):
         """The placing step run in a side session under the same UCS (made
@@ -515,11 +651,90 @@ class Session:
             self.compare("files", i, current, written, "the drawing written with WBLOCK * and opened differs",
                          ignore=moved)
         self.start(dwg)
+        if self.twin:
+            self.twin = self.saved_and_opened(self.twin, self.path(f"twin{self.reopens}.dwg"),
+                                              os.path.join(self.dir, "twin-root"))
         opened, dxf, text = self.export()
         self.compare("files", i, current, drawing.without(opened, dead), "the drawing saved and opened again differs",
                      ignore=moved)
+        if whole and "files" in self.enabled:
+            # The suite's settings (scale, layers, counters), which the DXF
+            # does not show, come back as they were saved.
+            settings = {h: r for h, r in cvdwg.suite_records(whole).items() if r[0] in cvdwg.SETTINGS}
+            again = self.written()
+            if again:
+                self.checks += 1
+                now = {h: r for h, r in cvdwg.suite_records(again).items() if r[0] in cvdwg.SETTINGS}
+                diffs = cvdwg.record_differences(settings, now)
+                if diffs:
+                    self.fail("files", i, "the suite's settings saved and opened again differ: " + "; ".join(diffs))
         doc = self.check_drawing(i, dxf, text)
         return opened, doc
+
+
+def _unit(v):
+    n = math.sqrt(sum(c * c for c in v))
+    return tuple(c / n for c in v)
+
+
+def _axes(x, toward):
+    """Axes x and y of a UCS: x as given, y the part of `toward` square to it."""
+    x = _unit(x)
+    d = sum(a * b for a, b in zip(x, toward))
+    return x, _unit(tuple(t - d * a for t, a in zip(toward, x)))
+
+
+class Frame:
+    """The UCS and drawing scale a whole session runs in, for the UCS
+    invariant of every step: the session's twin runs the same steps in the
+    world, typing every point as the session types it in the UCS, and after
+    every step the session's drawing is the twin's moved by the UCS's
+    matrix. The UCSs: turned about Z, about X by 90 (a front view), about Y,
+    tilted by three points out of every world plane, and moved with its
+    origin off z 0; each with a drawing scale."""
+
+    c, s = math.cos(math.radians(30)), math.sin(math.radians(30))
+    KINDS = {
+        "about Z": ((0.0, 0.0, 0.0), (c, s, 0.0), (-s, c, 0.0)),
+        "front view": ((0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 0.0, 1.0)),
+        "about Y": ((0.0, 0.0, 0.0), (c, 0.0, s), (0.0, 1.0, 0.0)),
+        "tilted": ((0.0, 0.0, 0.0),) + _axes((2.0, 1.0, 1.0), (-1.0, 2.0, 1.5)),
+        "moved off z 0": ((40.0, -25.0, 12.0), (c, s, 0.0), (-s, c, 0.0)),
+    }
+    SCALES = ("1", "5", "0.5")
+
+    def __init__(self, name, scale):
+        self.name, self.scale = name, scale
+        self.ucs = self.KINDS[name]
+
+    @staticmethod
+    def drawn(seed):
+        """One session in three runs in a frame, drawn from its seed apart
+        from its steps."""
+        rng = random.Random(f"frame {seed}")
+        if rng.random() >= 1 / 3:
+            return None
+        return Frame(rng.choice(sorted(Frame.KINDS)), rng.choice(Frame.SCALES))
+
+    @staticmethod
+    def of(d):
+        if not d:
+            return None
+        return d if isinstance(d, Frame) else Frame(d["name"], d["scale"])
+
+    def to_json(self):
+        return {"name": self.name, "scale": self.scale}
+
+    def scale_lines(self):
+        return ["cv 1006 0 x", self.scale, "^C"]
+
+
+def moved_point(line, by):
+    """A typed point moved by `by` (x, y); any other line as it is."""
+    if not isinstance(line, str) or not TYPED_POINT.match(line):
+        return line
+    c = [float(v) for v in line.split(",")]
+    return ",".join(fmt(v + (by[k] if k < len(by) else 0)) for k, v in enumerate(c))
 
 
 def purged_groups(form, groups):

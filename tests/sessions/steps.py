@@ -44,6 +44,15 @@ class Step:
     # The prompt each line answers (patterns), for a step typed a line at a
     # time; empty for one typed as a whole.
     prompts: list = field(default_factory=list)
+    # What the step is to draw, all of it, where that is known whatever came
+    # before: [("CIRCLE", centre (world), radius)]; None where not known.
+    # (A chart cancelled and another request after it: the cancelled chart
+    # must not come back and take the request's answers.)
+    expect: list = None
+    # The prompt the step's last line (^C) is to cancel, where that is known
+    # (the request after a cancelled chart: its own prompt, "Command:" for
+    # one that asks nothing more); "" where not known.
+    ends_at: str = ""
 
     def to_json(self):
         return asdict(self)
@@ -148,6 +157,20 @@ class World:
             if kinds:
                 out.append((j, tuple(kinds)))
         return tuple(out)
+
+
+    def offered_at(self, lines):
+        """The kinds of entity the generator offered for a pick at the points
+        among `lines` (World.picks typed in the UCS): ((index of the line,
+        kinds), ...). Where a pick lay on nothing that the drawing shows (a
+        picture written off its entity's place), this still tells what the
+        step was aimed at, which a shrunk session must offer there too."""
+        at = {}
+        for p in self.picks:
+            at.setdefault(self.typed(p[2]), set()).add("PART" if len(p) > 3 and p[3] == "part"
+                                                       else "GROUP" if len(p) > 3 and p[3] else p[0])
+        return tuple((j, tuple(sorted(at[line]))) for j, line in enumerate(lines)
+                     if isinstance(line, str) and line in at)
 
 
 # A point as a step types it: x,y or x,y,z (a relative "@" point is no pick).
@@ -330,6 +353,72 @@ def suite_arc3(rng, w):
 def suite_polygon(rng, w):
     n = str(rng.choice([3, 5, 6, 8]))
     return placing("cv polygon", rng, w, 2, lambda t: ["cv 1000 23 x", n, t[0], t[1], "^C"])
+
+
+# The suite's charts a cancel meets, with the points each asks for: a
+# dimension, an arc by centre, one through three points, a chain.
+CHARTS = [("cv 1000 24 x", 3), ("cv 1000 15 x", 3), ("cv 1000 16 x", 3), ("cv 1000 4 x", 1)]
+
+
+def cancelled_chart(rng, w):
+    """A chart cancelled (^C) at one of its prompts, before it has drawn
+    anything, then another request: a circle at typed points (which draws
+    that circle and nothing else) or a setting, the drawing scale (which
+    draws nothing). Two undo steps, the cancelled chart's and the request's."""
+    chart, points = rng.choice(CHARTS)
+    k = rng.randrange(0, points)
+    t, p = placed(rng, w, k + 2)
+    lines = [chart] + t[:k] + ["^C"]
+    if rng.random() < 0.3:
+        return Step("cv cancel then setting", lines + ["cv 1006 0 x", rng.choice(["1", "5", "0.5"]), "^C"],
+                    undos=2, expect=[], ends_at="Command:")
+    centre, on = p[k], p[k + 1]
+    return Step("cv cancel then circle", lines + ["cv 1000 14 x", t[k], t[k + 1], "^C"], undos=2,
+                expect=[("CIRCLE", list(centre), math.dist(centre, on))], ends_at="Mittelpunkt:")
+
+
+def enter_at_prompt(rng, w):
+    """A circle (cv 1000 14) whose centre or radius prompt is first answered
+    with Enter (no point: the chart asks again), then with the point: the
+    circle and nothing else is drawn."""
+    t, p = placed(rng, w, 2)
+    k = rng.randrange(0, 2)
+    lines = ["cv 1000 14 x"] + t[:k] + [""] + t[k:] + ["^C"]
+    return Step("cv enter at prompt", lines, expect=[("CIRCLE", list(p[0]), math.dist(p[0], p[1]))],
+                ends_at="Mittelpunkt:")
+
+
+def mirrtext(rng, w):
+    """MIRRTEXT: a mirror turns texts over (1) or keeps them readable (0)."""
+    return Step("MIRRTEXT", ["_mirrtext", rng.choice(["0", "1"])])
+
+
+def orthomode(rng, w):
+    """ORTHOMODE: the moves, copies and turns after it run with it on or off."""
+    return Step("ORTHOMODE", ["_orthomode", rng.choice(["1", "1", "0"])])
+
+
+def row_turned(rng, w):
+    """A row of copies each turned by an angle (cv 1004 6): the pick, a base
+    point, the first copy's point, the angle, the number of copies."""
+    p = pick(rng, w)
+    if not p:
+        return None
+    return Step("cv row turned", ["cv 1004 6 x", w.typed(p[2]), "0,0", offset(rng),
+                                  fmt(rng.choice([0, 15, 30, 90, -45])), str(rng.choice([1, 2, 3])), "^C"])
+
+
+def suite_ucs(rng, w):
+    """The suite's UCS requests: a new origin (cv 1000 33), the X axis along
+    a picked line (34), three points (93)."""
+    how = rng.choice(["origin", "line", "3 points"])
+    if how == "origin":
+        return Step("cv UCS origin", ["cv 1000 33 x", offset(rng), "^C"])
+    if how == "line":
+        p = pick(rng, w, ("LINE",))
+        return p and Step("cv UCS line", ["cv 1000 34 x", w.typed(p[2]), "^C"])
+    t, _ = placed(rng, w, 3)
+    return Step("cv UCS 3 points", ["cv 1000 93 x", t[0], t[1], t[2], "^C"])
 
 
 def suite_text(rng, w):
@@ -1035,7 +1124,7 @@ TABLE = [
     (running_dim, 2), (ordinate_dim, 2), (dim_line_moved, 2), (dim_text_moved, 1), (dim_text_home, 1),
     (suite_move, 3), (suite_copy, 2), (suite_rotate, 2), (mirror, 1), (break_at, 1), (divide, 1),
     (erase_part, 1), (trim, 1), (stretch, 1), (worklist_add, 2), (group_worklist, 1), (group_rename, 1),
-    (screw, 2), (part_edit, 2), (scale, 1), (layer, 1), (layer_state, 1), (part_list, 1), (tarvix_import, 1),
+    (screw, 2), (part_edit, 2), (scale, 1), (layer, 2), (layer_state, 3), (part_list, 1), (tarvix_import, 1),
     (undo, 3), (undo_n, 1), (redo, 2), (reopen, 1),
     (ucs_z, 2), (ucs_origin, 1), (ucs_x, 1), (ucs_y, 1), (ucs_world, 2), (ucs_previous, 1), (ucs_named, 1),
     (stretch_polygon, 1), (stretch_dim, 1), (stretch_dim_polygon, 1),
@@ -1043,14 +1132,38 @@ TABLE = [
     (palette_to_block, 1), (palette_dissolve, 1), (palette_origin, 1), (worklist_to_block, 1),
     (worklist_to_group, 1), (pick_to_block, 1), (pick_to_group, 1), (group_dissolve, 1), (group_origin, 1),
     (suite_chamfer, 1), (suite_fillet, 1), (suite_fillet_corner, 1), (suite_corner_placed, 1), (centre_axis, 1),
-    (perpendicular, 1), (parallel, 1),
+    (perpendicular, 1), (parallel, 1), (cancelled_chart, 2), (enter_at_prompt, 1), (mirrtext, 1),
+    (orthomode, 1), (row_turned, 1), (suite_ucs, 1),
 ]
 
 
-def next_step(rng, world, done=(), avoid=None):
-    """The next step of a session; `avoid(step, done)` leaves steps out."""
-    makers = [m for m, _ in TABLE]
-    weights = [wt for _, wt in TABLE]
+# The steps a session run in a frame (a UCS and scale of its own, with its
+# twin in the world: see session.Frame) leaves out, and why: what they do
+# does not carry from the world into a UCS as the typed points do.
+WORLD_ONLY = {
+    # The frame is the session's: a step that changes the UCS changes it.
+    ucs_z: "changes the UCS", ucs_origin: "changes the UCS", ucs_x: "changes the UCS", ucs_y: "changes the UCS",
+    ucs_world: "changes the UCS", ucs_previous: "changes the UCS", ucs_named: "changes the UCS",
+    suite_ucs: "changes the UCS",
+    # A window is a rectangle of the view, which looks along the world's Z
+    # axis whatever the UCS: its corners typed in a UCS frame another region.
+    stretch: "a window of the view", stretch_dim: "a window of the view",
+    # WBLOCK * writes the drawing in the world's coordinates, which INSERT
+    # then lays in the UCS: the session's drawing is the twin's moved once,
+    # the inserted copy of it twice.
+    insert_drawing: "the file holds the world's drawing",
+    # It types no point: the converter lays the part out at its file's own
+    # coordinates in the world.
+    tarvix_import: "lays the part out in the world",
+}
+
+
+def next_step(rng, world, done=(), avoid=None, framed=False):
+    """The next step of a session; `avoid(step, done)` leaves steps out, and
+    a session in a frame the steps of WORLD_ONLY."""
+    table = [(m, wt) for m, wt in TABLE if not (framed and m in WORLD_ONLY)]
+    makers = [m for m, _ in table]
+    weights = [wt for _, wt in table]
     for _ in range(100):
         world.picked = []
         step = rng.choices(makers, weights)[0](rng, world)

@@ -24,7 +24,7 @@ import cvdwg  # noqa: E402
 import drawing  # noqa: E402
 import invariants  # noqa: E402
 import main  # noqa: E402
-from session import Session, prepared_root  # noqa: E402
+from session import Frame, Session, prepared_root  # noqa: E402
 from steps import stretch_dim as stretch_dim_step, stretch_dim_polygon as stretch_dim_polygon_step  # noqa: E402
 from steps import perpendicular as perpendicular_step, window_about  # noqa: E402
 from steps import COMMAND, PALETTE, PALETTE_ORIGIN, PICKED, Step, World, fmt, hatch as hatch_step, joint_pick  # noqa: E402
@@ -35,6 +35,12 @@ BIN = os.path.abspath(os.environ.get("CORVANE_BIN", ""))
 LINE = Step("LINE", ["_line", "10,10", "60,10", ""])
 DIM = Step("cv dim", ["cv 1000 24 x", "10,10", "60,10", "30,30", "^C"])
 REOPEN = Step("save and reopen", [], kind="reopen")
+
+
+def last_export(s):
+    """The path of the last DXF export of a session (drawing files written
+    for the checks are numbered in the same run)."""
+    return s.path(sorted(f for f in os.listdir(s.dir) if re.fullmatch(r"s\d+\.dxf", f))[-1])
 
 
 class Base(unittest.TestCase):
@@ -133,6 +139,17 @@ class PlantedFaults(Base):
         self.assertTrue(invariants.links(doc, cvdwg.dimension_links(path), 1e-6))
         self.assertFails(self.session([LINE, DIM, REOPEN], on_saved=link_kind(4)), "files")
 
+    def test_undo_fails_on_a_link_the_undo_leaves_changed_which_the_dxf_does_not_show(self):
+        # The dimension moved by the suite and taken back: U gives back its
+        # links as the drawing file holds them. Each link to a line's start
+        # read as one to its middle after the U (a record the DXF does not
+        # carry) is found.
+        move = Step("cv dim line", ["cv 1000 26 x", "35,31.875", "35,40", "^C"])
+        self.assertEqual(self.session([LINE, DIM, move]).failures, [])
+        s = self.session([LINE, DIM, move], on_undo_records=link_kind(4))
+        self.assertFails(s, "undo")
+        self.assertIn("did not give back the suite's records", " ".join(f.what for f in s.failures))
+
     def test_files_fail_on_an_entity_lost_in_the_save(self):
         self.assertFails(self.session([LINE, REOPEN], on_saved=drop("AcDbLine")), "files")
 
@@ -153,7 +170,7 @@ class PlantedFaults(Base):
         # line, arc and circle placed in it match the side session's, also
         # where the UCS is turned over (its Z axis down) or tilted, and where
         # it is restored by name or as the previous one; a placement moved
-        # off its points is found in each.
+        # off its points is found.
         r = math.sqrt(0.5)
         c30, s30 = math.cos(math.radians(30)), math.sin(math.radians(30))
         cases = [
@@ -176,10 +193,14 @@ class PlantedFaults(Base):
                     placed("CIRCLE", ["_circle", "{}", "15"], w, (60, 40))]
                 s = self.session(steps)
                 self.assertEqual(s.failures, [])
-                got = s.world_of(ezdxf.readfile(s.path(f"s{s.snaps:04d}.dxf"))).ucs
+                got = s.world_of(ezdxf.readfile(last_export(s))).ucs
                 self.assertEqual([[round(v, 6) + 0 for v in p] for p in got],
                                  [[round(v, 6) + 0 for v in p] for p in axes])
-                self.assertFails(self.session(steps[:-1], ucs_shift=(1, 0, 0)), "ucs")
+                # The fault planted once where the UCS is turned over (its
+                # shapes compared moved; a UCS turned about Z only compares
+                # tag for tag, where the test above plants it).
+                if name == "about Y":
+                    self.assertFails(self.session(steps[:-1], ucs_shift=(1, 0, 0)), "ucs")
 
     def test_groups_fail_on_a_member_the_group_forgot(self):
         # As for the links: the drawing file of the last step with each group
@@ -288,6 +309,42 @@ class PlantedFaults(Base):
         self.assertFails(s, "links")
         self.assertIn("lost its link", " ".join(f.what for f in s.failures))
 
+    def test_lists_fail_on_two_kinds_of_part_folded_into_one_row(self):
+        # Two screws of one size and one of another: one row for each kind,
+        # with its count. The second row written with the first's size (two
+        # kinds folded, the count kept) is found.
+        other = Step("screw", SCREW.lines[:3] + ["select valuelist 2", "ok", "set edb1 30", "ok", "300,50", "0"])
+        again = Step("screw", SCREW.lines[:7] + ["200,50", "0"])
+        part_list = Step("part list", ["_saveas", "C:\\proj\\Teile.dwg", "CRVNPARTLIST", "XLSAVE"], kind="partlist")
+
+        def folded(path):
+            import openpyxl
+            with open(path, "rb") as f:
+                book = openpyxl.load_workbook(f)
+            sheet = book["St\u00fcckliste"]
+            sheet.cell(3, 4).value = sheet.cell(2, 4).value
+            book.save(path)
+        steps = [SCREW, again, other, part_list]
+        self.assertEqual(self.session(steps).failures, [])
+        self.assertFails(self.session(steps, on_part_list=folded), "lists")
+
+    def test_a_request_after_a_cancelled_chart_draws_what_it_draws_alone(self):
+        # Cancelled at each prompt before it drew anything, a chart leaves
+        # the circle request after it to draw its circle alone, and the
+        # circle's chart is what the last cancel ends. A line drawn with the
+        # step (as if the cancelled chart had taken the circle's points) is
+        # found.
+        def cancelled(chart, points, x):
+            return Step("cv cancel then circle", [chart] + points + ["^C", "cv 1000 14 x", f"{x},100", f"{x + 10},100",
+                                                                    "^C"],
+                        undos=2, expect=[("CIRCLE", [x, 100, 0], 10)], ends_at="Mittelpunkt:")
+        steps = [LINE, cancelled("cv 1000 24 x", ["10,10"], 100), cancelled("cv 1000 15 x", [], 200),
+                 cancelled("cv 1000 16 x", ["10,50", "20,60"], 300)]
+        self.assertEqual(self.session(steps).failures, [])
+        s = self.session(steps[:2], after_step={1: ["_line", "100,100", "110,100", ""]}, enabled={"health"})
+        self.assertFails(s, "health")
+        self.assertIn("it was not to draw", s.failures[0].what)
+
     def test_health_fails_on_a_command_the_host_does_not_know(self):
         self.assertFails(self.session([Step("planted", ["_nosuchcommand"])]), "health")
 
@@ -329,6 +386,74 @@ class PlantedFaults(Base):
         s = self.session([lock, current, line, move])
         self.assertEqual(s.failures, [])
         self.assertIn("1 was on a locked layer.", s.outputs[3])
+        # The layers check on the same line: a step that changes it, or
+        # draws a piece beside it on its locked layer, fails; so does one
+        # that thaws a layer without being a LAYER step.
+        unlocked_move = ["_-layer", "_u", "L2", "", "_move", "20,10", "", "0,0", "5,5", "_-layer", "_lo", "L2", ""]
+        piece = ["_-layer", "_m", "L2", "_lo", "L2", "", "_line", "70,10", "80,10", "", "_-layer", "_s", "0", ""]
+        relayered = ["_-layer", "_s", "0", "_u", "L2", ""]
+        for name, lines in [("changed", unlocked_move), ("drawn beside", piece), ("unlocked", relayered)]:
+            with self.subTest(name):
+                s = self.session([lock, current, line, lock, Step("planted", lines)], enabled={"layers"})
+                self.assertFails(s, "layers")
+
+
+class Frames(Base):
+    def test_a_session_in_every_frame_matches_its_twin_and_a_shifted_twin_fails(self):
+        # A line, a dimension on it, a text and a circle in each UCS with a
+        # drawing scale, one of them taken back: the session's drawing is the
+        # twin's moved by the UCS after every step. The twin's points moved
+        # by one unit are found (once: the check is the same in every frame).
+        text = Step("cv text", ["cv 1000 50 x", "100,50", "Welle", "", "^C"])
+        steps = [LINE, DIM, text, Step("CIRCLE", ["_circle", "150,60", "15"]), Step("U", ["_u"], kind="undo")]
+        for name in sorted(Frame.KINDS):
+            with self.subTest(name):
+                work = tempfile.mkdtemp(dir=self.base)
+                s = Session(BIN, work, steps=steps, template=self.template, frame={"name": name, "scale": "5"})
+                self.assertEqual(s.run(), [])
+                self.assertEqual(len(s.done), len(steps))
+                last = sorted(f for f in os.listdir(s.dir) if re.fullmatch(r"s\d+\.dxf", f))[-1]
+                got = s.world_of(ezdxf.readfile(s.path(last))).ucs
+                self.assertEqual([[round(v, 6) + 0 for v in p] for p in got],
+                                 [[round(v, 6) + 0 for v in p] for p in Frame.KINDS[name]])
+        work = tempfile.mkdtemp(dir=self.base)
+        s = Session(BIN, work, steps=steps[:2], template=self.template, frame={"name": "tilted", "scale": "1"})
+        s.twin_shift = (1, 0)
+        s.run()
+        self.assertFails(s, "ucs")
+        self.assertIn("in the UCS (tilted, scale 1) and in the world moved by the UCS differ", s.failures[0].what)
+
+
+class ShrunkPicks(unittest.TestCase):
+    def test_a_pick_of_nothing_shown_keeps_what_it_was_aimed_at(self):
+        # A pasted dimension whose picture stayed at its source's place is
+        # offered at its text middle, where nothing shows: its step's finding
+        # says its pick lay on nothing. A shrunk session that keeps only that
+        # step finds nothing offered there either, and is another finding.
+        doc = ezdxf.new()
+        dim = doc.modelspace().add_linear_dim(base=(0, 30), p1=(0, 0), p2=(50, 0))
+        dim.render()
+        d = dim.dimension
+        d.dxf.text_midpoint = (125, 121.25)  # the copy's, its picture left where it was
+        shown = drawing.Shown()
+        w = World(drawing.pick_points(doc, shown))
+        w.shown = shown
+        lines = ["cv 1000 44 x", "125,121.25", "60", "^C"]
+        self.assertEqual(w.picked_at(lines), ())
+        self.assertEqual(w.offered_at(lines), ((1, ("DIMENSION",)),))
+        self.assertEqual(invariants.misplaced_pictures(doc, 1e-6)[0].split(" shows")[0], f"DIMENSION {d.dxf.handle}")
+        empty = World()
+        empty.shown = drawing.Shown()
+        self.assertEqual(empty.offered_at(lines), ())
+
+        def failure(world):
+            from session import Failure
+            return Failure("health", 0, "unexpected message: Point or option keyword required.",
+                           picked=world.picked_at(lines), aimed=("DIMENSION",), offered=world.offered_at(lines))
+        whole, alone = failure(w), failure(empty)
+        self.assertEqual(whole.signature(), alone.signature())
+        self.assertTrue(main.same_finding(whole, failure(w)))
+        self.assertFalse(main.same_finding(whole, alone))
 
 
 class Picks(unittest.TestCase):
@@ -818,7 +943,7 @@ class BoltedJoints(Base):
         s = self.session([turned, joint])
         self.assertEqual(s.failures, [])
         self.assertFails(self.session([turned, joint], ucs_shift=(1, 0, 0)), "ucs")
-        world = s.world_of(ezdxf.readfile(s.path(f"s{s.snaps:04d}.dxf")))
+        world = s.world_of(ezdxf.readfile(last_export(s)))
         self.assertIn(world.last, world.joints)
         at = joint_pick(random.Random(3), world)
         self.assertTrue(at and world.picked == ["PART"], at)
@@ -908,5 +1033,21 @@ class Shrinker(Base):
         self.assertEqual([k.lines[1] for k in kept], ["10,10", "26.666667,10"])
 
 
+def in_parallel(jobs):
+    """The tests dealt out among `jobs` processes in turn; the exit status 0
+    only when every process passed."""
+    import subprocess
+    suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
+    ids = [test.id().split(".", 1)[1] for group in suite for test in group]
+    shares = [ids[k::jobs] for k in range(jobs)]
+    procs = [subprocess.Popen([sys.executable, os.path.abspath(__file__), "--one", *ids]) for ids in shares if ids]
+    return 0 if all(p.wait() == 0 for p in procs) else 1
+
+
 if __name__ == "__main__":
+    if sys.argv[1:2] == ["--one"]:
+        unittest.main(argv=[sys.argv[0], "-v", *sys.argv[2:]])
+    jobs = int(os.environ.get("CORVANE_SESSION_JOBS", "1"))
+    if jobs > 1 and len(sys.argv) == 1:
+        sys.exit(in_parallel(jobs))
     unittest.main(verbosity=2)

@@ -550,7 +550,13 @@ Acad::ErrorStatus AcDbDatabase::insert(const AcGeMatrix3d& xform, AcDbDatabase* 
         for (int i = 0; i < map.numPairs(); ++i) {
             const AcDbIdPair& p = map.pairAt(i);
             if (!p.isPrimary() || !p.isCloned()) continue;
-            if (auto* e = AcDbEntity::cast(objOf(p.value()))) e->transformBy(xform);
+            auto* e = AcDbEntity::cast(objOf(p.value()));
+            if (!e) continue;
+            e->transformBy(xform);
+            // A dimension shows itself through its block, made where its
+            // clone arrived: remade where it now lies (no close remakes it
+            // here, and the file would keep the picture at the source's place).
+            if (auto* dim = AcDbDimension::cast(e); dim && !e->isErased()) dim->recomputeDimBlock();
         }
     }
     for (AcRxEventReactor* r : dbEventReactors())
