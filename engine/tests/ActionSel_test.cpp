@@ -349,7 +349,7 @@ TEST_F(Picking, SetScaleChartAsksOnceAndTakesThePickedScale) {
     EXPECT_EQ(m_input.remaining(), 0u);
 }
 
-TEST_F(Picking, SetScaleChartRunsOnceAndResumesTheRememberedChart) {
+TEST_F(Picking, SetScaleChartRunsOnceAndTakesTheRememberedChartsPlace) {
     Line(0, 0, 10, 0);
     enginetest::CallLog log;
     Dispatcher()->RunChart(
@@ -359,7 +359,10 @@ TEST_F(Picking, SetScaleChartRunsOnceAndResumesTheRememberedChart) {
     m_input.push(L"5,0");
     Dispatcher()->Dispatch(1000, 49, L"x");
     EXPECT_EQ(m_input.remaining(), 0u);
-    EXPECT_EQ(log.Joined(), "s0.begin s0.acquire2 s0.end") << "resumed once after the pick";
+    EXPECT_EQ(log.Joined(), "") << "another chart's request brings nothing back";
+    // Nor does a service after it.
+    Dispatcher()->Dispatch(1002, 0, L"x");
+    EXPECT_EQ(log.Joined(), "");
     Dispatcher()->DropRepeatChart(); // its actions write to the log
 }
 

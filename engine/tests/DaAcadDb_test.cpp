@@ -576,9 +576,10 @@ TEST_F(AcadDbService, SymbolGroupWaitsForTheQueuedRequestWithTheAddOn) {
     ed::session().runCommandLoop();
 }
 
-// A drawing that cannot be read: the alert, nothing inserted.
+// A drawing that cannot be read: the alert, nothing inserted, and the
+// request failed: it resumes nothing.
 TEST_F(AcadDbService, UnreadableSymbolDrawing) {
-    EXPECT_EQ(Execute(6, L"c:\\temp\\none.dwg"), 0);
+    EXPECT_EQ(Execute(6, L"c:\\temp\\none.dwg"), 1);
     EXPECT_EQ(Count(DrafterText(233)), 1) << Transcript();
     EXPECT_EQ(Execute(6, L"arg", {L"^C"}), 0);
 }

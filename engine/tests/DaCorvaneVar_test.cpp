@@ -623,8 +623,8 @@ TEST_F(SettingsService, SelectModeTakesAndGivesBackThePickFirstSet) {
     EXPECT_EQ(Exec(87, L"0"), DirectAction::kDone);
 }
 
-// The remembered chart after the request: group mode on puts it back to its
-// first state; select mode off does not resume it.
+// The remembered chart after the request: it comes back at its first state
+// (group mode on has also reset it); select mode off does not resume it.
 TEST_F(SettingsService, GroupModeResetsTheRememberedChart) {
     enginetest::CallLog log; // outlives the chart, which the test drops
     struct Case {
@@ -633,7 +633,7 @@ TEST_F(SettingsService, GroupModeResetsTheRememberedChart) {
         const char* first; // first call of the chart after the request
     };
     for (const Case& c :
-         {Case{39, L"1", "s0.begin"}, Case{39, L"0", "s1.begin"}, Case{1, L"1", "s1.begin"}}) {
+         {Case{39, L"1", "s0.begin"}, Case{39, L"0", "s0.begin"}, Case{1, L"1", "s0.begin"}}) {
         SCOPED_TRACE(c.code);
         Dispatcher()->RunChart(enginetest::MakeChart(&log, 1, {{-1}, {-1}}, {{1, 2, 2}, {2}}));
         ASSERT_EQ(Dispatcher()->GetRepeatChart()->StateIndex(), 1);

@@ -163,8 +163,8 @@ TEST_F(Hatch, UserLinesTakeTheHostSettings) {
 TEST_F(Hatch, AHatchThatCannotBeMadeKeepsTheWorkList) {
     const std::wstring alert = DrafterText(275) + L"\n" + DrafterText(276);
     // An open boundary does not evaluate; a locked model space refuses the
-    // append. Either way nothing is made, the work list stays, and the user
-    // is told.
+    // append. Either way nothing is made, the work list stays, the user is
+    // told, and the request failed: it resumes nothing.
     for (const bool openBoundary : {true, false}) {
         SCOPED_TRACE(openBoundary);
         ed::session().clearTranscript();
@@ -175,7 +175,7 @@ TEST_F(Hatch, AHatchThatCannotBeMadeKeepsTheWorkList) {
         if (!openBoundary) {
             ASSERT_EQ(acdbOpenObject(ms, TheAcadDb()->GetModelBlockId(), AcDb::kForWrite), Acad::eOk);
         }
-        EXPECT_EQ(Service()->Execute(DaHatch::kSolid, L"arg"), 0);
+        EXPECT_EQ(Service()->Execute(DaHatch::kSolid, L"arg"), 1);
         if (ms) ms->close();
         EXPECT_TRUE(Hatches().empty());
         EXPECT_EQ(TheAcadDb()->NumWorkListEntities(), 1);

@@ -357,7 +357,8 @@ TEST_F(JigPoint, PickedEntityScale) {
 // What the jig drags is never the entity under the point (the line preview,
 // the rectangle's four lines), so the drawing scale stays where only the
 // preview lies. A point typed without a cursor at its prompt identifies at
-// that point, never at the origin; Enter without a cursor finds nothing.
+// that point, never at the origin; Enter without a cursor ends the chart, as
+// Enter ends LINE.
 TEST_F(JigPoint, DraggedEntitiesAndTypedPoints) {
     const AcDbObjectId atOrigin = ScaledLine(AcGePoint3d(-5, 0, 0), AcGePoint3d(5, 0, 0), 2.0);
     struct Case {
@@ -372,7 +373,7 @@ TEST_F(JigPoint, DraggedEntitiesAndTypedPoints) {
         // Each accepted preview stays in the drawing: the next ends elsewhere.
         {"line, typed point", false, {L"10,-5"}, GetPointBase::kAccepted, false},
         {"rectangle, typed point", true, {L"30,5"}, GetPointBase::kAccepted, false},
-        {"Enter without a cursor", false, {L""}, GetPointBase::kAskAgain, false},
+        {"Enter without a cursor", false, {L""}, GetPointBase::kCancelled, false},
         {"typed point on a line", false, {L"3,0"}, GetPointBase::kAccepted, true},
     };
     for (const Case& c : cases) {

@@ -419,7 +419,7 @@ TEST_F(LogicalPoint, PickIdentifiesEntityAndScale) {
 
 // Enter and "mb2" take the cursor of their own prompt: the sampler had one
 // on a line at an earlier prompt but none at this one, so nothing is
-// snapped or taken and the point is asked again.
+// snapped or taken: "mb2" asks again, Enter ends the chart as it ends LINE.
 TEST_F(LogicalPoint, EnterAndMb2WithoutACursorAtThisPrompt) {
     Line(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0));
     GetLogicalPoint getter(new Sampler(0), L"P");
@@ -427,10 +427,11 @@ TEST_F(LogicalPoint, EnterAndMb2WithoutACursorAtThisPrompt) {
     EXPECT_EQ(Acquire(getter, first, {L"~5,0", L"5,0"}), std::vector<int>{1});
     for (const wchar_t* key : {L"", L"mb2"}) {
         InputData record;
-        EXPECT_EQ(Acquire(getter, record, {key}, 1), std::vector<int>{GetPointBase::kAskAgain}) << key;
+        const int expected = *key ? GetPointBase::kAskAgain : GetPointBase::kCancelled;
+        EXPECT_EQ(Acquire(getter, record, {key}, 1), std::vector<int>{expected}) << key;
         EXPECT_EQ(record.m_points->length(), 0) << key;
     }
-    EXPECT_EQ(Count(L"Kein Punkt gefunden."), 1) << "Enter finds nothing";
+    EXPECT_EQ(Count(L"Kein Punkt gefunden."), 0) << "Enter ends the chart without an alert";
 }
 
 // "mb2" accepts the cursor as it is; the rotation getter offers only the

@@ -21,7 +21,7 @@ class EngineFrame(harness.E2ETest):
             "CV", "last", "5,5", "^C",             # resumed; cancelled in state 1
             "CV", "last", "6,6", "^C",             # resumed in state 1; round done
             "CV", "99", "99", "x",                 # no row: alert, no resume
-            "cv 20 168 x ", "^C",                  # one line; no chart: alert, then resume
+            "cv 20 168 x ", "^C",                  # one line; no chart: alert, no resume
             "CV", "",                              # empty request
             "(cvgetscale)",
             "(cvgetscaletext)",
@@ -37,9 +37,9 @@ class EngineFrame(harness.E2ETest):
                          ["TESTREC points=1,2,0 3,4,0", "TESTREC points=5,5,0 6,6,0"])
         self.assertEqual(out.count("** Not implemented yet **"), 2)
         # Test point prompts: 2 + 1 cancelled + 1 (resume) + 1 cancelled
-        # (state 1) + 1 (resume in state 1) + 1 (next round) + 1 (after
-        # 20/168); 99/99 did not resume.
-        self.assertEqual(out.count("Testpunkt 0: "), 5, out)
+        # (state 1) + 1 (resume in state 1) + 1 (next round); neither 99/99
+        # nor 20/168, which failed, resumed.
+        self.assertEqual(out.count("Testpunkt 0: "), 4, out)
         self.assertEqual(out.count("Testpunkt 1: "), 3, out)
         self.assertIn("Fehlerhafte Eingabe", out)
         self.assertIn("(cvgetscale)\n1\n", out)

@@ -57,9 +57,12 @@ class InputWithTheSuite(harness.E2ETest):
                 self.assertIn("Command: _circle", out[request:], out[-3000:])
                 self.assertEqual(len(doc.modelspace().query("CIRCLE")), 1, out[-3000:])
                 self.assertIn(((x, 0.0), (x, 20.0)), harness.line_segments(doc.modelspace()), out[-3000:])
-        # A chart left open at its prompt resumes after a request that ran.
-        out, doc = self.suite(line + ["cv 1000 1 x", "50,0", "^C", "cv 1006 0 x", "2", "60,0", "^C"])
-        self.assertIn(((50.0, 0.0), (60.0, 0.0)), harness.line_segments(doc.modelspace()), out[-3000:])
+        # A chart left open at its prompt comes back after a request that
+        # ran, at its first prompt: the point typed before the cancel is gone.
+        out, doc = self.suite(line + ["cv 1000 1 x", "50,0", "^C", "cv 1006 0 x", "2", "60,0", "70,0", "^C"])
+        segments = harness.line_segments(doc.modelspace())
+        self.assertIn(((60.0, 0.0), (70.0, 0.0)), segments, out[-3000:])
+        self.assertEqual(len(segments), 2, out[-3000:])
 
 
 if __name__ == "__main__":
