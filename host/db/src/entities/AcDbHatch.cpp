@@ -899,19 +899,24 @@ int AcDbImpl::settleHatches(AcDbDatabase* db) {
                 h->dropAssociativity();
                 if (h->m_boundaryMoved) ++dropped;
             } else {
-                // Curves that joined the boundary tell the hatch of their changes too.
+                // Curves that joined the boundary tell the hatch of their changes
+                // too. The ids are taken first: closing a curve opened for
+                // write tells the hatch, whose loops may change meanwhile.
                 std::vector<AcDbObjectId> before;
                 for (const AcDbHatch::Loop& l : old)
                     before.insert(before.end(), l.ids.begin(), l.ids.end());
+                std::vector<AcDbObjectId> joined;
                 for (const AcDbHatch::Loop& l : h->m_loops)
-                    for (const AcDbObjectId& b : l.ids) {
-                        if (std::find(before.begin(), before.end(), b) != before.end()) continue;
-                        before.push_back(b);
-                        AcDbObject* obj = nullptr;
-                        if (acdbOpenObject(obj, b, AcDb::kForWrite) != Acad::eOk) continue;
-                        if (!obj->hasPersistentReactor(id)) obj->addPersistentReactor(id);
-                        obj->close();
-                    }
+                    for (const AcDbObjectId& b : l.ids)
+                        if (std::find(before.begin(), before.end(), b) == before.end() &&
+                            std::find(joined.begin(), joined.end(), b) == joined.end())
+                            joined.push_back(b);
+                for (const AcDbObjectId& b : joined) {
+                    AcDbObject* obj = nullptr;
+                    if (acdbOpenObject(obj, b, AcDb::kForWrite) != Acad::eOk) continue;
+                    if (!obj->hasPersistentReactor(id)) obj->addPersistentReactor(id);
+                    obj->close();
+                }
             }
         }
         h->m_boundaryMoved = false;
