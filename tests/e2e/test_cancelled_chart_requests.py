@@ -27,7 +27,7 @@ CHARTS = {
 #        chart's first prompt, "held" the prompt it was left at, None nothing)
 REQUESTS = {
     "settings": (["cv 1002 0 x"], "ExeId: 1002\nSubId: 0\nArgs: x\n", "first"),
-    "symbol drawing missing": (["cv 1003 6 C:\\nix.dwg"], "eFileNotFound **\n", None),
+    "symbol drawing missing": (["cv 1003 6 C:\\nix.dwg"], "Die Datei wurde nicht gefunden. **\n", None),
     "no such code": (["cv 1002 99 x"], "Not implemented yet **\n", None),
     "another chart": (["cv 1000 3 x", "-10,-10", "200,200"], "Specify opposite corner: 200,200,0\n", None),
     "cv last": (["cv last"], "ExeId: last\n", "held"),
@@ -71,7 +71,8 @@ class CancelledChartRequests(harness.E2ETest):
         dwg = self.path("d.dwg")
         lines = DRAWING + ["cv 1000 12 x", "^C", "cv 1003 6 C:\\nix.dwg", "50,0", "40,50"]
         r = self.session_process("s", lines, save=dwg)
-        self.assertIn("Die Symbolzeichnung kann nicht gelesen werden: eFileNotFound", r.stdout)
+        self.assertIn("Die Symbolzeichnung kann nicht gelesen werden:\nC:\\nix.dwg\nDie Datei wurde nicht gefunden.",
+                      r.stdout)
         self.assertNotIn("Element zum Löschen wählen: 50,0", r.stdout)
         # The points reach the command line as what they are.
         complaints = re.findall(r"cvhost: script line \d+: (.*)", r.stdout + r.stderr)
