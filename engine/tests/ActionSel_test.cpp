@@ -425,8 +425,10 @@ TEST_F(Picking, DestroyMLineReplacesItByItsLinesInItsGroup) {
 }
 
 TEST_F(Picking, ScaleEntChartShowsMixedScalesAndSetsTheNewOne) {
+    // Both carry a scale of the suite's: an entity without one differs from none.
     const AcDbObjectId a = Line(0, 0, 10, 0);
     const AcDbObjectId b = Line(0, 5, 10, 5);
+    SetEntityScale(a, 1.0);
     SetEntityScale(b, 2.0);
     SetSelectMode(0);
     m_input.push(L"ALL").enter().push(L"3");

@@ -31,32 +31,17 @@ class Known:
 
 
 KNOWN = [
-    Known("cancelled chart comes back", "health", ("cv cancel then setting",), r"a cancelled chart came back",
-          "A chart cancelled at one of its prompts comes back after the next request (a setting): its prompt "
-          "asks again where the command prompt was to come."),
-    Known("edits of locked geometry", "layers",
-          (r"cv break|cv divide|cv erase part|cv trim|cv fillet.*|cv chamfer.*|cv chain .*|FILLET|CHAMFER|cv mirror",),
-          r"on the (locked|frozen|off)",
-          "A break, divide, piece-erase, corner or mirror of geometry on a locked (frozen, off) layer leaves the "
-          "original and draws its pieces beside it on that layer, or changes it."),
     # Open faults of the UCS (a session run in a UCS and its twin in the world).
     Known("dimension text off along its line in a UCS", "ucs", (r"cv dim.*",),
           r"in the UCS .* differ: (missing|more): DIMENSION \S+ [0-5] ",
           "A dimension placed in a UCS (moved off z 0, tilted, turned about Y) has its text moved along its "
           "dimension line against the same dimension placed in the world and moved by the UCS (its value is "
           "the same).", frame=r"."),
-    Known("ordinate dimension in the world's plane", "ucs", (r"cv dim ordinate",),
-          r"in the UCS .* differ: (missing|more): DIMENSION \S+ 6 ",
-          "An ordinate dimension placed in a UCS out of the world's plane lays its points in the world's plane "
-          "(their heights are the world's) instead of the UCS's.", frame=r"about Y|front view|tilted"),
     Known("group marker in the world's directions", "ucs",
           ("cv divide|cv break|cv group|cv worklist add|cv erase part|cv group origin|palette origin",),
           r"in the UCS .* differ: (missing|more): INSERT \S+ CV_GRP",
           "The origin marker of a group made or remade in a turned UCS is inserted "
           "with the world's axes, not the UCS's, and at a corner of the group taken in the world.", frame=r"."),
-    Known("hatch in the world's plane", "ucs", ("cv hatch",), r"in the UCS .* differ: (missing|more): HATCH",
-          "The suite's hatch of an outline drawn in a UCS out of the world's plane lies in the world's plane, "
-          "not in the outline's.", frame=r"about Y|front view|tilted"),
     Known("divide and corners out of the world's plane", "ucs",
           (r"cv divide|cv fillet corner|cv chain fillet corner|cv fillet|cv chain fillet",), r"in the UCS .* differ",
           "A divide of an arc, and a fillet at a corner, of curves drawn in a UCS out of the world's plane make "
@@ -65,9 +50,6 @@ KNOWN = [
           "The host's OFFSET of a curve drawn in a UCS out of the world's plane says \"Cannot offset that "
           "object.\" and offsets nothing, where the same in the world offsets it.",
           frame=r"about Y|front view|tilted"),
-    Known("joint in a UCS", "ucs", ("joint",), r"in the UCS .* differ",
-          "A bolted joint placed in a UCS out of the world's plane or off z 0 is built in the world's plane at "
-          "the world's elevations of its parts.", frame=r"."),
 ]
 
 

@@ -559,7 +559,10 @@ class Session:
         if "ucs" not in self.enabled:
             return
         o, x, y = world.ucs
-        turned = abs(x[0] * y[1] - x[1] * y[0] - 1) > 1e-9
+        # A joint is built in the UCS's plane as one block reference carried
+        # into the UCS (its height from the UCS, not from the typed points), so
+        # it is compared as the world's joint carried by the UCS, in every UCS.
+        turned = abs(x[0] * y[1] - x[1] * y[0] - 1) > 1e-9 or step.name.startswith("joint")
         side = os.path.join(self.dir, f"side{i}")
         root = os.path.join(side, "root")
         shutil.copytree(self.template or self.root, root, symlinks=True, ignore=shutil.ignore_patterns("ipc"))
@@ -593,7 +596,16 @@ class Session:
             kept = [e for e in moved.modelspace() if ("O", e.dxf.handle) in second]
             for e in kept:
                 e.transform(ucs.matrix)
-            diffs = drawing.same_geometry(list(made.modelspace()), kept, tol)
+            # A joint is one block reference: compared as shapes, which know
+            # references and their attributes.
+            # Its attribute definitions, shown nowhere, are alike in both runs,
+            # so the world run's are among those left out above: neither
+            # side's is compared.
+            if step.name.startswith("joint"):
+                diffs = drawing.same_shapes([e for e in made.modelspace() if e.dxftype() != "ATTDEF"],
+                                            [e for e in kept if e.dxftype() != "ATTDEF"], tol)
+            else:
+                diffs = drawing.same_geometry(list(made.modelspace()), kept, tol)
         else:
             diffs = drawing.same_entities(list(first.values()), list(second.values()), tol)
         if diffs:

@@ -929,10 +929,10 @@ class UndoCounts(Base):
 
 class BoltedJoints(Base):
     def test_a_joint_in_a_turned_ucs_passes_edited_by_pick_and_as_last_and_a_shifted_one_fails(self):
-        # A joint is built in world coordinates with its parts' blocks named
+        # A joint is built in the UCS's plane with its parts' blocks named
         # anew and its lengths written as texts: placed in a UCS turned about
-        # Z it matches the world's joint at the same points, while a joint
-        # moved off them is found. Its members, lying at their regions'
+        # Z it matches the world's joint carried by the UCS, while a joint
+        # moved off it is found. Its members, lying at their regions'
         # elevations, are offered as joint picks typed in the UCS's plane,
         # and the group edit there and the plug-in's edit of (entlast) make
         # their groups anew as an edit may.
