@@ -522,7 +522,8 @@ def ended_at(step, out):
     head = out[:out.rfind("*Cancel*")] if "*Cancel*" in out else out
     lines = [line.strip() for line in head.splitlines() if line.strip()]
     shown = lines[-1] if lines else ""
-    if shown != step.ends_at:
-        return [f"{step.name}: its last cancel met {shown!r}, not {step.ends_at!r} (a cancelled chart came back "
-                "after the next request)"]
+    allowed = (step.ends_at,) if isinstance(step.ends_at, str) else tuple(step.ends_at)
+    if shown not in allowed:
+        return [f"{step.name}: its last cancel met {shown!r}, not {' or '.join(map(repr, allowed))} (a cancelled "
+                "chart came back after the next request)"]
     return []

@@ -51,8 +51,9 @@ class Step:
     expect: list = None
     # The prompt the step's last line (^C) is to cancel, where that is known
     # (the request after a cancelled chart: its own prompt, "Command:" for
-    # one that asks nothing more); "" where not known.
-    ends_at: str = ""
+    # one that asks nothing more), or a tuple of those it may be; "" where
+    # not known.
+    ends_at: object = ""
 
     def to_json(self):
         return asdict(self)
@@ -355,23 +356,27 @@ def suite_polygon(rng, w):
     return placing("cv polygon", rng, w, 2, lambda t: ["cv 1000 23 x", n, t[0], t[1], "^C"])
 
 
-# The suite's charts a cancel meets, with the points each asks for: a
-# dimension, an arc by centre, one through three points, a chain.
-CHARTS = [("cv 1000 24 x", 3), ("cv 1000 15 x", 3), ("cv 1000 16 x", 3), ("cv 1000 4 x", 1)]
+# The suite's charts a cancel meets, with the points each asks for and its
+# first prompt: a dimension, an arc by centre, one through three points, a
+# chain.
+CHARTS = [("cv 1000 24 x", 3, "Erster Maßpunkt:"), ("cv 1000 15 x", 3, "Mittelpunkt:"),
+          ("cv 1000 16 x", 3, "Startpunkt:"), ("cv 1000 4 x", 1, "Startpunkt:")]
 
 
 def cancelled_chart(rng, w):
     """A chart cancelled (^C) at one of its prompts, before it has drawn
     anything, then another request: a circle at typed points (which draws
     that circle and nothing else) or a setting, the drawing scale (which
-    draws nothing). Two undo steps, the cancelled chart's and the request's."""
-    chart, points = rng.choice(CHARTS)
+    draws nothing). Two undo steps, the cancelled chart's and the request's.
+    A setting may bring the cancelled chart back at its first prompt (never
+    with what was typed before the cancel), so its last cancel meets either."""
+    chart, points, first = rng.choice(CHARTS)
     k = rng.randrange(0, points)
     t, p = placed(rng, w, k + 2)
     lines = [chart] + t[:k] + ["^C"]
     if rng.random() < 0.3:
         return Step("cv cancel then setting", lines + ["cv 1006 0 x", rng.choice(["1", "5", "0.5"]), "^C"],
-                    undos=2, expect=[], ends_at="Command:")
+                    undos=2, expect=[], ends_at=("Command:", first))
     centre, on = p[k], p[k + 1]
     return Step("cv cancel then circle", lines + ["cv 1000 14 x", t[k], t[k + 1], "^C"], undos=2,
                 expect=[("CIRCLE", list(centre), math.dist(centre, on))], ends_at="Mittelpunkt:")
