@@ -7,6 +7,7 @@ when the first program ends, however it ends: killed, or ended with QUIT."""
 import os
 import signal
 import subprocess
+import time
 
 import harness
 from harness import suite_modules
@@ -26,7 +27,23 @@ class DrawingOpenInAnotherProgram(harness.E2ETest):
                              stderr=subprocess.PIPE, env=env)
         self.addCleanup(self.stop, p)
         self.assertTrue(self.announced(p), "cvhost did not announce itself")
+        # It announces itself before it opens the drawing: wait for its lock.
+        self.assertTrue(self.holds_lock(p), "cvhost did not lock the drawing")
         return p
+
+    def holds_lock(self, p, wait=20):
+        folder = os.path.join(self.root, "ipc", "locks")
+        deadline = time.monotonic() + wait
+        while p.poll() is None and time.monotonic() < deadline:
+            for name in os.listdir(folder) if os.path.isdir(folder) else []:
+                try:
+                    with open(os.path.join(folder, name), encoding="utf-8") as f:
+                        if f"process {p.pid}" in f.read():
+                            return True
+                except OSError:
+                    pass
+            time.sleep(0.05)
+        return False
 
     def stop(self, p):
         if p.poll() is None:
