@@ -134,9 +134,9 @@ CString GroupNameOf(AcDbObjectId id) {
 }
 
 // The references of a list with their attributes and cells. A reference
-// whose attributes fill none of its configuration's columns (a title block
-// kept as a group, a part's origin marker without attributes) is no part
-// and gives no row. A mark of a part (a balloon, by the configuration's
+// without attributes (a part's origin marker), or whose attributes fill
+// none of its configuration's columns (a title block kept as a group), is
+// no part and gives no row. A mark of a part (a balloon, by the configuration's
 // part link) whose text names the group of a part of the list gives no
 // row of its own: its cells go into the part's row where that is empty.
 template <class Configs, class Config>
@@ -172,7 +172,7 @@ std::vector<Listed<Config>> ListedReferences(const AcDbObjectIdArray& blockRefer
         }
         delete it;
         reference->close();
-        if (item.cells.empty()) continue;
+        if (item.attributes.empty() || (item.cells.empty() && !item.config->GetColumns().empty())) continue;
         if (linked && item.config->GetPartLink().IsEmpty()) {
             item.group = GroupNameOf(item.id);
             if (!item.group.IsEmpty()) parts.insert(item.group);
