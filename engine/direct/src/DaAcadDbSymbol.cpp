@@ -2,6 +2,7 @@
 // a drawing read, scaled from its drawing scale to the current one, aligned
 // to the current UCS, its entities moved onto the current layer, its groups
 // put under one group, and the whole dragged into place.
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 #include <map>
@@ -273,11 +274,20 @@ void RenumberInsertedBalloons(AcDbDatabase* db, const AcDbObjectIdArray& created
             } else if (own != numberOf.end()) {
                 number = own->second;
             } else {
+                // The counter's next numbers; where they stay taken (an
+                // increment of 0), the one above the highest in use.
                 CorvaneVars* vars = TheCorvaneVars(AcDb::kForWrite);
-                do {
+                for (std::size_t tries = 0; tries <= partsOf.size(); ++tries) {
                     number = std::to_wstring(vars->GetNextPosNr(false));
-                } while (partsOf.count(number));
+                    if (!partsOf.count(number)) break;
+                }
                 CloseTheCorvaneVars();
+                if (partsOf.count(number)) {
+                    long long highest = 0;
+                    for (const auto& [used, parts] : partsOf)
+                        highest = std::max(highest, std::wcstoll(used.c_str(), nullptr, 10));
+                    number = std::to_wstring(std::min(highest, 2147483646LL) + 1);
+                }
             }
             given[{balloon.number, balloon.part}] = number;
             AcDbAttribute* att = nullptr;
