@@ -22,6 +22,7 @@ void BlockConfig::Copy(const BlockConfig& other) {
     m_mode = other.m_mode;
     m_worksheet = other.m_worksheet;
     m_rowOffset = other.m_rowOffset;
+    m_partLink = other.m_partLink;
     m_columns = other.m_columns;
 }
 

@@ -39,6 +39,10 @@ public:
     void SetWorksheet(const CString& worksheet) { m_worksheet = worksheet; }
     int GetRowOffset() const { return m_rowOffset; }
     void SetRowOffset(int rowOffset) { m_rowOffset = rowOffset; }
+    // The tag whose text names the group of the part that a reference of
+    // this configuration marks (a balloon's); empty when it marks none.
+    const CString& GetPartLink() const { return m_partLink; }
+    void SetPartLink(const CString& tag) { m_partLink = tag; }
 
 private:
     CString m_name;
@@ -47,6 +51,7 @@ private:
     MatchMode m_mode = MatchMode::Equal;
     CString m_worksheet;
     int m_rowOffset = 0;
+    CString m_partLink;
     std::map<CString, CString> m_columns; // tag -> column letter
 };
 

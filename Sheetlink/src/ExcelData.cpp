@@ -48,6 +48,21 @@ CString CRowData::BuildKey(const CString& differenceFields, const AttributeMap& 
     return key;
 }
 
+// Whether the attributes carry any of the fields; fields that name no tag
+// at all (none configured) count as carried, so such rows take everything.
+static bool CarriesAnyField(const CString& differenceFields, const AttributeMap& attributes) {
+    const std::vector<CString> fields = CRowData::SplitFields(differenceFields);
+    if (fields.size() == 1 && fields.front().IsEmpty()) return true;
+    return std::any_of(fields.begin(), fields.end(),
+                       [&](const CString& field) { return attributes.count(field) != 0; });
+}
+
+void CRowData::FillEmpty(const std::map<CString, CString>& cells) {
+    for (const auto& [column, text] : cells)
+        if (column != m_quantityColumn && !text.IsEmpty() && m_cells[column].IsEmpty())
+            m_cells[column] = text;
+}
+
 bool CRowData::HasSameKey(const AttributeMap& attributes) const {
     return BuildKey(m_differenceFields, attributes) == m_key;
 }
@@ -91,25 +106,31 @@ std::size_t CWorksheetData::KeyHash::operator()(const std::pair<CString, CString
     return a ^ (std::hash<std::wstring>()(k.second.str()) + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
 }
 
-void CWorksheetData::AddBlock(const BlockConfigPartlist& config, const AttributeMap& attributes) {
+CRowData& CWorksheetData::AddBlock(const BlockConfigPartlist& config, const AttributeMap& attributes) {
     // The first row whose own fields give its key over these attributes;
     // one look-up per distinct set of difference fields, not one per row.
+    // A reference without any of a row's fields is no such part: a title
+    // block or a balloon does not fold into a row of parts.
     std::size_t first = m_rows.size();
     for (const CString& fields : m_fieldSets) {
+        if (!CarriesAnyField(fields, attributes)) continue;
         auto it = m_index.find({fields, CRowData::BuildKey(fields, attributes)});
         if (it != m_index.end() && it->second < first) first = it->second;
     }
     if (first < m_rows.size()) {
         m_rows[first].Accumulate(config, attributes);
-        return;
+        return m_rows[first];
     }
     CRowData row;
     row.Open(config, attributes);
     row.Accumulate(config, attributes);
     if (std::find(m_fieldSets.begin(), m_fieldSets.end(), row.GetDifferenceFields()) == m_fieldSets.end())
         m_fieldSets.push_back(row.GetDifferenceFields());
-    m_index.emplace(std::pair{row.GetDifferenceFields(), row.GetKey()}, m_rows.size());
+    // A reference without its own fields has its row to itself.
+    if (CarriesAnyField(row.GetDifferenceFields(), attributes))
+        m_index.emplace(std::pair{row.GetDifferenceFields(), row.GetKey()}, m_rows.size());
     m_rows.push_back(std::move(row));
+    return m_rows.back();
 }
 
 void CExcelData::AddBlockReference(const CString& worksheet, const AcDbBlockReference& reference,
@@ -117,9 +138,9 @@ void CExcelData::AddBlockReference(const CString& worksheet, const AcDbBlockRefe
     AddAttributes(worksheet, ReadAttributes(reference), config);
 }
 
-void CExcelData::AddAttributes(const CString& worksheet, const AttributeMap& attributes,
-                               const BlockConfigPartlist& config) {
-    m_worksheets[worksheet].AddBlock(config, attributes);
+CRowData& CExcelData::AddAttributes(const CString& worksheet, const AttributeMap& attributes,
+                                    const BlockConfigPartlist& config) {
+    return m_worksheets[worksheet].AddBlock(config, attributes);
 }
 
 void CExcelData::Write(CExcelConnection& connection) const {

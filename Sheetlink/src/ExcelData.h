@@ -41,6 +41,9 @@ public:
     // Takes one more block reference into the row: its texts into the
     // configured columns and its part of the quantity.
     void Accumulate(const BlockConfigPartlist& config, const AttributeMap& attributes);
+    // Cells of a mark of the row's part (its balloon) in the columns the
+    // row leaves empty; the quantity stays the row's own.
+    void FillEmpty(const std::map<CString, CString>& cells);
     // Writes the row as the index-th of its worksheet.
     void Write(CExcelConnection& connection, const CString& worksheet, int index) const;
 
@@ -69,8 +72,10 @@ public:
     CWorksheetData() = default;
     virtual ~CWorksheetData() = default;
 
-    // The block reference joins the first row with its key, or opens a new one.
-    void AddBlock(const BlockConfigPartlist& config, const AttributeMap& attributes);
+    // The block reference joins the first row with its key, or opens a new
+    // one; the row it went to. A reference that carries none of the
+    // difference fields a row names joins no row of them.
+    CRowData& AddBlock(const BlockConfigPartlist& config, const AttributeMap& attributes);
     const std::vector<CRowData>& GetRows() const { return m_rows; }
 
 private:
@@ -91,8 +96,8 @@ public:
     virtual void AddBlockReference(const CString& worksheet, const AcDbBlockReference& reference,
                                    const BlockConfigPartlist& config);
     // The same with the attributes read already.
-    void AddAttributes(const CString& worksheet, const AttributeMap& attributes,
-                       const BlockConfigPartlist& config);
+    CRowData& AddAttributes(const CString& worksheet, const AttributeMap& attributes,
+                            const BlockConfigPartlist& config);
     // Every worksheet in name order, its rows in order.
     void Write(CExcelConnection& connection) const;
     const std::map<CString, CWorksheetData>& GetWorksheets() const { return m_worksheets; }

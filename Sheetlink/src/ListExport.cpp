@@ -4,12 +4,15 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
 
 #include "ExcelConnection.h"
 #include "ExcelData.h"
 #include "db/AcDbAttribute.h"
 #include "db/AcDbBlockReference.h"
+#include "db/AcDbDictionary.h"
+#include "db/AcDbSymbolTable.h"
 #include "db/AcDbObjectIterator.h"
 #include "ed/aced.h"
 
@@ -36,17 +39,175 @@ void ReportNoMatch(const CSheetlinkConfig& config, int examined) {
                file.IsEmpty() ? L"WexmoorSheetlink.ini (nicht gelesen)" : file.GetString());
 }
 
-// Whether a block reference carries attributes. One without (the origin
-// marker of a group that is no part) has nothing to list: it gives no row.
-bool HasAttributes(AcDbObjectId id) {
+// One block reference to list, as it stands in model space or inside a
+// block inserted there (once for each insertion), with its attributes.
+template <class Config> struct Listed {
+    AcDbObjectId id;
+    const Config* config = nullptr;
+    AttributeMap attributes;
+    std::map<CString, CString> cells; // column -> text, as its configuration places them
+    CString group;                    // the display name of the part's group, when it is one
+};
+
+constexpr int kMaxNesting = 16;
+
+// The block references inside the definition of a block reference, in the
+// definition's order; none for an external reference.
+AcDbObjectIdArray NestedReferences(AcDbObjectId id) {
+    AcDbObjectIdArray nested;
     AcDbBlockReference* reference = nullptr;
-    if (acdbOpenObject(reference, id, AcDb::kForRead) != Acad::eOk) return false;
-    AcDbObjectIterator* attributes = reference->attributeIterator();
-    attributes->start();
-    const bool any = !attributes->done();
-    delete attributes;
+    if (acdbOpenObject(reference, id, AcDb::kForRead) != Acad::eOk) return nested;
+    const AcDbObjectId blockId = reference->blockTableRecord();
     reference->close();
-    return any;
+    AcDbBlockTableRecord* block = nullptr;
+    if (acdbOpenObject(block, blockId, AcDb::kForRead) != Acad::eOk) return nested;
+    if (!block->isFromExternalReference() && !block->isLayout()) {
+        AcDbBlockTableRecordIterator* it = nullptr;
+        if (block->newIterator(it) == Acad::eOk && it) {
+            for (it->start(); !it->done(); it->step()) {
+                AcDbObjectId entityId;
+                if (it->getEntityId(entityId) != Acad::eOk) continue;
+                AcDbBlockReference* inner = nullptr;
+                if (acdbOpenObject(inner, entityId, AcDb::kForRead) != Acad::eOk) continue;
+                inner->close();
+                nested.append(entityId);
+            }
+            delete it;
+        }
+    }
+    block->close();
+    return nested;
+}
+
+// The references a list takes: each that a configuration matches, and in
+// one that none matches (a sub-assembly inserted as a block) the matching
+// references of its block, once for each insertion.
+template <class Configs, class Config>
+void CollectListed(AcDbObjectId id, const Configs& configs, int depth, std::vector<Listed<Config>>& out,
+                   std::map<AcDbObjectId, AcDbObjectIdArray>& definitions) {
+    if (const Config* match = FindMatchingConfig(id, configs)) {
+        out.push_back({id, match, {}, {}, {}});
+        return;
+    }
+    if (depth >= kMaxNesting) return;
+    AcDbBlockReference* reference = nullptr;
+    if (acdbOpenObject(reference, id, AcDb::kForRead) != Acad::eOk) return;
+    const AcDbObjectId blockId = reference->blockTableRecord();
+    reference->close();
+    auto known = definitions.find(blockId);
+    if (known == definitions.end()) known = definitions.emplace(blockId, NestedReferences(id)).first;
+    const AcDbObjectIdArray nested = known->second;
+    for (int i = 0; i < nested.length(); ++i)
+        CollectListed(nested[i], configs, depth + 1, out, definitions);
+}
+
+// The display name of the group a part's reference belongs to (the key of
+// the group's dictionary from its ninth character when it begins "$CV$");
+// empty when it is in no group.
+CString GroupNameOf(AcDbObjectId id) {
+    AcDbEntity* entity = nullptr;
+    if (acdbOpenObject(entity, id, AcDb::kForRead) != Acad::eOk) return CString();
+    const AcDbObjectIdArray reactors = entity->getPersistentReactors();
+    entity->close();
+    for (int i = 0; i < reactors.length(); ++i) {
+        AcDbObject* record = nullptr;
+        if (acdbOpenObject(record, reactors[i], AcDb::kForRead) != Acad::eOk) continue;
+        const AcDbObjectId groupId = record->ownerId();
+        record->close();
+        AcDbDictionary* group = nullptr;
+        if (acdbOpenObject(group, groupId, AcDb::kForRead) != Acad::eOk) continue;
+        AcDbObjectId members;
+        const bool isGroup = group->getAt(L"CV_GRPMEMBERS", members) == Acad::eOk && members == reactors[i];
+        const AcDbObjectId parentId = group->ownerId();
+        group->close();
+        if (!isGroup) continue;
+        AcDbDictionary* parent = nullptr;
+        if (acdbOpenObject(parent, parentId, AcDb::kForRead) != Acad::eOk) continue;
+        std::wstring key;
+        const bool named = parent->nameAt(groupId, key) == Acad::eOk;
+        parent->close();
+        if (!named) continue;
+        if (key.rfind(L"$CV$", 0) == 0) key = key.size() > 8 ? key.substr(8) : std::wstring();
+        return CString(key.c_str());
+    }
+    return CString();
+}
+
+// The references of a list with their attributes and cells. A reference
+// without attributes (a part's origin marker), or whose attributes fill
+// none of its configuration's columns (a title block kept as a group), is
+// no part and gives no row. A mark of a part (a balloon, by the configuration's
+// part link) whose text names the group of a part of the list gives no
+// row of its own: its cells go into the part's row where that is empty.
+template <class Configs, class Config>
+std::vector<Listed<Config>> ListedReferences(const AcDbObjectIdArray& blockReferences, const Configs& configs,
+                                             std::map<CString, std::map<CString, CString>>* marks) {
+    std::vector<Listed<Config>> all;
+    std::map<AcDbObjectId, AcDbObjectIdArray> definitions;
+    {
+        ProgressMeter meter(blockReferences.length());
+        for (int i = 0; i < blockReferences.length(); ++i) {
+            meter.At(i);
+            CollectListed(blockReferences[i], configs, 0, all, definitions);
+        }
+    }
+    bool linked = false;
+    for (const auto& config : configs)
+        linked = linked || !config->GetPartLink().IsEmpty();
+    std::vector<Listed<Config>> kept;
+    std::set<CString> parts;
+    for (Listed<Config>& item : all) {
+        AcDbBlockReference* reference = nullptr;
+        if (acdbOpenObject(reference, item.id, AcDb::kForRead) != Acad::eOk) continue;
+        AcDbObjectIterator* it = reference->attributeIterator();
+        for (it->start(); !it->done(); it->step()) {
+            AcDbAttribute* attribute = nullptr;
+            if (acdbOpenObject(attribute, it->objectId(), AcDb::kForRead) != Acad::eOk) continue;
+            const CString tag(attribute->tagConst());
+            const CString text(attribute->textStringConst());
+            item.attributes[tag] = text;
+            const CString column = item.config->GetColumn(tag);
+            if (!column.IsEmpty()) item.cells[column] = text;
+            attribute->close();
+        }
+        delete it;
+        reference->close();
+        if (item.attributes.empty() || (item.cells.empty() && !item.config->GetColumns().empty())) continue;
+        if (linked && item.config->GetPartLink().IsEmpty()) {
+            item.group = GroupNameOf(item.id);
+            if (!item.group.IsEmpty()) parts.insert(item.group);
+        }
+        kept.push_back(std::move(item));
+    }
+    if (!linked || !marks) return kept;
+    std::vector<Listed<Config>> rows;
+    std::map<CString, std::vector<CString>> partsOfMark; // a mark's key -> the parts it names
+    for (Listed<Config>& item : kept) {
+        const CString& link = item.config->GetPartLink();
+        if (!link.IsEmpty()) {
+            auto named = item.attributes.find(link);
+            if constexpr (std::is_same_v<Config, BlockConfigPartlist>) {
+                // One mark (a position number) for two parts is named.
+                const CString key = CRowData::BuildKey(item.config->GetDifferenceFields(), item.attributes);
+                const CString part = named != item.attributes.end() ? named->second : CString();
+                std::vector<CString>& marked = partsOfMark[key];
+                if (std::find(marked.begin(), marked.end(), part) == marked.end()) {
+                    if (!marked.empty() && !key.IsEmpty())
+                        acutPrintf(L"\nPosition %s bezeichnet verschiedene Teile: %s und %s.\n",
+                                   key.GetString(), marked.front().GetString(), part.GetString());
+                    marked.push_back(part);
+                }
+            }
+            if (named != item.attributes.end() && !named->second.IsEmpty() && parts.count(named->second)) {
+                auto& cells = (*marks)[named->second];
+                for (const auto& [column, text] : item.cells)
+                    if (cells[column].IsEmpty()) cells[column] = text;
+                continue;
+            }
+        }
+        rows.push_back(std::move(item));
+    }
+    return rows;
 }
 
 // Where a run's list ends on one worksheet, and the columns its
@@ -100,29 +261,25 @@ template <class Configs> std::map<CString, ListEnd> ListAreas(const Configs& con
 } // namespace
 
 bool ListMatchesAny(const CSheetlinkConfig& config, const AcDbObjectIdArray& blockReferences, bool partList) {
-    for (int i = 0; i < blockReferences.length(); ++i) {
-        const bool match =
-            partList ? FindMatchingConfig(blockReferences[i], config.GetPartListConfigs()) != nullptr
-                     : FindMatchingConfig(blockReferences[i], config.GetPosListConfigs()) != nullptr;
-        if (match) return true;
-    }
-    ReportNoMatch(config, blockReferences.length());
-    return false;
+    const bool any = partList ? !ListedReferences<BlockConfigPartlistList, BlockConfigPartlist>(
+                                     blockReferences, config.GetPartListConfigs(), nullptr)
+                                     .empty()
+                              : !ListedReferences<BlockConfigList, BlockConfig>(
+                                     blockReferences, config.GetPosListConfigs(), nullptr)
+                                     .empty();
+    if (!any) ReportNoMatch(config, blockReferences.length());
+    return any;
 }
 
 bool ExportPositionList(const CSheetlinkConfig& config, const AcDbObjectIdArray& blockReferences,
                         CExcelConnection& connection) {
     std::unordered_map<std::wstring, int> lastRow; // worksheet -> the last row used on it
     std::map<CString, ListEnd> ends = ListAreas(config.GetPosListConfigs());
-    int matched = 0;
-    ProgressMeter meter(blockReferences.length());
-    for (int i = 0; i < blockReferences.length(); ++i) {
-        meter.At(i);
-        const AcDbObjectId id = blockReferences[i];
-        const BlockConfig* match = FindMatchingConfig(id, config.GetPosListConfigs());
-        if (!match || !HasAttributes(id)) continue;
-        ++matched;
-
+    std::map<CString, std::map<CString, CString>> marks; // part's group -> its balloon's cells
+    const auto listed =
+        ListedReferences<BlockConfigList, BlockConfig>(blockReferences, config.GetPosListConfigs(), &marks);
+    for (const Listed<BlockConfig>& item : listed) {
+        const BlockConfig* match = item.config;
         const CString& worksheet = match->GetWorksheet();
         auto [it, first] = lastRow.try_emplace(worksheet.str(), match->GetRowOffset());
         if (!first && it->second < std::numeric_limits<int>::max()) ++it->second;
@@ -130,24 +287,19 @@ bool ExportPositionList(const CSheetlinkConfig& config, const AcDbObjectIdArray&
         if (first && row == 0) WarnRowZero(worksheet);
         if (row < std::numeric_limits<int>::max()) ends[worksheet].nextRow = row + 1;
 
-        AcDbBlockReference* reference = nullptr;
-        if (acdbOpenObject(reference, id, AcDb::kForRead) != Acad::eOk) continue;
+        // The part's balloon gives it its position.
+        std::map<CString, CString> cells = item.cells;
+        if (auto mark = marks.find(item.group); !item.group.IsEmpty() && mark != marks.end())
+            for (const auto& [column, text] : mark->second)
+                if (cells[column].IsEmpty()) cells[column] = text;
         std::set<CString> written;
-        AcDbObjectIterator* attributes = reference->attributeIterator();
-        for (attributes->start(); !attributes->done(); attributes->step()) {
-            AcDbAttribute* attribute = nullptr;
-            if (acdbOpenObject(attribute, attributes->objectId(), AcDb::kForRead) != Acad::eOk) continue;
-            // An attribute whose tag has no column is left out.
-            const CString column = match->GetColumn(CString(attribute->tagConst()));
-            connection.WriteCell(worksheet, column, row, CString(attribute->textStringConst()));
+        for (const auto& [column, text] : cells) {
+            connection.WriteCell(worksheet, column, row, text);
             written.insert(column);
-            attribute->close();
         }
-        delete attributes;
-        reference->close();
         ClearUnwritten(connection, worksheet, row, ends[worksheet].columns, written);
     }
-    if (matched == 0) ReportNoMatch(config, blockReferences.length());
+    if (listed.empty()) ReportNoMatch(config, blockReferences.length());
     ClearBelowLists(ends, connection);
     return true;
 }
@@ -155,22 +307,15 @@ bool ExportPositionList(const CSheetlinkConfig& config, const AcDbObjectIdArray&
 bool ExportPartList(const CSheetlinkConfig& config, const AcDbObjectIdArray& blockReferences,
                     CExcelConnection& connection) {
     CExcelData data;
-    int matched = 0;
-    {
-        ProgressMeter meter(blockReferences.length());
-        for (int i = 0; i < blockReferences.length(); ++i) {
-            meter.At(i);
-            const AcDbObjectId id = blockReferences[i];
-            const BlockConfigPartlist* match = FindMatchingConfig(id, config.GetPartListConfigs());
-            if (!match || !HasAttributes(id)) continue;
-            ++matched;
-            AcDbBlockReference* reference = nullptr;
-            if (acdbOpenObject(reference, id, AcDb::kForRead) != Acad::eOk) continue;
-            data.AddBlockReference(match->GetWorksheet(), *reference, *match);
-            reference->close();
-        }
+    std::map<CString, std::map<CString, CString>> marks; // part's group -> its balloon's cells
+    const auto listed = ListedReferences<BlockConfigPartlistList, BlockConfigPartlist>(
+        blockReferences, config.GetPartListConfigs(), &marks);
+    for (const Listed<BlockConfigPartlist>& item : listed) {
+        CRowData& row = data.AddAttributes(item.config->GetWorksheet(), item.attributes, *item.config);
+        if (auto mark = marks.find(item.group); !item.group.IsEmpty() && mark != marks.end())
+            row.FillEmpty(mark->second);
     }
-    if (matched == 0) ReportNoMatch(config, blockReferences.length());
+    if (listed.empty()) ReportNoMatch(config, blockReferences.length());
     data.Write(connection);
     std::map<CString, ListEnd> ends = ListAreas(config.GetPartListConfigs());
     for (const auto& partList : config.GetPartListConfigs())

@@ -55,6 +55,7 @@ void CSheetlinkConfig::Destroy() {
 void CSheetlinkConfig::ReadListSection(const CString& section, BlockConfig& config) const {
     config.SetWorksheet(m_ini.GetValue(section, L"Worksheet"));
     config.SetRowOffset(LeadingNumber(m_ini.GetValue(section, L"RowOffset")));
+    config.SetPartLink(m_ini.GetValue(section, L"PartLink"));
     // Columns "A", "B" ... up to the first one without a tag (a column of
     // one letter ends at "Z").
     for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {

@@ -57,6 +57,7 @@ protected:
         Insert(L"SCHRAUBE_M8", {{L"POS", L"4"}, {L"BEZ", L"nur am Anfang"}}); // "*SCHRAUBE*" wants it later
         Insert(L"NOTIZ", {{L"POS", L"5"}});
         Insert(L"WELLE_40", {{L"POS", L"9"}, {L"BEZ", L"Papier"}}, ACDB_PAPER_SPACE);
+        // A sub-assembly that no configuration takes: its part is listed.
         Insert(L"WELLE_40", {{L"POS", L"8"}, {L"BEZ", L"verschachtelt"}}, L"BAUGRUPPE");
         Insert(L"BAUGRUPPE", {});
         Type({L"SAVEAS", L"C:\\proj\\Welle.dwg"});
@@ -88,11 +89,13 @@ TEST_F(SheetlinkCommands, PositionListRowsFollowEachOtherOnTheSharedWorksheet) {
     Type({L"CRVNPOSLIST"});
     EXPECT_NE(Transcript().find(L"Attributsdefinitionen gehen noch nicht!!!"), std::wstring::npos);
     EXPECT_TRUE(std::filesystem::exists(Drive('c') / "proj/Welle.xls"));
-    const std::vector<std::wstring> expected{L"Positionsliste!A1=Pos",      L"Positionsliste!A2=1",
-                                             L"Positionsliste!B2=Welle",    L"Positionsliste!C2=DIN 1",
-                                             L"Positionsliste!A3=2",        L"Positionsliste!B3=Schraube",
+    const std::vector<std::wstring> expected{L"Positionsliste!A1=Pos", L"Positionsliste!A2=1",
+                                             L"Positionsliste!B2=Welle", L"Positionsliste!C2=DIN 1",
+                                             L"Positionsliste!A3=2", L"Positionsliste!B3=Schraube",
                                              L"Positionsliste!C3=ISO 4017", L"Positionsliste!A4=3",
-                                             L"Positionsliste!B4=Welle",    L"Positionsliste!C4=DIN 1"};
+                                             L"Positionsliste!B4=Welle", L"Positionsliste!C4=DIN 1",
+                                             // the reference inside the inserted BAUGRUPPE
+                                             L"Positionsliste!A5=8", L"Positionsliste!B5=verschachtelt"};
     SaveWorkbooks();
     EXPECT_EQ(Cells("proj/Welle.xls"), expected);
 
@@ -115,7 +118,7 @@ TEST_F(SheetlinkCommands, PartListGroupsWithQuantities) {
         Cells("proj/Welle.xls"),
         (std::vector<std::wstring>{L"Positionsliste!A1=Pos", L"Stückliste!A2=Welle", L"Stückliste!B2=DIN 1",
                                    L"Stückliste!C2=3", L"Stückliste!A3=Schraube", L"Stückliste!B3=ISO 4017",
-                                   L"Stückliste!C3=4"}));
+                                   L"Stückliste!C3=4", L"Stückliste!A4=verschachtelt", L"Stückliste!C4=1"}));
     // The quantities are numbers, the texts stay texts.
     std::vector<office::Sheet> sheets;
     std::wstring why;
@@ -151,7 +154,9 @@ TEST_F(SheetlinkCommands, RowOffsetZeroIsReportedOncePerWorksheetAndRun) {
               (std::vector<std::wstring>{
                   L"Positionsliste!A1=2", L"Positionsliste!B1=Schraube", L"Positionsliste!C1=ISO 4017",
                   L"Positionsliste!A2=3", L"Positionsliste!B2=Welle", L"Positionsliste!C2=DIN 1",
-                  L"Stückliste!A1=Schraube", L"Stückliste!B1=ISO 4017", L"Stückliste!C1=4"}));
+                  L"Positionsliste!A3=8", L"Positionsliste!B3=verschachtelt", L"Stückliste!A1=Schraube",
+                  L"Stückliste!B1=ISO 4017", L"Stückliste!C1=4", L"Stückliste!A2=verschachtelt",
+                  L"Stückliste!C2=1"}));
 }
 
 TEST_F(SheetlinkCommands, ListsThatMatchNothingSaySoInOneLine) {

@@ -57,10 +57,16 @@ TEST(SheetlinkPartList, GroupsAndQuantities) {
           {{L"BEZ", L"Bolzen"}, {L"ANZ", L"4"}},
           {{L"BEZ", L"Bolzen"}}},
          {8}},
-        {"no difference field present: one group",
+        // A reference without the fields is no such part: it is not folded
+        // into one row with every other (a title block, a balloon).
+        {"no difference field present: a row each",
          L"X,Y",
          {{{L"BEZ", L"Welle"}}, {{L"BEZ", L"Mutter"}}, {}},
-         {3}},
+         {1, 1, 1}},
+        {"no difference fields configured: one group",
+         L"",
+         {{{L"BEZ", L"Welle"}}, {{L"BEZ", L"Mutter"}}},
+         {2}},
         {"groups in order of first appearance",
          L"BEZ,NORM",
          {{{L"BEZ", L"B"}, {L"NORM", L"1"}},

@@ -2,9 +2,14 @@
 // a drawing read, scaled from its drawing scale to the current one, aligned
 // to the current UCS, its entities moved onto the current layer, its groups
 // put under one group, and the whole dragged into place.
+#include <algorithm>
 #include <cmath>
+#include <cwchar>
+#include <map>
+#include <set>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "DaAcadDb.h"
 #include "ServiceSteps.h"
@@ -15,10 +20,13 @@
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/EditorReactor.h"
 #include "cvacaddb/GroupManager.h"
+#include "db/AcDbAttribute.h"
+#include "db/AcDbBlockReference.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbHatch.h"
 #include "db/AcDbHostApplicationServices.h"
+#include "db/AcDbObjectIterator.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/resbuf.h"
 #include "ed/AcApDocManager.h"
@@ -107,6 +115,196 @@ bool Contains(const AcDbObjectIdArray& ids, const AcDbObjectId& id) {
     return ids.contains(id);
 }
 
+// A balloon of the drawing: its number's attribute, the number and the part
+// it names.
+struct Balloon {
+    AcDbObjectId blockId;
+    AcDbObjectId numberId;
+    std::wstring number;
+    std::wstring part;
+};
+
+// The balloon a block reference is (a block "CV_POSNR..." with the number
+// attribute "CV_POS1"); false for any other entity.
+bool ReadBalloon(AcDbObjectId id, Balloon& balloon) {
+    AcDbBlockReference* ref = nullptr;
+    if (acdbOpenObject(ref, id, AcDb::kForRead) != Acad::eOk) return false;
+    bool isBalloon = false;
+    AcDbBlockTableRecord* block = nullptr;
+    if (acdbOpenObject(block, ref->blockTableRecord(), AcDb::kForRead) == Acad::eOk) {
+        const ACHAR* name = nullptr;
+        block->getName(name);
+        isBalloon = name && std::wcsstr(name, L"CV_POSNR");
+        balloon.blockId = ref->blockTableRecord();
+        block->close();
+    }
+    if (isBalloon) {
+        isBalloon = false;
+        AcDbObjectIterator* it = ref->attributeIterator();
+        for (it->start(); !it->done(); it->step()) {
+            AcDbAttribute* att = nullptr;
+            if (acdbOpenObject(att, it->objectId(), AcDb::kForRead) != Acad::eOk) continue;
+            const std::wstring tag = att->tagConst();
+            if (tag == L"CV_POS1") {
+                balloon.numberId = it->objectId();
+                balloon.number = att->textStringConst();
+                isBalloon = true;
+            } else if (tag == L"CV_POS_ARTNR") {
+                balloon.part = att->textStringConst();
+            }
+            att->close();
+        }
+        delete it;
+    }
+    ref->close();
+    return isBalloon;
+}
+
+constexpr wchar_t kBalloonBlock[] = L"CV_POSNR";
+
+// The first balloon block name "CV_POSNR<number>_<k>" that none of the
+// block tables holds.
+std::wstring FreeBalloonBlockName(const std::wstring& number, AcDbBlockTable* first, AcDbBlockTable* second) {
+    for (int k = 0;; ++k) {
+        const std::wstring name = kBalloonBlock + number + L"_" + std::to_wstring(k);
+        if (!first->has(name.c_str()) && (!second || !second->has(name.c_str()))) return name;
+    }
+}
+
+// The number a balloon block's name carries ("CV_POSNR7_0" gives 7).
+std::wstring BalloonBlockNumber(const std::wstring& name) {
+    const std::size_t underscore = name.rfind(L'_');
+    const std::size_t start = std::wcslen(kBalloonBlock);
+    if (name.rfind(kBalloonBlock, 0) != 0 || underscore == std::wstring::npos || underscore < start)
+        return L"";
+    return name.substr(start, underscore - start);
+}
+
+// Balloon blocks of a symbol whose names the drawing holds already get free
+// names in the symbol before it is brought in: the balloons keep their own
+// circle and leader instead of taking the drawing's balloon of that name.
+void KeepBalloonBlocksApart(AcDbDatabase* symbol, AcDbDatabase* db) {
+    AcDbBlockTable* own = nullptr;
+    if (db->getBlockTable(own, AcDb::kForRead) != Acad::eOk) return;
+    AcDbBlockTable* theirs = nullptr;
+    if (symbol->getBlockTable(theirs, AcDb::kForRead) != Acad::eOk) {
+        own->close();
+        return;
+    }
+    std::vector<AcDbObjectId> clashing;
+    AcDbBlockTableIterator* it = nullptr;
+    if (theirs->newIterator(it) == Acad::eOk) {
+        for (; !it->done(); it->step()) {
+            AcDbBlockTableRecord* block = nullptr;
+            if (it->getRecord(block, AcDb::kForRead) != Acad::eOk) continue;
+            const std::wstring name = block->getName();
+            if (!BalloonBlockNumber(name).empty() && own->has(name.c_str()))
+                clashing.push_back(block->objectId());
+            block->close();
+        }
+        delete it;
+    }
+    for (const AcDbObjectId& id : clashing) {
+        AcDbBlockTableRecord* block = nullptr;
+        if (acdbOpenObject(block, id, AcDb::kForWrite) != Acad::eOk) continue;
+        block->setName(FreeBalloonBlockName(BalloonBlockNumber(block->getName()), own, theirs).c_str());
+        block->close();
+    }
+    theirs->close();
+    own->close();
+}
+
+// The balloon's block takes the name of its new number.
+void RenameBalloonBlock(AcDbDatabase* db, AcDbObjectId blockId, const std::wstring& number) {
+    AcDbBlockTable* table = nullptr;
+    if (db->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return;
+    AcDbBlockTableRecord* block = nullptr;
+    if (acdbOpenObject(block, blockId, AcDb::kForWrite) == Acad::eOk) {
+        if (BalloonBlockNumber(block->getName()) != number)
+            block->setName(FreeBalloonBlockName(number, table, nullptr).c_str());
+        block->close();
+    }
+    table->close();
+}
+
+// Balloons brought in with a symbol whose number the drawing has given to
+// another part already take the number of a balloon of their own part, or
+// the next free one, and the user is told: one number never stands for two
+// parts in the lists. A number that the drawing gives to the same part stays.
+void RenumberInsertedBalloons(AcDbDatabase* db, const AcDbObjectIdArray& created) {
+    std::vector<Balloon> inserted;
+    for (int i = 0; i < created.length(); ++i) {
+        Balloon balloon;
+        if (ReadBalloon(created[i], balloon)) inserted.push_back(balloon);
+    }
+    if (inserted.empty()) return;
+    std::unordered_set<AcDbObjectId> mine(created.begin(), created.end());
+    std::map<std::wstring, std::set<std::wstring>> partsOf; // number -> the parts it names
+    std::map<std::wstring, std::wstring> numberOf;          // part -> its number
+    AcDbBlockTable* table = nullptr;
+    if (db->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return;
+    AcDbBlockTableRecord* space = nullptr;
+    const Acad::ErrorStatus es = table->getAt(ACDB_MODEL_SPACE, space, AcDb::kForRead);
+    table->close();
+    if (es != Acad::eOk) return;
+    AcDbBlockTableRecordIterator* it = nullptr;
+    if (space->newIterator(it) == Acad::eOk) {
+        for (; !it->done(); it->step()) {
+            AcDbObjectId id;
+            Balloon balloon;
+            if (it->getEntityId(id) != Acad::eOk || mine.count(id) || !ReadBalloon(id, balloon)) continue;
+            partsOf[balloon.number].insert(balloon.part);
+            if (!balloon.part.empty()) numberOf.try_emplace(balloon.part, balloon.number);
+        }
+        delete it;
+    }
+    space->close();
+
+    std::map<std::pair<std::wstring, std::wstring>, std::wstring> given; // (number, part) -> new number
+    for (const Balloon& balloon : inserted) {
+        auto used = partsOf.find(balloon.number);
+        const bool taken = used != partsOf.end() && (balloon.part.empty() || used->second.size() > 1 ||
+                                                     !used->second.count(balloon.part));
+        std::wstring number = balloon.number;
+        if (taken) {
+            auto again = given.find({balloon.number, balloon.part});
+            auto own = balloon.part.empty() ? numberOf.end() : numberOf.find(balloon.part);
+            if (again != given.end()) {
+                number = again->second;
+            } else if (own != numberOf.end()) {
+                number = own->second;
+            } else {
+                // The counter's next numbers; where they stay taken (an
+                // increment of 0), the one above the highest in use.
+                CorvaneVars* vars = TheCorvaneVars(AcDb::kForWrite);
+                for (std::size_t tries = 0; tries <= partsOf.size(); ++tries) {
+                    number = std::to_wstring(vars->GetNextPosNr(false));
+                    if (!partsOf.count(number)) break;
+                }
+                CloseTheCorvaneVars();
+                if (partsOf.count(number)) {
+                    long long highest = 0;
+                    for (const auto& [used, parts] : partsOf)
+                        highest = std::max(highest, std::wcstoll(used.c_str(), nullptr, 10));
+                    number = std::to_wstring(std::min(highest, 2147483646LL) + 1);
+                }
+            }
+            given[{balloon.number, balloon.part}] = number;
+            AcDbAttribute* att = nullptr;
+            if (number == balloon.number ||
+                acdbOpenObject(att, balloon.numberId, AcDb::kForWrite) != Acad::eOk)
+                continue;
+            att->setTextString(number.c_str());
+            att->close();
+            RenameBalloonBlock(db, balloon.blockId, number);
+            acutPrintf(L"\nPositionsnummer %s ist schon vergeben, die eingefügte erhält %s.\n",
+                       balloon.number.c_str(), number.c_str());
+        }
+        partsOf[number].insert(balloon.part);
+        if (!balloon.part.empty()) numberOf.try_emplace(balloon.part, number);
+    }
+}
+
 } // namespace
 
 int DaAcadDb::InsertSymbol(const wchar_t* file) {
@@ -162,6 +360,7 @@ int DaAcadDb::InsertSymbol(const wchar_t* file) {
 
     if (GroupManager* groups = TheGroupMgr()) groups->SetEditorUpdateMode(false);
     EditorReactor::TheEditorReactor()->SetDeepCloneGroups(true);
+    KeepBalloonBlocksApart(symbol, db);
     db->insert(AcGeMatrix3d::kIdentity, symbol);
     EditorReactor::TheEditorReactor()->SetDeepCloneGroups(false);
     delete symbol;
@@ -187,6 +386,7 @@ int DaAcadDb::FinishSymbolInsert() {
     const AcDbObjectId constructionLayer = adb->GetConstructionLayer();
     AcDbObjectIdArray created;
     groups->GetNewEntities(created);
+    RenumberInsertedBalloons(db, created);
     const double ratio = std::isfinite(m_scaleRatio) && m_scaleRatio > 0.0 ? m_scaleRatio : 1.0;
 
     AcDbObjectIdArray purge;
