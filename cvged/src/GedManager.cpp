@@ -2,6 +2,7 @@
 
 #include <cwchar>
 #include <memory>
+#include <utility>
 
 #include "FilePage.h"
 #include "GedBar.h"
@@ -21,6 +22,7 @@
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
 #include "ui/WinApp.h"
+#include "win/WinCrt.h"
 
 namespace {
 
@@ -147,6 +149,30 @@ void CRVNGedReactor::saveComplete(AcDbDatabase* db, const ACHAR* actualName) {
     ged->UpdateDocumentTitle(doc, title.empty() ? nullptr : title.c_str());
 }
 
+void CRVNGedReactor::commandWillStart(const ACHAR* cmdStr) {
+    if (GedManager* ged = TheGedManager()) {
+        ged->OnCommandStart(cmdStr);
+    }
+}
+
+void CRVNGedReactor::commandEnded(const ACHAR* cmdStr) {
+    if (GedManager* ged = TheGedManager()) {
+        ged->OnCommandOver(cmdStr);
+    }
+}
+
+void CRVNGedReactor::commandCancelled(const ACHAR* cmdStr) {
+    if (GedManager* ged = TheGedManager()) {
+        ged->OnCommandOver(cmdStr);
+    }
+}
+
+void CRVNGedReactor::commandFailed(const ACHAR* cmdStr) {
+    if (GedManager* ged = TheGedManager()) {
+        ged->OnCommandOver(cmdStr);
+    }
+}
+
 // ------------------------------------------------------------------ frame
 
 GedManager::GedManager() : m_reactor(true) {}
@@ -229,6 +255,9 @@ long GedManager::AddDocument(AcApDocument* doc, bool expand) {
 }
 
 long GedManager::RemoveDocument(AcApDocument* doc) {
+    if (doc && m_handed.doc == doc) {
+        m_handed = HandedWorkList();
+    }
     CGroupPage* page = GroupPage();
     return doc && page ? page->RemoveDocument(doc) : kGedFail;
 }
@@ -411,12 +440,48 @@ long GedManager::MoveCopyGroup(CRVNGroup& group, bool move) {
     db->ClearWorkList(false);
     db->AddToWorkList(&entities);
     db->HighlightWorkList(true);
+    // The work list only carries the group to the engine's command.
+    m_handed.doc = doc;
+    m_handed.ids = entities;
+    m_handed.running = false;
     wchar_t text[256];
     std::swprintf(text, 256, move ? L"cv 16 0 arg %.10f,%.10f,%.10f\n" : L"cv 16 1 arg %.10f,%.10f,%.10f\n",
                   origin.x, origin.y, origin.z);
     SendEscape(nullptr, true);
     SendRequest(text, nullptr, true);
     return 0;
+}
+
+void GedManager::OnCommandStart(const ACHAR* cmdStr) {
+    if (!m_handed.doc || m_handed.running || !cmdStr) {
+        return;
+    }
+    // The next command of the drawing is the one the palette typed; when
+    // another comes first, the request did not run and the list is the user's.
+    if (acDocManager->curDocument() == m_handed.doc && _wcsicmp(cmdStr, L"CV") == 0) {
+        m_handed.running = true;
+    } else {
+        m_handed = HandedWorkList();
+    }
+}
+
+void GedManager::OnCommandOver(const ACHAR* cmdStr) {
+    if (!m_handed.doc || !m_handed.running || !cmdStr || _wcsicmp(cmdStr, L"CV") != 0) {
+        return;
+    }
+    ReleaseHandedWorkList();
+}
+
+void GedManager::ReleaseHandedWorkList() {
+    HandedWorkList handed = std::move(m_handed);
+    m_handed = HandedWorkList();
+    if (!DoesAcadDbExist(handed.doc)) {
+        return;
+    }
+    AcadDb* db = TheAcadDb(handed.doc);
+    db->HighlightWorkList(false);
+    db->RemoveFromWorkList(&handed.ids);
+    db->HighlightWorkList(true);
 }
 
 long GedManager::AddToWorkList(CRVNGroup& group, bool newList) {

@@ -32,6 +32,10 @@ public:
     void documentToBeDestroyed(AcApDocument* doc) override;
     void documentActivated(AcApDocument* doc) override;
     void saveComplete(AcDbDatabase* db, const ACHAR* actualName) override;
+    void commandWillStart(const ACHAR* cmdStr) override;
+    void commandEnded(const ACHAR* cmdStr) override;
+    void commandCancelled(const ACHAR* cmdStr) override;
+    void commandFailed(const ACHAR* cmdStr) override;
 
 private:
     bool m_autoAttach;
@@ -99,6 +103,10 @@ public:
 
     bool IsBlinking() const { return m_blinkList != nullptr; }
 
+    // The command the palette's move or copy typed starts, and is over.
+    void OnCommandStart(const ACHAR* cmdStr);
+    void OnCommandOver(const ACHAR* cmdStr);
+
 private:
     // The document must be the MDI-active one, else the alert (own text and 124).
     bool CheckActive(AcApDocument* doc, UINT ownText);
@@ -113,8 +121,19 @@ private:
     // Zooms to the group with the margin and highlights the work list again.
     void ZoomToGroup(AcDbObjectId id, AcApDocument* doc, int margin);
 
+    // The entities a move or copy of the palette put into the work list only
+    // to hand them to the engine: taken out again, and no longer highlighted,
+    // when the command it typed is over, finished or cancelled.
+    struct HandedWorkList {
+        AcApDocument* doc = nullptr;
+        AcDbObjectIdArray ids;
+        bool running = false;
+    };
+    void ReleaseHandedWorkList();
+
     CGedBar* m_bar = nullptr;
     CRVNGedReactor m_reactor;
+    HandedWorkList m_handed;
     AcDbObjectIdArray* m_blinkList = nullptr;
     UINT m_groupFormat = 0;
     bool m_registered = false;

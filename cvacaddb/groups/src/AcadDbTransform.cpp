@@ -3,6 +3,8 @@
 // comes through here, so the side data travels along: hatch boundaries,
 // exact block transforms, the sense of polyline arcs, groups and the created
 // list, the work list and its highlighting.
+#include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -15,8 +17,11 @@
 #include "cvacaddb/GroupManager.h"
 #include "cvacaddb/SessionModes.h"
 #include "db/AcDb2dPolyline.h"
+#include "db/AcDbAttribute.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbDatabase.h"
+#include "db/AcDbMText.h"
+#include "db/AcDbText.h"
 #include "db/AcDbIdMapping.h"
 #include "db/AcDbObjectIterator.h"
 #include "ed/aced.h"
@@ -59,24 +64,146 @@ void NegateBulges(AcDb2dPolyline* pline, const std::vector<double>& before) {
     delete it;
 }
 
+// What a text looked like before a mirroring with MIRRTEXT 0: its reading
+// direction and up direction, its mirror flags, and where its second point
+// lay from the point it hangs on, in its own axes.
+struct ReadablePose {
+    AcGeVector3d x, y;
+    Adesk::Boolean mirroredX = false, mirroredY = false;
+    double along = 0.0, across = 0.0;
+};
+
+AcGeVector3d TextDirection(double rotation, const AcGeVector3d& normal) {
+    return AcGeMatrix3d::planeToWorld(normal) * AcGeVector3d(std::cos(rotation), std::sin(rotation), 0.0);
+}
+
+// A text with the default justification hangs on its position, one with two
+// points (aligned, fitted) on both, every other on its alignment point.
+bool HangsOnPosition(const AcDbText* text) {
+    return text->horizontalMode() == AcDb::kTextLeft && text->verticalMode() == AcDb::kTextBase;
+}
+
+bool TwoPointText(const AcDbText* text) {
+    return text->horizontalMode() == AcDb::kTextAlign || text->horizontalMode() == AcDb::kTextFit;
+}
+
+ReadablePose PoseOf(const AcDbText* text) {
+    ReadablePose pose;
+    pose.x = TextDirection(text->rotation(), text->normal());
+    pose.y = text->normal().crossProduct(pose.x);
+    pose.mirroredX = text->isMirroredInX();
+    pose.mirroredY = text->isMirroredInY();
+    const bool onPosition = HangsOnPosition(text);
+    const AcGeVector3d other =
+        onPosition ? text->alignmentPoint() - text->position() : text->position() - text->alignmentPoint();
+    pose.along = other.dotProduct(pose.x);
+    pose.across = other.dotProduct(pose.y);
+    return pose;
+}
+
+// Of the mirrored reading direction and its reverse, the one nearer the
+// text's old direction; across the mirror line, the one its top pointed to.
+bool KeepsMirroredDirection(const AcGeVector3d& mirrored, const ReadablePose& pose) {
+    const double along = mirrored.dotProduct(pose.x);
+    if (std::fabs(along) > 1e-9) return along > 0.0;
+    return mirrored.dotProduct(pose.y) >= 0.0;
+}
+
+// With MIRRTEXT 0 a mirrored text keeps its reading: only the point it hangs
+// on is mirrored, the text is written forwards and upright from there, along
+// the mirrored line of its baseline.
+void KeepReadable(AcDbText* text, const ReadablePose& pose, const AcGeMatrix3d& xform) {
+    const AcGeVector3d normal = text->normal();
+    const AcGeVector3d mirrored = TextDirection(text->rotation(), normal);
+    const bool keep = KeepsMirroredDirection(mirrored, pose);
+    const double rotation = keep ? text->rotation() : std::fmod(text->rotation() + AcGe::kPi, AcGe::kTwoPi);
+    text->setRotation(rotation);
+    text->mirrorInX(pose.mirroredX);
+    text->mirrorInY(pose.mirroredY);
+    if (TwoPointText(text)) {
+        // The baseline's ends change places when the text reads the other way.
+        if (!keep) {
+            const AcGePoint3d start = text->position();
+            text->setPosition(text->alignmentPoint());
+            text->setAlignmentPoint(start);
+        }
+        return;
+    }
+    const double scale = (xform * pose.x).length();
+    const AcGeVector3d x = keep ? mirrored : -mirrored;
+    const AcGeVector3d y = normal.crossProduct(x);
+    const AcGeVector3d other = (x * pose.along + y * pose.across) * scale;
+    if (HangsOnPosition(text))
+        text->setAlignmentPoint(text->position() + other);
+    else
+        text->setPosition(text->alignmentPoint() + other);
+}
+
+// A multiline text has no mirror flags: it reads along the mirrored line of
+// its direction, the way nearer its old one.
+void KeepReadable(AcDbMText* mtext, const AcGeVector3d& oldDirection, const AcGeVector3d& oldUp) {
+    ReadablePose pose;
+    pose.x = oldDirection;
+    pose.y = oldUp;
+    const AcGeVector3d mirrored = mtext->direction();
+    if (!KeepsMirroredDirection(mirrored, pose)) mtext->setDirection(-mirrored);
+}
+
+// The attributes of a reference about to be mirrored, by id.
+std::unordered_map<AcDbObjectId, ReadablePose> AttributePoses(AcDbBlockReference* ref) {
+    std::unordered_map<AcDbObjectId, ReadablePose> poses;
+    AcDbObjectIterator* it = ref->attributeIterator();
+    if (!it) return poses;
+    for (it->start(); !it->done(); it->step()) {
+        AcDbAttribute* att = nullptr;
+        if (acdbOpenObject(att, it->objectId(), AcDb::kForRead) != Acad::eOk) continue;
+        poses.emplace(it->objectId(), PoseOf(att));
+        att->close();
+    }
+    delete it;
+    return poses;
+}
+
+void KeepAttributesReadable(const std::unordered_map<AcDbObjectId, ReadablePose>& poses,
+                            const AcGeMatrix3d& xform) {
+    for (const auto& [id, pose] : poses) {
+        AcDbAttribute* att = nullptr;
+        if (acdbOpenObject(att, id, AcDb::kForWrite, true) != Acad::eOk) continue;
+        KeepReadable(att, pose, xform);
+        att->close();
+    }
+}
+
 // The shared step of both modes on an entity open for write. A block
 // reference keeps the exact product of the matrix and its block transform
 // (the reference's own transform may round it); everything else goes
-// through the protocol.
-void TransformOne(AcDbEntity* ent, const AcGeMatrix3d& xform, bool mirror) {
+// through the protocol. A mirror keeps texts and attributes readable unless
+// MIRRTEXT asks for them mirrored (`keepTexts`).
+void TransformOne(AcDbEntity* ent, const AcGeMatrix3d& xform, bool mirror, bool keepTexts) {
+    // A repeated mirror's even steps are no mirroring: they leave texts as they are.
+    const bool readable = mirror && keepTexts && xform.det() < 0.0;
     if (auto* ref = AcDbBlockReference::cast(ent)) {
+        const auto poses = readable ? AttributePoses(ref) : std::unordered_map<AcDbObjectId, ReadablePose>();
         const AcGeMatrix3d kept = xform * ref->blockTransform();
         ref->transformBy(xform);
         ref->setBlockTransform(kept);
+        KeepAttributesReadable(poses, xform);
         return;
     }
     auto* pline = mirror ? AcDb2dPolyline::cast(ent) : nullptr;
     const std::vector<double> before = pline ? VertexBulges(pline) : std::vector<double>();
+    auto* text = readable ? AcDbText::cast(ent) : nullptr;
+    const ReadablePose pose = text ? PoseOf(text) : ReadablePose();
+    auto* mtext = readable ? AcDbMText::cast(ent) : nullptr;
+    const AcGeVector3d mdir = mtext ? mtext->direction() : AcGeVector3d();
+    const AcGeVector3d mup = mtext ? mtext->normal().crossProduct(mdir) : AcGeVector3d();
     if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent))
         proto->TransformEntity(ent, xform);
     else
         ent->transformBy(xform);
     if (pline) NegateBulges(pline, before);
+    if (text) KeepReadable(text, pose, xform);
+    if (mtext) KeepReadable(mtext, mdir, mup);
 }
 
 Adesk::Int16 ReadSetting(AcApDocument* doc, Adesk::Int16 (CorvaneVars::*get)(bool)) {
@@ -95,6 +222,7 @@ Acad::ErrorStatus AcadDb::TransformEntities(AcDbObjectIdArray* ids, AcGeMatrix3d
 
 Acad::ErrorStatus AcadDb::MoveEntities(AcDbObjectIdArray& ids, const AcGeMatrix3d& xform, bool mirror) {
     AppendAssocObjIds(ids);
+    const bool keepTexts = !m_database->mirrtext();
     // Everything stays open until all are transformed, so that an entity
     // listed twice (a boundary picked with its hatch) moves once: its second
     // open fails and is skipped.
@@ -111,7 +239,7 @@ Acad::ErrorStatus AcadDb::MoveEntities(AcDbObjectIdArray& ids, const AcGeMatrix3
             continue;
         }
         seen.insert(id);
-        TransformOne(ent, xform, mirror);
+        TransformOne(ent, xform, mirror, keepTexts);
         RemoveFromTmpEntities(id);
         opened.push_back(ent);
     }
@@ -176,6 +304,7 @@ Acad::ErrorStatus AcadDb::CopyTransformed(AcDbObjectIdArray& ids, const AcGeMatr
     data->SetDimReactorsOn(false);
 
     const bool byGroups = ReadSetting(m_document, &CorvaneVars::GetGroupMode) != 0;
+    const bool keepTexts = !m_database->mirrtext();
     AcDbObjectIdArray leaveNewEntities;
     AcDbIdMappingIter iter(map);
     for (iter.start(); !iter.done(); iter.next()) {
@@ -193,7 +322,7 @@ Acad::ErrorStatus AcadDb::CopyTransformed(AcDbObjectIdArray& ids, const AcGeMatr
             clone->close();
             continue;
         }
-        TransformOne(clone, xform, mirror);
+        TransformOne(clone, xform, mirror, keepTexts);
         if (AcDbBlockReference::cast(clone) && clone->downgradeOpen() == Acad::eOk) {
             clone->draw();
             clone->upgradeOpen();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
+#include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbExtents.h"
@@ -356,9 +358,31 @@ void installUndoViewHooks() {
 bool drawingExtents(AcGePoint3d& mn, AcGePoint3d& mx) {
     AcDbExtents all;
     bool any = false;
+    // The extents are those of what the drawing shows: an invisible entity
+    // or attribute definition and what lies on a frozen layer add nothing;
+    // a layer that is only off counts, as on the host.
+    std::unordered_map<AcDbObjectId, bool> frozen;
+    auto onFrozenLayer = [&frozen](const AcDbEntity* ent) {
+        const AcDbObjectId layer = ent->layerId();
+        auto it = frozen.find(layer);
+        if (it != frozen.end()) return it->second;
+        bool isFrozen = false;
+        AcDbLayerTableRecord* rec = nullptr;
+        if (acdbOpenObject(rec, layer, AcDb::kForRead) == Acad::eOk) {
+            isFrozen = rec->isFrozen();
+            rec->close();
+        }
+        frozen.emplace(layer, isFrozen);
+        return isFrozen;
+    };
     for (const auto& id : currentSpaceEntities()) {
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        const auto* def = AcDbAttributeDefinition::cast(ent);
+        if (ent->visibility() == AcDb::kInvisible || (def && def->isInvisible()) || onFrozenLayer(ent)) {
+            ent->close();
+            continue;
+        }
         AcDbExtents e;
         if (ent->getGeomExtents(e) == Acad::eOk && !e.isEmpty()) {
             all.addExt(e);

@@ -150,13 +150,10 @@ private:
         setView(AcGePoint3d((a.x + b.x) / 2, (a.y + b.y) / 2, 0), size);
     }
     Step extents(bool withLimits) {
+        // The view shows the world's plan, its centre held in world
+        // coordinates, as the limits are: the extents are taken there too.
         AcGePoint3d mn, mx;
-        Ucs u = currentUcs();
         bool have = drawingExtents(mn, mx);
-        if (have) {
-            mn = u.toUcs(mn);
-            mx = u.toUcs(mx);
-        }
         if (withLimits || !have) {
             SysVars& sv = SysVars::instance();
             AcGePoint3d lmn = sv.point(L"LIMMIN"), lmx = sv.point(L"LIMMAX");
