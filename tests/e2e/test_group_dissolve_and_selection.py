@@ -1,8 +1,8 @@
 """A group with child groups dissolved as a drafter does it, with every module
 scripts/run loads: its children move into the actual group, U gives the group
 back with its children, REDO dissolves it again, and the drawing saved so
-opens in a second process with nothing to repair. The host's selection of
-ALL with picks removed and added again takes each entity once."""
+opens in a second process with nothing to repair. The host's selections of
+ALL with picks removed and added again take each entity once."""
 
 import ezdxf
 
@@ -54,11 +54,16 @@ class GroupDissolveAndSelection(harness.E2ETest):
         lines = []
         for i in range(5):
             lines += ["_line", f"0,{10 * i}", f"100,{10 * i}", ""]
-        # ALL twice takes each line once; R takes 20 and 40 out, A adds 20 back.
-        out, doc = self.session("sel", lines + ["_copy", "ALL", "ALL", "R", "50,20", "50,40", "A", "50,20", "",
-                                                "0,0", "0,100", ""])
+        # ALL twice takes each line once; R takes 20 and 40 out, A adds 20
+        # back: the host's COPY and a LISP (ssget) alike.
+        picks = ["ALL", "ALL", "R", "50,20", "50,40", "A", "50,20", ""]
+        out, doc = self.session("sel", lines + ["(setq s (ssget))"] + picks + [
+            '(princ (strcat "N=" (itoa (sslength s))))',
+            "_copy"] + picks + ["0,0", "0,100", ""])
+        self.assertIn("N=4", out)
         starts = sorted(e.dxf.start[1] for e in doc.modelspace().query("LINE"))
         self.assertEqual(starts, [0.0, 10.0, 20.0, 30.0, 40.0, 100.0, 110.0, 120.0, 130.0], out[-3000:])
+
 
 if __name__ == "__main__":
     harness.main()
