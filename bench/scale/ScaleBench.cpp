@@ -16,6 +16,15 @@
 //   of 10k and 1M lines, after a first one; wanted within 3.
 // BM_GroupsToBlocks10kTo100k: "CV 1002 18" answered "Ja" on a work list of
 //   10k and 100k lines in groups of ten; wanted within 12.
+// The siblings of that conversion, each on 10k and 100k lines in groups of
+// ten on the work list, each checked to have done its work; wanted within 12:
+//   BM_GroupsMade10kTo100k: the groups of ten made of the lines;
+//   BM_GroupsExploded10kTo100k: every group dissolved into the root;
+//   BM_BlocksToGroups10kTo100k: "CV 1002 17" answered "Ja" on the work list
+//     of the group block references "CV 1002 18" made (untimed);
+//   BM_GroupsCopied10kTo100k: the host's COPY of all, every group copied;
+//   BM_GroupsErased10kTo100k: "CV 1002 1" answered "Ja" (the work list
+//     erased; the emptied groups stay until a purge).
 // BM_GroupTree1kTo10k: a group tree of 1k and 10k groups (two levels, at most
 //   100 children each, 10 lines per group) built; wanted within 12.
 // BM_OpenLispAcrossLines: one LISP expression left open over 16k and 160k
@@ -37,7 +46,9 @@
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/GroupManager.h"
+#include "db/AcDbBlockReference.h"
 #include "db/AcDbDatabase.h"
+#include "db/AcDbDictionary.h"
 #include "db/AcDbLine.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/AcApDocManager.h"
@@ -192,19 +203,152 @@ void BM_WindowOf100(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowOf100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
-void BM_GroupsToBlocks10kTo100k(benchmark::State& state) {
+// What a group benchmark leaves in the current drawing: its live lines and
+// block references in model space and its top-level groups.
+struct GroupCounts {
+    int lines = 0, references = 0, groups = 0;
+};
+
+GroupCounts CountGroupWork() {
+    GroupCounts c;
+    AcDbBlockTableRecord* ms = nullptr;
+    AcDbDatabase* db = acDocManager->curDocument()->database();
+    if (acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForRead) == Acad::eOk) {
+        for (const AcDbObjectId& id : ms->entityIds()) {
+            if (id.isErased()) continue;
+            if (id.objectClass() == AcDbLine::desc()) ++c.lines;
+            if (id.objectClass() == AcDbBlockReference::desc()) ++c.references;
+        }
+        ms->close();
+    }
+    GroupManager* gm = TheGroupMgr();
+    AcDbDictionary* root = nullptr;
+    if (gm && gm->EnsureRootGroup() == Acad::eOk &&
+        acdbOpenObject(root, gm->GetRootGroupDictId(), AcDb::kForRead) == Acad::eOk) {
+        AcDbObjectIdArray children;
+        int members = 0;
+        gm->GetChildGroups(root, children, members);
+        c.groups = children.length();
+        root->close();
+    }
+    return c;
+}
+
+// Stops the program when a group benchmark did not do its work: a figure of
+// work left undone would look fast.
+void RequireGroupWork(const char* what, int n, GroupCounts want) {
+    const GroupCounts got = CountGroupWork();
+    if (got.lines == want.lines && got.references == want.references && got.groups == want.groups) return;
+    fprintf(stderr, "%s on %d lines: %d lines, %d references, %d groups; wanted %d, %d, %d\n", what, n,
+            got.lines, got.references, got.groups, want.lines, want.references, want.groups);
+    std::abort();
+}
+
+// Runs the work-list service `code` of the current drawing, answering its
+// question "Ja".
+void WorkListService(int code) {
     ed::QueueInput input;
     ed::session().pushInput(&input);
-    Ratio(
-        state, 10000, 100000, 3, 3, [](int n) { return benchhost::GroupedWorkList(n, 10); },
-        [&](int) {
-            CommandDispatcher* dispatcher = AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher();
-            input.push(L"Ja");
-            if (dispatcher) dispatcher->Dispatch(1002, 18, L"arg");
-        });
+    input.push(L"Ja");
+    if (CommandDispatcher* dispatcher = AcApdrafterDocManagerReactor::Instance()->GetCurrentDispatcher())
+        dispatcher->Dispatch(1002, code, L"arg");
     ed::session().popInput(&input);
 }
+
+constexpr int kGroupSize = 10;
+
+void BM_GroupsToBlocks10kTo100k(benchmark::State& state) {
+    Ratio(
+        state, 10000, 100000, 3, 3, [](int n) { return benchhost::GroupedWorkList(n, kGroupSize); },
+        [](int n) {
+            WorkListService(18);
+            RequireGroupWork("groups made blocks", n, {0, n / kGroupSize, 0});
+        });
+}
 BENCHMARK(BM_GroupsToBlocks10kTo100k)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+void BM_GroupsMade10kTo100k(benchmark::State& state) {
+    static AcDbObjectIdArray lines;
+    Ratio(
+        state, 10000, 100000, 3, 3,
+        [](int n) {
+            lines = benchhost::NewDrawing(n, [](int i) {
+                return new AcDbLine(AcGePoint3d(0, 10.0 * i, 0), AcGePoint3d(1, 10.0 * i, 0));
+            });
+            return lines.length() == n;
+        },
+        [](int n) {
+            benchhost::GroupLines(lines, kGroupSize);
+            RequireGroupWork("groups made", n, {n, 0, n / kGroupSize});
+        });
+}
+BENCHMARK(BM_GroupsMade10kTo100k)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+void BM_GroupsExploded10kTo100k(benchmark::State& state) {
+    Ratio(
+        state, 10000, 100000, 3, 3, [](int n) { return benchhost::GroupedWorkList(n, kGroupSize); },
+        [](int n) {
+            GroupManager* gm = TheGroupMgr();
+            AcDbDictionary* root = nullptr;
+            AcDbObjectIdArray groups;
+            int members = 0;
+            if (acdbOpenObject(root, gm->GetRootGroupDictId(), AcDb::kForRead) == Acad::eOk) {
+                gm->GetChildGroups(root, groups, members);
+                root->close();
+            }
+            for (const AcDbObjectId& group : groups)
+                gm->ExplodeGroup(group, true);
+            RequireGroupWork("groups exploded", n, {n, 0, 0});
+        });
+}
+BENCHMARK(BM_GroupsExploded10kTo100k)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+void BM_BlocksToGroups10kTo100k(benchmark::State& state) {
+    Ratio(
+        state, 10000, 100000, 3, 3,
+        [](int n) {
+            if (!benchhost::GroupedWorkList(n, kGroupSize)) return false;
+            WorkListService(18);
+            // The references on the work list.
+            AcDbObjectIdArray refs;
+            AcDbBlockTableRecord* ms = nullptr;
+            if (acdbOpenObject(ms, acDocManager->curDocument()->database()->modelSpaceId(), AcDb::kForRead) !=
+                Acad::eOk)
+                return false;
+            for (const AcDbObjectId& id : ms->entityIds())
+                if (!id.isErased() && id.objectClass() == AcDbBlockReference::desc()) refs.append(id);
+            ms->close();
+            TheAcadDb()->AddToWorkList(&refs);
+            return refs.length() == n / kGroupSize;
+        },
+        [](int n) {
+            WorkListService(17);
+            // Each group made of a block keeps its origin as a marker reference.
+            RequireGroupWork("blocks made groups", n, {n, n / kGroupSize, n / kGroupSize});
+        });
+}
+BENCHMARK(BM_BlocksToGroups10kTo100k)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+void BM_GroupsCopied10kTo100k(benchmark::State& state) {
+    Ratio(
+        state, 10000, 100000, 3, 3, [](int n) { return benchhost::GroupedWorkList(n, kGroupSize); },
+        [](int n) {
+            RunScript("_COPY\nALL\n\n0,0\n20,0\n");
+            RequireGroupWork("groups copied", n, {2 * n, 0, 2 * n / kGroupSize});
+        });
+}
+BENCHMARK(BM_GroupsCopied10kTo100k)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+void BM_GroupsErased10kTo100k(benchmark::State& state) {
+    Ratio(
+        state, 10000, 100000, 3, 3, [](int n) { return benchhost::GroupedWorkList(n, kGroupSize); },
+        [](int n) {
+            WorkListService(1);
+            // The emptied groups stay until they are purged.
+            RequireGroupWork("groups erased", n, {0, 0, n / kGroupSize});
+        });
+}
+BENCHMARK(BM_GroupsErased10kTo100k)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 void BM_GroupTree1kTo10k(benchmark::State& state) {
     Ratio(

@@ -58,23 +58,28 @@ void BuildGroupTree(GroupManager* gm, int n) {
     gm->SetRootGroup(false);
 }
 
-bool GroupedWorkList(int n, int size) {
-    const AcDbObjectIdArray ids = NewDrawing(
-        n, [](int i) { return new AcDbLine(AcGePoint3d(0, 10.0 * i, 0), AcGePoint3d(1, 10.0 * i, 0)); });
-    if (ids.length() != n) return false;
+bool GroupLines(const AcDbObjectIdArray& ids, int size) {
     GroupManager* gm = TheGroupMgr();
-    AcadDb* db = TheAcadDb();
-    if (!gm || !db) return false;
-    for (int first = 0; first < n; first += size) {
+    if (!gm) return false;
+    for (int first = 0; first < ids.length(); first += size) {
         const std::wstring name = L"G" + std::to_wstring(first / size);
         gm->CreateNewGroup(name.c_str(), nullptr, false);
         AcDbObjectIdArray members;
-        for (int i = first; i < first + size && i < n; ++i)
+        for (int i = first; i < first + size && i < ids.length(); ++i)
             members.append(ids[i]);
         gm->AssignEntitiesToGroup(members, AcDbObjectId());
         gm->SetRootGroup(false);
     }
     gm->ClearNewEntities();
+    return true;
+}
+
+bool GroupedWorkList(int n, int size) {
+    const AcDbObjectIdArray ids = NewDrawing(
+        n, [](int i) { return new AcDbLine(AcGePoint3d(0, 10.0 * i, 0), AcGePoint3d(1, 10.0 * i, 0)); });
+    if (ids.length() != n) return false;
+    AcadDb* db = TheAcadDb();
+    if (!db || !GroupLines(ids, size)) return false;
     TheCorvaneVars(AcDb::kForWrite)->SetGroupMode(1, true);
     db->AddToWorkList(&ids);
     return db->NumWorkListEntities() == n;

@@ -16,6 +16,10 @@ AcDbObjectIdArray AppendLines(int n);
 // children each, each group with ten lines of its own.
 void BuildGroupTree(GroupManager* gm, int n);
 
+// Puts the entities of the current drawing into top-level groups of `size`,
+// one after the other, as the user makes them; false without groups.
+bool GroupLines(const AcDbObjectIdArray& ids, int size);
+
 // Closes every drawing and makes a new one of n lines in groups of `size`,
 // all in the work list, grouping on; false when it could not be made.
 bool GroupedWorkList(int n, int size);

@@ -95,45 +95,59 @@ Acad::ErrorStatus GroupManager::ExplodeGroup(AcDbObjectId group, bool recursive)
     if (group == m_rootGroup || IsAncestorOfActualGroup(group)) return Acad::eInvalidInput;
     AcDbObjectIdArray children;
     Acad::ErrorStatus es = Acad::eOk;
+    // The actual group is only read until the group's members have moved:
+    // held for write by the transaction, the whole group (the root of a large
+    // tree) would be copied for each group dissolved; its entries change
+    // after the transaction, each change recorded as the one entry it is.
+    AcDbObjectId target;
     {
-        GroupTrans tr(m_document);
-        if (!tr) return Acad::eOk;
-        AcDbObject* obj = nullptr;
-        es = tr.get(obj, m_actualGroup, AcDb::kForWrite);
-        auto* actual = AcDbDictionary::cast(obj);
-        if (!actual) return es;
+        AcDbObject* actualObj = nullptr;
+        bool actualTrans = false;
+        es = CvOpen(actualObj, m_actualGroup, AcDb::kForRead, actualTrans);
+        auto* actual = es == Acad::eOk ? AcDbDictionary::cast(actualObj) : nullptr;
+        if (!actual) {
+            CvClose(actualObj, actualTrans);
+            return es;
+        }
         // Every child group must find a free key in the actual group before
         // anything moves: a child left behind would be erased with the group.
-        {
-            AcDbObject* groupObj = nullptr;
-            tr.get(groupObj, group, AcDb::kForRead);
+        AcDbObject* groupObj = nullptr;
+        bool groupTrans = false;
+        if (CvOpen(groupObj, group, AcDb::kForRead, groupTrans) != Acad::eOk) groupObj = nullptr;
+        if (auto* dict = AcDbDictionary::cast(groupObj)) {
             std::set<std::wstring> planned; // upper case, as the dictionary compares keys
-            if (auto* dict = AcDbDictionary::cast(groupObj)) {
-                AcDbDictionaryIterator* it = dict->newIterator();
-                bool free = true;
-                for (; free && !it->done(); it->next()) {
-                    AcRxClass* cls = it->objectId().objectClass();
-                    if (!cls || !cls->isDerivedFrom(AcDbDictionary::desc())) continue;
-                    std::wstring key = MovedGroupKey(*this, actual, it->name());
-                    if (key.empty() || actual->has(key.c_str())) free = false;
-                    // A fresh prefix is free; a kept one may meet another child's.
-                    if (!free || !MovedKeyIsKept(it->name())) continue;
-                    for (wchar_t& c : key)
-                        c = static_cast<wchar_t>(std::towupper(c));
-                    free = planned.insert(key).second;
-                }
-                delete it;
-                if (!free) return Acad::eInvalidKey;
+            AcDbDictionaryIterator* it = dict->newIterator();
+            bool free = true;
+            for (; free && !it->done(); it->next()) {
+                AcRxClass* cls = it->objectId().objectClass();
+                if (!cls || !cls->isDerivedFrom(AcDbDictionary::desc())) continue;
+                std::wstring key = MovedGroupKey(*this, actual, it->name());
+                if (key.empty() || actual->has(key.c_str())) free = false;
+                // A fresh prefix is free; a kept one may meet another child's.
+                if (!free || !MovedKeyIsKept(it->name())) continue;
+                for (wchar_t& c : key)
+                    c = static_cast<wchar_t>(std::towupper(c));
+                free = planned.insert(key).second;
+            }
+            delete it;
+            if (!free) {
+                CvClose(groupObj, groupTrans);
+                CvClose(actualObj, actualTrans);
+                return Acad::eInvalidKey;
             }
         }
-        SetGroupChanged(group, kGroupToBeExploded);
-
-        AcDbObjectId target;
+        CvClose(groupObj, groupTrans);
         CvGroup* targetRecord = nullptr;
         if (GetGroupRecord(actual, targetRecord, AcDb::kForRead) == Acad::eOk && targetRecord) {
             target = targetRecord->objectId();
             targetRecord->close();
         }
+        CvClose(actualObj, actualTrans);
+    }
+    {
+        GroupTrans tr(m_document);
+        if (!tr) return Acad::eOk;
+        SetGroupChanged(group, kGroupToBeExploded);
         HighlightGroup(group, false);
 
         AcDbObject* groupObj = nullptr;
@@ -161,11 +175,16 @@ Acad::ErrorStatus GroupManager::ExplodeGroup(AcDbObjectId group, bool recursive)
                 }
             }
             delete it;
-            for (const AcDbObjectId& child : children)
-                MoveGroupDictionary(child, m_actualGroup);
         }
-        es = actual->remove(group);
     }
+    for (const AcDbObjectId& child : children)
+        MoveGroupDictionary(child, m_actualGroup);
+    AcDbObject* actualObj = nullptr;
+    bool actualTrans = false;
+    es = CvOpen(actualObj, m_actualGroup, AcDb::kForWrite, actualTrans);
+    if (auto* actual = es == Acad::eOk ? AcDbDictionary::cast(actualObj) : nullptr)
+        es = actual->remove(group);
+    CvClose(actualObj, actualTrans);
     SetGroupChanged(group, kGroupExploded);
     // Out of the tree, the group and its record would stay without owner.
     EraseDetachedGroup(group);

@@ -170,17 +170,22 @@ std::wstring SelectionCollector::prompt() const {
     return m_removing ? L"\nRemove objects: " : L"\nSelect objects: ";
 }
 
+// The set keeps the order in which entities came; a look-up set beside it
+// keeps a selection of a whole large drawing (ALL) linear.
 void SelectionCollector::add(const std::vector<AcDbObjectId>& found) {
-    for (const auto& id : found) {
-        auto it = std::find(m_ids.begin(), m_ids.end(), id);
-        if (m_removing && it != m_ids.end()) m_ids.erase(it);
-        if (!m_removing && it == m_ids.end()) m_ids.push_back(id);
+    if (m_removing) {
+        remove(found);
+        return;
     }
+    for (const auto& id : found)
+        if (m_has.insert(id).second) m_ids.push_back(id);
 }
 
 void SelectionCollector::remove(const std::vector<AcDbObjectId>& ids) {
-    std::erase_if(m_ids,
-                  [&](const AcDbObjectId& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); });
+    std::unordered_set<AcDbObjectId> gone;
+    for (const auto& id : ids)
+        if (m_has.erase(id) > 0) gone.insert(id);
+    if (!gone.empty()) std::erase_if(m_ids, [&](const AcDbObjectId& id) { return gone.count(id) > 0; });
 }
 
 SelectionCollector::State SelectionCollector::feed(const Token& t) {

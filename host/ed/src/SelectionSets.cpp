@@ -507,14 +507,17 @@ std::vector<AcDbObjectId> selectInteractively(const std::wstring& addPrompt, con
             continue;
         }
         // The set mirrors sel: "ALL" of a large drawing adds each id once
-        // without searching the selection for it.
+        // without searching the selection for it, and what is removed
+        // leaves sel in one pass.
+        std::unordered_set<AcDbObjectId> gone;
         for (const auto& id : found) {
             if (removing) {
-                if (inSel.erase(id)) sel.erase(std::find(sel.begin(), sel.end(), id));
+                if (inSel.erase(id)) gone.insert(id);
             } else if (inSel.insert(id).second) {
                 sel.push_back(id);
             }
         }
+        if (!gone.empty()) std::erase_if(sel, [&](const AcDbObjectId& id) { return gone.count(id) > 0; });
         if (!found.empty()) s.output(std::to_wstring(found.size()) + L" found\n");
         if (single && !sel.empty()) break;
     }

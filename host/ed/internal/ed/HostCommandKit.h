@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "db/AcDbObjectId.h"
@@ -60,6 +61,7 @@ public:
 
 private:
     std::vector<AcDbObjectId> m_ids;
+    std::unordered_set<AcDbObjectId> m_has; // what m_ids holds
     bool m_removing = false;
     // The window being read and its points so far (UCS): two corners of a
     // window, a crossing or a box (its direction tells which), the points of
