@@ -1351,6 +1351,54 @@ TEST_F(EdHostCommands, StyleAndDdstyleMakeTheCurrentTextStyle) {
     acedEditor->removeReactor(&log);
 }
 
+TEST_F(EdHostCommands, StyleTakesOnlyFontsTheHostKnows) {
+    // A shape font found along the support path by its bare name.
+    std::filesystem::create_directories(m_root / "drives" / "c" / "fonts");
+    std::ofstream(m_root / "drives" / "c" / "fonts" / "hausfont.shx") << "shape";
+    ed::supportPath().push_back(L"C:\\fonts");
+    struct Case {
+        const wchar_t* typed;
+        const wchar_t* font; // as stored; null when refused
+    } cases[] = {
+        {L"isoct.shx", L"isoct.shx"},
+        {L"ISOCP", L"ISOCP"},
+        {L"gdt.SHX", L"gdt.SHX"},
+        {L"C:\\Windows\\Fonts\\arial.ttf", L"C:\\Windows\\Fonts\\arial.ttf"},
+        {L"\"ISOCPEUR Kursiv.ttf\"", L"ISOCPEUR Kursiv.ttf"},
+        {L"hausfont", L"hausfont"},
+        {L"CVLWCONVERT", nullptr},
+        {L"readme.txt", nullptr},
+        {L".shx", nullptr},
+        {L"C:\\fonts", nullptr},
+        {L"a|b.shx", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.typed);
+        ed::session().clearTranscript();
+        // A refused name is asked again; Enter then keeps the style's font.
+        m_input.push(L"-style").push(L"Probe").push(L"txt");
+        for (int i = 0; i < 5; ++i)
+            m_input.enter();
+        run();
+        m_input.push(L"-style").push(L"Probe").push(c.typed);
+        if (!c.font) m_input.enter();
+        for (int i = 0; i < 5; ++i)
+            m_input.enter();
+        run();
+        EXPECT_EQ(transcript().find(L"Invalid font name.") != std::wstring::npos, c.font == nullptr)
+            << transcript();
+        AcDbTextStyleTable* table = nullptr;
+        ASSERT_EQ(acdbHostApplicationServices()->workingDatabase()->getTextStyleTable(table, AcDb::kForRead),
+                  Acad::eOk);
+        AcDbTextStyleTableRecord* rec = nullptr;
+        ASSERT_EQ(table->getAt(L"Probe", rec, AcDb::kForRead), Acad::eOk);
+        table->close();
+        EXPECT_STREQ(rec->fileName(), c.font ? c.font : L"txt");
+        rec->close();
+    }
+    ed::supportPath().pop_back();
+}
+
 } // namespace
 
 #include "ed/Clipboard.h"

@@ -1,13 +1,16 @@
 // STYLE, -STYLE and DDSTYLE: create or change a text style and make it the
 // current one. The dialog of DDSTYLE asks the same questions on the command
 // line.
+#include <algorithm>
 #include <cmath>
+#include <cwctype>
 
 #include "db/AcDbDatabase.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/CommandBase.h"
 #include "ed/CoordInput.h"
 #include "ed/EdText.h"
+#include "ed/SupportPath.h"
 #include "ed/SysVars.h"
 #include "ge/AcGeTypes.h"
 
@@ -16,6 +19,45 @@ namespace ed {
 namespace {
 
 using Step = HostCommand::Step;
+
+// The shape fonts the host ships, known by their names without ".shx".
+constexpr const wchar_t* kShippedFonts[] = {
+    L"txt",     L"simplex", L"complex", L"italic",  L"monotxt", L"romans",  L"romand",  L"romanc",
+    L"romant",  L"scripts", L"scriptc", L"italicc", L"italict", L"greeks",  L"greekc",  L"gothice",
+    L"gothicg", L"gothici", L"syastro", L"symap",   L"symath",  L"symeteo", L"symusic", L"isocp",
+    L"isocp2",  L"isocp3",  L"isoct",   L"isoct2",  L"isoct3",  L"gdt"};
+
+// The endings of font files: shape fonts and TrueType, OpenType and Type 1 fonts.
+constexpr const wchar_t* kFontEndings[] = {L"shx", L"ttf", L"ttc", L"otf", L"pfb"};
+
+std::wstring lowerFontName(std::wstring s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    return s;
+}
+
+// A font the host can use: a font file's name (as drawings carry them, found
+// or not: a missing font is drawn with the screen's font), a shipped shape
+// font by its bare name, or a shape font found along the support path by its
+// name without ".shx". Any other word is no font.
+bool knownFont(const std::wstring& font) {
+    if (font.empty() || font.find_first_of(L"<>|*?\"") != std::wstring::npos) return false;
+    const size_t slash = font.find_last_of(L"\\/:");
+    const std::wstring file = slash == std::wstring::npos ? font : font.substr(slash + 1);
+    const size_t dot = file.rfind(L'.');
+    if (dot != std::wstring::npos) {
+        if (dot == 0) return false;
+        const std::wstring ending = lowerFontName(file.substr(dot + 1));
+        return std::any_of(std::begin(kFontEndings), std::end(kFontEndings),
+                           [&](const wchar_t* e) { return ending == e; });
+    }
+    if (slash == std::wstring::npos &&
+        std::any_of(std::begin(kShippedFonts), std::end(kShippedFonts),
+                    [&](const wchar_t* f) { return lowerFontName(file) == f; }))
+        return true;
+    std::wstring found;
+    return findSupportFile(font + L".shx", found);
+}
 
 // The settings of a text style as the command asks for them.
 struct StyleValues {
@@ -76,10 +118,14 @@ public:
                     return Step::More;
                 }
                 // A font file's name with blanks comes quoted.
-                m_values.font = trim(tokenText(t));
-                if (m_values.font.size() >= 2 && m_values.font.front() == L'"' &&
-                    m_values.font.back() == L'"')
-                    m_values.font = m_values.font.substr(1, m_values.font.size() - 2);
+                std::wstring font = trim(tokenText(t));
+                if (font.size() >= 2 && font.front() == L'"' && font.back() == L'"')
+                    font = trim(font.substr(1, font.size() - 2));
+                if (!knownFont(font)) {
+                    invalid(L"Invalid font name.");
+                    return Step::More;
+                }
+                m_values.font = font;
             }
             m_stage = Stage::Height;
             return Step::More;
