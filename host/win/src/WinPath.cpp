@@ -48,15 +48,26 @@ std::filesystem::path Resolved(const std::filesystem::path& p);
 // Why the folder that holds `root` lets another user put a folder of their
 // own in its place while a program works in it: a folder on its way that
 // others may write, without the sticky bit that keeps them from renaming
-// what is not theirs. Looked at on the way as given and as it resolves.
+// what is not theirs, or a folder of another user (its owner may rename
+// anything in it, whatever its mode; the system's own folders, root's, are
+// trusted). Looked at on the way as given and as it resolves.
 std::string RootPlaceProblem(const std::filesystem::path& root) {
+    const uid_t me = ::geteuid();
     for (const std::filesystem::path& way : {root.lexically_normal(), Resolved(root)}) {
         for (std::filesystem::path up = way.parent_path(); !up.empty(); up = up.parent_path()) {
             struct stat st {};
-            if (::stat(up.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-                (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
+            if (::stat(up.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                if (up == up.parent_path()) break;
+                continue;
+            }
+            if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
                 return "the root " + root.string() + " lies in " + up.string() +
                        ", which other users may write (they could put another folder in its place): give a "
+                       "root in a folder of your own with --root or CORVANE_ROOT";
+            }
+            if (st.st_uid != me && st.st_uid != 0) {
+                return "the root " + root.string() + " lies in " + up.string() +
+                       ", which belongs to another user (they could put another folder in its place): give a "
                        "root in a folder of your own with --root or CORVANE_ROOT";
             }
             if (up == up.parent_path()) break;
