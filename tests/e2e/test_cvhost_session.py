@@ -228,7 +228,8 @@ class RootOfAnotherUser(harness.E2ETest):
         # The second victim is a user without an account: an id no one has.
         spare = next(uid for uid in range(61000, 65000) if uid not in {p.pw_uid for p in pwd.getpwall()})
         victims = [os.geteuid()]
-        if subprocess.run(["test", "-x", harness.program("cvhost")], user=spare).returncode == 0:
+        if subprocess.run(["test", "-x", harness.program("cvhost")], user=spare, group=spare,
+                          extra_groups=[]).returncode == 0:
             victims.append(spare)
         for victim in victims:
             # Another user's folder, open to all, then closed (or sticky): its
