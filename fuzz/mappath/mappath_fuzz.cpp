@@ -84,8 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const char c : mapped.lexically_relative(root).string()) {
                 if ((c >= 0 && c < 32) || std::strchr(":*?<>|\"", c)) std::abort();
             }
+            // (One that starts with "/" is a Linux path, whatever follows.)
             const bool literal =
-                text.size() >= 4 && IsSep(text[0]) && IsSep(text[1]) && text[2] == L'?' && IsSep(text[3]);
+                text.size() >= 4 && text[0] == L'\\' && IsSep(text[1]) && text[2] == L'?' && IsSep(text[3]);
             if (!literal) {
                 for (const fs::path& part : mapped.lexically_relative(root)) {
                     const std::string name = part.string();

@@ -762,7 +762,8 @@ std::filesystem::path MapPath(std::wstring_view p) {
         if (!NamesAllowed(NamePart(p))) return Root() / "refused" / "names";
     }
     const bool linuxForm = !p.empty() && p[0] == L'/';
-    const bool literal = IsLiteralForm(p);
+    // A path that starts with "/" is a Linux one, whatever follows ("//?/C:x" too).
+    const bool literal = !linuxForm && IsLiteralForm(p);
     std::wstring trimmed;
     if (!linuxForm && !literal) {
         trimmed = TrimNames(p);

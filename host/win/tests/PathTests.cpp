@@ -269,6 +269,9 @@ TEST_F(WinPath, DeviceNames) {
         {root + L"/drives/c/blank.dxf ", win::Root() / "refused" / "names"},
         {win::Utf8ToWide(clink.string()) + L"/dir./x.dxf", win::Root() / "refused" / "names"},
         {root, win::Root()},
+        // A Linux path, though it reads as a literal one after its "/".
+        {L"/\\?/C:C\"\\r\"s", win::Root() / "refused" / "names"},
+        {L"//?/C:/x.", win::Root() / "refused" / "names"},
     };
     for (const auto& k : linux) {
         EXPECT_EQ(win::MapPath(k.in), k.out) << win::WideToUtf8(k.in);
