@@ -52,6 +52,7 @@ class NamesNoDriveHolds(harness.E2ETest):
                 (f"{into}/dotted{ext}.", SYNTAX, None),
                 (f"{clink}/t5/linked{ext}.", SYNTAX, None),
                 (f"{into}/blank{ext} ", SYNTAX, None),
+                (f"//?/C:/t5/literal{ext}.", SYNTAX, None),  # a Linux path all the same
             ]
 
         lines = MARKER + DRAWING
