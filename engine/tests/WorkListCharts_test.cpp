@@ -413,8 +413,8 @@ TEST_F(WorkListCharts, ContourAnswersAndNames) {
         }
     }
     // Folders and devices are refused like a missing name.
-    for (const wchar_t* name :
-         {L"c:/temp", L"c:/temp/", L"NUL", L"c:/temp/con.dwg", L"\\\\.\\PhysicalDrive0"}) {
+    for (const wchar_t* name : {L"c:/temp", L"c:/temp/", L"NUL", L"c:/temp/con.dwg", L"c:/temp/lpt\u00B3.dwg",
+                                L"\\\\.\\PhysicalDrive0"}) {
         ed::session().clearTranscript();
         SetLispString(L"cv_contourFile", name);
         fill();

@@ -28,6 +28,25 @@ bool Below(const fs::path& p, const fs::path& folder) {
     return !rel.empty() && *rel.begin() != "..";
 }
 
+// Whether a name is one of the platform's devices (its part before the first
+// dot, trailing blanks left out): CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM and
+// LPT with 1 to 9 or a superscript 1 to 3.
+bool IsDevice(const std::wstring& name) {
+    std::wstring stem = name.substr(0, name.find(L'.'));
+    while (!stem.empty() && stem.back() == L' ')
+        stem.pop_back();
+    for (wchar_t& c : stem)
+        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+        if (stem == device) return true;
+    return stem.size() == 4 && (stem.starts_with(L"COM") || stem.starts_with(L"LPT")) &&
+           ((stem[3] >= L'1' && stem[3] <= L'9') || stem[3] == 0xB9 || stem[3] == 0xB2 || stem[3] == 0xB3);
+}
+
+bool IsSep(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -59,10 +78,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const char* own : {"registry", "office", "pdm", "ipc"}) {
             if (Below(mapped, root / own) || mapped == root / own) std::abort();
         }
-        // No name the platform refuses reaches a drive.
+        // No name the platform refuses reaches a drive; nor, but by a literal
+        // "\\?\" path, a name with a trailing dot or blank, or a device.
         if (Below(mapped, root / "drives")) {
             for (const char c : mapped.lexically_relative(root).string()) {
                 if ((c >= 0 && c < 32) || std::strchr(":*?<>|\"", c)) std::abort();
+            }
+            // (One that starts with "/" is a Linux path, whatever follows.)
+            const bool literal =
+                text.size() >= 4 && text[0] == L'\\' && IsSep(text[1]) && text[2] == L'?' && IsSep(text[3]);
+            if (!literal) {
+                for (const fs::path& part : mapped.lexically_relative(root)) {
+                    const std::string name = part.string();
+                    if (!name.empty() && name != "." && name != ".." &&
+                        (name.back() == '.' || name.back() == ' '))
+                        std::abort();
+                }
+                if (IsDevice(win::Utf8ToWide(mapped.filename().string()))) std::abort();
             }
         }
         if (mapped.parent_path() == "/dev/shm" && mapped.filename().string().starts_with("corvane-"))

@@ -3,6 +3,7 @@ before it goes, a piped script always runs, bad roots and arguments stop
 cvhost before anything runs, with messages in words."""
 
 import os
+import pwd
 import re
 import shutil
 import stat
@@ -140,11 +141,12 @@ class RootOfAnotherUser(harness.E2ETest):
     before anything is read or written there; the root without HOME is a
     folder of the user's own."""
 
-    def run_as_victim(self, args, env, stdin_text="_line\n0,0\n1,1\n\n"):
+    def run_as_victim(self, args, env, stdin_text="_line\n0,0\n1,1\n\n", uid=None):
         full = {k: v for k, v in os.environ.items() if k not in ("HOME", "CORVANE_ROOT")}
         full.update(env)
+        who = {} if uid in (None, os.geteuid()) else {"user": uid, "group": uid, "extra_groups": []}
         return subprocess.run([harness.program(args[0])] + args[1:], input=stdin_text, env=full,
-                              capture_output=True, text=True, timeout=harness.TIMEOUT)
+                              capture_output=True, text=True, timeout=harness.TIMEOUT, **who)
 
     def assertRefused(self, r, root, why):
         self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
@@ -216,6 +218,41 @@ class RootOfAnotherUser(harness.E2ETest):
         r = self.run_as_victim(["cvhost", "--root", root, "--save", "C:\\secret.dwg"], {})
         self.assertRefused(r, root, f"lies in {theirs}, which other users may write")
 
+    def as_user(self, uid, *command):
+        who = {} if uid == os.geteuid() else {"user": uid, "group": uid, "extra_groups": []}
+        subprocess.run(list(command), check=True, **who)
+
+    def test_a_root_in_a_folder_of_another_user_is_refused(self):
+        if os.geteuid() != 0:
+            self.skipTest("two users are needed: only root may act as others here")
+        # The second victim is a user without an account: an id no one has.
+        spare = next(uid for uid in range(61000, 65000) if uid not in {p.pw_uid for p in pwd.getpwall()})
+        victims = [os.geteuid()]
+        if subprocess.run(["test", "-x", harness.program("cvhost")], user=spare, group=spare,
+                          extra_groups=[]).returncode == 0:
+            victims.append(spare)
+        for victim in victims:
+            # Another user's folder, open to all, then closed (or sticky): its
+            # owner may still move the victim's root away and put a folder of
+            # their own in its place while the victim works.
+            for mode in ("755", "1777"):
+                with self.subTest(victim=victim, mode=mode):
+                    pub = os.path.join(self.shared_folder(), "pub")
+                    self.other_user("mkdir", "-m", "777", pub)
+                    root = os.path.join(pub, "vr")
+                    self.as_user(victim, "mkdir", "-m", "700", root)
+                    self.other_user("chmod", mode, pub)
+                    r = self.run_as_victim(["cvhost", "--root", root, "--save", "C:\\secret.dwg"], {}, uid=victim)
+                    self.assertRefused(r, root, f"lies in {pub}, which belongs to another user")
+            # A way through root's folders and the victim's own is taken.
+            with self.subTest(victim=victim, way="own"):
+                own = os.path.join(self.shared_folder(), "own")
+                self.as_user(victim, "mkdir", "-m", "755", own)
+                root = os.path.join(own, "vr")
+                r = self.run_as_victim(["cvhost", "--root", root, "--save", "C:\\secret.dwg"], {}, uid=victim)
+                self.assertRan(r)
+                self.assertEqual(os.stat(os.path.join(root, "drives", "c", "secret.dwg")).st_uid, victim)
+
     def test_every_program_refuses_a_root_others_may_write(self):
         shared = self.path("shared")
         os.mkdir(shared)
@@ -226,6 +263,9 @@ class RootOfAnotherUser(harness.E2ETest):
             os.mkdir(theirs, 0o755)
             os.chown(theirs, 65534, 65534)
             roots.append((theirs, "belongs to another user: give a root of your own"))
+            mine = os.path.join(theirs, "vr")
+            os.mkdir(mine, 0o700)
+            roots.append((mine, f"lies in {theirs}, which belongs to another user"))
         for root, why in roots:
             for args, env in ((["cvhost", "--root", root], {}), (["cvhost"], {"CORVANE_ROOT": root}),
                               (["cvmenu", "--root", root, "std.cvm"], {}),

@@ -48,15 +48,26 @@ std::filesystem::path Resolved(const std::filesystem::path& p);
 // Why the folder that holds `root` lets another user put a folder of their
 // own in its place while a program works in it: a folder on its way that
 // others may write, without the sticky bit that keeps them from renaming
-// what is not theirs. Looked at on the way as given and as it resolves.
+// what is not theirs, or a folder of another user (its owner may rename
+// anything in it, whatever its mode; the system's own folders, root's, are
+// trusted). Looked at on the way as given and as it resolves.
 std::string RootPlaceProblem(const std::filesystem::path& root) {
+    const uid_t me = ::geteuid();
     for (const std::filesystem::path& way : {root.lexically_normal(), Resolved(root)}) {
         for (std::filesystem::path up = way.parent_path(); !up.empty(); up = up.parent_path()) {
             struct stat st {};
-            if (::stat(up.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-                (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
+            if (::stat(up.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                if (up == up.parent_path()) break;
+                continue;
+            }
+            if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
                 return "the root " + root.string() + " lies in " + up.string() +
                        ", which other users may write (they could put another folder in its place): give a "
+                       "root in a folder of your own with --root or CORVANE_ROOT";
+            }
+            if (st.st_uid != me && st.st_uid != 0) {
+                return "the root " + root.string() + " lies in " + up.string() +
+                       ", which belongs to another user (they could put another folder in its place): give a "
                        "root in a folder of your own with --root or CORVANE_ROOT";
             }
             if (up == up.parent_path()) break;
@@ -456,8 +467,11 @@ std::optional<std::wstring> DeviceName(std::wstring_view p) {
             return upper;
         }
     }
-    if (upper.size() == 4 && (upper.starts_with(L"COM") || upper.starts_with(L"LPT")) && upper[3] >= L'1' &&
-        upper[3] <= L'9') {
+    // COM1 to COM9 and LPT1 to LPT9, and with the superscript digits of the
+    // code page (COM¹ … LPT³), which the platform takes as the same ports.
+    if (upper.size() == 4 && (upper.starts_with(L"COM") || upper.starts_with(L"LPT")) &&
+        ((upper[3] >= L'1' && upper[3] <= L'9') || upper[3] == L'\u00B9' || upper[3] == L'\u00B2' ||
+         upper[3] == L'\u00B3')) {
         return upper;
     }
     return std::nullopt;
@@ -507,6 +521,28 @@ bool NamesAllowed(std::wstring_view names) {
 // trailing dots or blanks.
 bool IsLiteralForm(std::wstring_view p) {
     return p.size() >= 4 && IsSep(p[0]) && IsSep(p[1]) && p[2] == L'?' && IsSep(p[3]);
+}
+
+// The decision on the name a path lands on in the root, whatever form named
+// it (a drive path, a Linux path, a link to a drive): a name the platform's
+// file systems cannot hold (a character it refuses, a trailing dot or blank,
+// which it never leaves on a name) is refused, and a last name that is a
+// device names the device (NUL discards, the others are refused). Empty
+// where the path may be used as it is.
+std::optional<std::filesystem::path> LandingDecision(const std::filesystem::path& mapped) {
+    if (!Within(mapped, Root()) || Within(mapped, Root() / "refused") || mapped == Root())
+        return std::nullopt;
+    for (const std::filesystem::path& part : mapped.lexically_relative(Root())) {
+        const std::wstring name = Utf8ToWide(part.string());
+        if (name == L"." || name == L"..") continue;
+        if (!NamesAllowed(name) || (!name.empty() && (name.back() == L'.' || name.back() == L' ')))
+            return Root() / "refused" / "names";
+    }
+    if (const std::optional<std::wstring> device = DeviceName(Utf8ToWide(mapped.filename().string()))) {
+        return *device == L"NUL" ? std::filesystem::path("/dev/null")
+                                 : Root() / "refused" / "devices" / WideToUtf8(*device);
+    }
+    return std::nullopt;
 }
 
 // Drops trailing dots and blanks from each name of a path ("x.dxf." is
@@ -726,8 +762,10 @@ std::filesystem::path MapPath(std::wstring_view p) {
         if (!NamesAllowed(NamePart(p))) return Root() / "refused" / "names";
     }
     const bool linuxForm = !p.empty() && p[0] == L'/';
+    // A path that starts with "/" is a Linux one, whatever follows ("//?/C:x" too).
+    const bool literal = !linuxForm && IsLiteralForm(p);
     std::wstring trimmed;
-    if (!linuxForm && !IsLiteralForm(p)) {
+    if (!linuxForm && !literal) {
         trimmed = TrimNames(p);
         // A leading name of blanks or dots goes with its separator; what
         // follows stays a relative name (" //tmp" is no Linux path).
@@ -737,16 +775,11 @@ std::filesystem::path MapPath(std::wstring_view p) {
         p = trimmed;
     }
     std::filesystem::path mapped = MapForm(p);
-    // A Linux path into the root, by whatever name it reaches it (a link to a
-    // drive, /proc/self/cwd, /proc/self/root/...), keeps the platform's names,
-    // checked where the path lands: no name the platform refuses, no device.
-    if (linuxForm && Within(mapped, Root())) {
-        const std::wstring below = Utf8ToWide(mapped.lexically_relative(Root()).string());
-        if (!NamesAllowed(below)) return Root() / "refused" / "names";
-        if (const std::optional<std::wstring> device = DeviceName(Utf8ToWide(mapped.filename().string()))) {
-            return *device == L"NUL" ? std::filesystem::path("/dev/null")
-                                     : Root() / "refused" / "devices" / WideToUtf8(*device);
-        }
+    // A path into the root, by whatever name it reaches it (a drive, a link
+    // to a drive, /proc/self/cwd, /proc/self/root/...), keeps the platform's
+    // names, decided where the path lands (a literal "\\?\" path excepted).
+    if (!literal) {
+        if (std::optional<std::filesystem::path> decided = LandingDecision(mapped)) return *decided;
     }
     // The stand-in's own files (hives, call logs, shared memory) are named by
     // no path a drawing, script or setting holds: such a path lands in a

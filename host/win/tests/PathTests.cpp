@@ -230,7 +230,10 @@ TEST_F(WinPath, DeviceNames) {
         {L"PRN.txt", devices / "PRN"},
         {L"COM1", devices / "COM1"},
         {L"lpt9.log", devices / "LPT9"},
+        {L"C:\\t5\\COM\u00B9.dxf", devices / "COM\u00B9"},
+        {L"lpt\u00B3", devices / "LPT\u00B3"},
         {L"COM0", c / "COM0"},
+        {L"COM\u00B4", c / "COM\u00B4"},
         {L"CONSOLE.txt", c / "CONSOLE.txt"},
         {L"nul\\x.txt", c / "nul" / "x.txt"},
         {L"/tmp/con", "/tmp/con"},
@@ -260,6 +263,15 @@ TEST_F(WinPath, DeviceNames) {
         {win::Utf8ToWide(clink.string()) + L"/NUL.dxf", "/dev/null"},
         {win::Utf8ToWide(ulink.string()) + L"/../x.dxf", c / "x.dxf"},
         {L"/proc/self/cwd/Users/../y.dxf", c / "y.dxf"},
+        {win::Utf8ToWide(clink.string()) + L"/Com\u00B2.dxf", devices / "COM\u00B2"},
+        // Names no drive holds, which a Windows-style path loses its trailing dots and blanks for.
+        {root + L"/drives/c/dotted.dxf.", win::Root() / "refused" / "names"},
+        {root + L"/drives/c/blank.dxf ", win::Root() / "refused" / "names"},
+        {win::Utf8ToWide(clink.string()) + L"/dir./x.dxf", win::Root() / "refused" / "names"},
+        {root, win::Root()},
+        // A Linux path, though it reads as a literal one after its "/".
+        {L"/\\?/C:C\"\\r\"s", win::Root() / "refused" / "names"},
+        {L"//?/C:/x.", win::Root() / "refused" / "names"},
     };
     for (const auto& k : linux) {
         EXPECT_EQ(win::MapPath(k.in), k.out) << win::WideToUtf8(k.in);

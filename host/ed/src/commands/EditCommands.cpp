@@ -255,6 +255,17 @@ private:
         }
         std::filesystem::path target = win::MapPath(m_file);
         std::error_code ec;
+        // A name the platform refuses (a device, a name no drive holds) and a
+        // missing folder are said in words, as the other writes say them.
+        std::wstring why = win::RefusalOf(target);
+        if (why.empty() && target.has_parent_path() &&
+            !std::filesystem::is_directory(target.parent_path(), ec))
+            why = L"the folder does not exist";
+        if (!why.empty()) {
+            delete out;
+            invalid(L"Unable to write " + m_file + L": " + why);
+            return Step::Failed;
+        }
         es = out->saveAs(win::Utf8ToWide(std::filesystem::absolute(target, ec).string()).c_str());
         delete out;
         if (es != Acad::eOk) {

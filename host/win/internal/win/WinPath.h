@@ -90,8 +90,9 @@ std::string AbsoluteArgument(const std::string& path);
 // stand-in lives; so does a relative path while the current folder is one of the root's own, on no drive. A
 // name with a character the platform refuses in names (a control character, ':' other than a drive's, * ? < >
 // | ") lands there too, in any form but a Linux path outside the root; a trailing dot or blank is dropped
-// from each name ("\\?\" paths keep them). The platform's device names (CON, CONIN$, CONOUT$, PRN, AUX,
-// COM1-9, LPT1-9, with any extension, in any folder) land there too, except NUL, which is /dev/null.
+// from each name ("\\?\" paths keep them), and a Linux path into the root with one lands there. The
+// platform's device names (CON, CONIN$, CONOUT$, PRN, AUX, COM1-9, LPT1-9, COM¹-³, LPT¹-³, with any
+// extension, in any folder, however a path reaches it) land there too, except NUL, which is /dev/null.
 std::filesystem::path MapPath(std::wstring_view windowsPath);
 
 // Why a path that MapPath gave names no file, in words ("CON is a device,
