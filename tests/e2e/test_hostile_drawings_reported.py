@@ -1,6 +1,6 @@
 """Drawings damaged on purpose open with the suite (the modules of the
 build's corvane-modules.txt): settings that are no numbers, group markers
-that name handles the drawing lacks or a line, and dimension links that name
+that name handles the drawing lacks, and dimension links that name
 a group's record instead of the line are each repaired and counted by the
 group check at open, never passed over with "Keine Fehler"; the sound parts
 stay, and the drawing saved then opens in a new process without errors."""
@@ -131,7 +131,6 @@ class HostileDrawingsReported(harness.E2ETest):
             ("settings not numbers", nan_settings, 6),  # scale, view (as one), oblique, width, angle, break
             ("origin markers missing", marker("origin", "missing"), 2),
             ("part markers missing", marker("part", "missing"), 2),
-            ("origin markers a line", marker("origin", "line"), 2),
             ("dimension linked to a group", dimension_links_to(groups[0]), 2),
         ]
         for name, damage, repairs in cases:

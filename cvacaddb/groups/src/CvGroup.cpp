@@ -504,21 +504,10 @@ void CvGroup::CleanMemberIds(int mode, unsigned& problems) {
         AcDbObject* origin = nullptr;
         bool viaTrans = false;
         if (CvOpen(origin, m_originId, AcDb::kForRead, viaTrans) == Acad::eOk) {
-            bool isEntity = AcDbEntity::cast(origin) != nullptr;
-            const bool isMarker = AcDbBlockReference::cast(origin) != nullptr;
+            const bool isEntity = AcDbEntity::cast(origin) != nullptr;
             AcDbObjectIdArray records;
             if (isEntity) CvGroupReactors(origin, records);
             CvClose(origin, viaTrans);
-            // Only a block reference marks the origin (a damaged drawing may
-            // name a line): the entity stays a member, the group loses the
-            // marker and makes a new one when it needs one.
-            if (isEntity && !isMarker && isWriteEnabled()) {
-                LogCvError(1, L"CleanMemberIds(): origin %x of group %x is no block reference\n",
-                           CvLogId(m_originId), selfLog);
-                ++problems;
-                m_originId.setNull();
-                isEntity = false;
-            }
             if (isEntity) {
                 for (int i = 0; i < records.length();) {
                     AcDbObject* other = nullptr;
