@@ -117,7 +117,7 @@ Acad::ErrorStatus AcadDb::PurgeDimReactorDict() {
         if (acdbOpenObject(obj, it->objectId(), AcDb::kForWrite) != Acad::eOk) continue;
         auto* reactor =
             reactorClass && obj->isKindOf(reactorClass) ? static_cast<DimensionReactor*>(obj) : nullptr;
-        if (reactor) LostDimLinks()[m_database] += reactor->TakeLostLinks();
+        if (reactor) LostDimLinks()[m_database] += reactor->TakeLostLinks() + reactor->DropForeignLinks();
         if (const EntDimReactor* link = EntDimReactor::cast(obj);
             link && link->GetErasedFlag() && !link->GetDimensionId().isNull())
             DimsOfErasedLinks()[m_database].insert(link->GetDimensionId());

@@ -198,6 +198,26 @@ Acad::ErrorStatus CorvaneVars::dwgInFields(AcDbDwgFiler* filer) {
         filer->readDouble(&m_breakWidth);
         filer->readSoftPointerId(&m_actGroupDictId);
     }
+    // A number that is not finite (a damaged drawing) would spread into
+    // every entity made with it: each such setting gets its default back and
+    // is counted as a repair.
+    const auto mend = [this](double& value, double usual, const ACHAR* name) {
+        if (std::isfinite(value)) return;
+        LogCvError(1, L"CorvaneVars: setting %ls is not a number: set to %g\n", name, usual);
+        value = usual;
+        ++m_repairedAtRead;
+    };
+    mend(m_scale, 1.0, L"Scale");
+    mend(m_textOblique, 0.0, L"TextOblique");
+    mend(m_textWidth, 1.0, L"TextWidth");
+    mend(m_dimAngle, 0.0, L"DimAngle");
+    mend(m_breakWidth, 5.0, L"BreakWidth");
+    if (!std::isfinite(m_axometricView.x) || !std::isfinite(m_axometricView.y) ||
+        !std::isfinite(m_axometricView.z)) {
+        LogCvError(1, L"CorvaneVars: setting AxometricView is not a number: set to -1,-1,1\n");
+        m_axometricView = AcGeVector3d(-1, -1, 1);
+        ++m_repairedAtRead;
+    }
     return filer->filerStatus();
 }
 
@@ -330,6 +350,23 @@ void CloseTheCorvaneVars(AcApDocument* doc) {
     rec->SetOpenVars(nullptr);
     // An object that is in no drawing belongs to the record and ends here.
     if (!vars->isPersistent() || vars->close() != Acad::eOk) delete vars;
+}
+
+unsigned TakeCorvaneVarsRepairs(AcApDocument* doc) {
+    if (!doc) return 0;
+    if (DocumentData* rec = CvDocumentDataOfDatabase(doc->database()))
+        if (CorvaneVars* open = rec->GetOpenVars()) return open->TakeRepairedAtRead();
+    AcDbDictionary* nod = nullptr;
+    AcDbDatabase* db = doc->database();
+    if (!db || db->getNamedObjectsDictionary(nod, AcDb::kForRead) != Acad::eOk) return 0;
+    AcDbObjectId id;
+    const bool found = nod->getAt(CorvaneVars::kDictKey, id) == Acad::eOk;
+    nod->close();
+    CorvaneVars* vars = nullptr;
+    if (!found || acdbOpenObject(vars, id, AcDb::kForRead) != Acad::eOk) return 0;
+    const unsigned repaired = vars->TakeRepairedAtRead();
+    vars->close();
+    return repaired;
 }
 
 void EraseTheCorvaneVars(bool erase, AcApDocument* doc) {

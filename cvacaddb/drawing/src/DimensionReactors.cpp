@@ -3,9 +3,11 @@
 #include <unordered_set>
 
 #include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvErrorLog.h"
 #include "cvacaddb/CvIdList.h"
 #include "cvacaddb/DimReactorInternal.h"
 #include "cvacaddb/DocumentData.h"
+#include "db/AcDbDimension.h"
 #include "db/AcDbDwgFiler.h"
 #include "db/AcDbIdMapping.h"
 
@@ -56,6 +58,19 @@ void WriteCountedIds(AcDbDwgFiler* filer, const AcDbObjectIdArray& ids) {
 // is not quadratic.
 std::unordered_set<AcDbObjectId> SetOf(const AcDbObjectIdArray& ids) {
     return std::unordered_set<AcDbObjectId>(ids.begin(), ids.end());
+}
+
+// Whether a stored link may stay: none, or an object of the class (an
+// object the drawing has lost counts as none: the open drops those).
+bool IsOfKind(AcDbObjectId id, AcRxClass* cls) {
+    if (id.isNull() || !cls) return true;
+    AcRxClass* c = id.objectClass();
+    return !c || c->isDerivedFrom(cls);
+}
+
+// An id as the error log prints it: its handle.
+unsigned LogId(AcDbObjectId id) {
+    return id.isNull() ? 0u : static_cast<unsigned>(id.handle().low());
 }
 
 void RetainIn(AcDbObjectIdArray& list, const std::unordered_set<AcDbObjectId>& keep) {
@@ -262,6 +277,9 @@ void DimensionReactor::TranslateIds(const AcDbObjectIdArray&) {}
 bool DimensionReactor::PurgeNullIds() {
     return false;
 }
+unsigned DimensionReactor::DropForeignLinks() {
+    return 0;
+}
 
 // ---------------------------------------------------------------- EntDimReactor
 
@@ -324,6 +342,14 @@ bool EntDimReactor::PurgeNullIds() {
     return GetErasedFlag() || m_dimension.isNull();
 }
 
+unsigned EntDimReactor::DropForeignLinks() {
+    if (IsOfKind(m_dimension, AcDbDimension::desc())) return 0;
+    LogCvError(1, L"EntDimReactor %x: linked dimension %x is no dimension\n", LogId(objectId()),
+               LogId(m_dimension));
+    SetDimensionId(AcDbObjectId());
+    return 1;
+}
+
 // ---------------------------------------------------------------- DimEntReactor
 
 DimEntReactor::DimEntReactor() = default;
@@ -375,6 +401,19 @@ bool DimEntReactor::PurgeNullIds() {
     return GetErasedFlag() || (m_first.isNull() && m_second.isNull());
 }
 
+unsigned DimEntReactor::DropForeignLinks() {
+    AcDbObjectId first = m_first, second = m_second;
+    unsigned dropped = 0;
+    for (AcDbObjectId* link : {&first, &second}) {
+        if (IsOfKind(*link, AcDbEntity::desc())) continue;
+        LogCvError(1, L"DimEntReactor %x: linked object %x is no entity\n", LogId(objectId()), LogId(*link));
+        link->setNull();
+        ++dropped;
+    }
+    if (dropped > 0) SetIds(first, second);
+    return dropped;
+}
+
 // ---------------------------------------------------------------- the chains
 
 ChainDimReactor::ChainDimReactor() : m_first(0, kIdGrowLength), m_second(0, kIdGrowLength) {}
@@ -405,6 +444,22 @@ void ChainDimReactor::TranslateIds(const AcDbObjectIdArray& cloneIds) {
     const std::unordered_set<AcDbObjectId> clones = SetOf(cloneIds);
     KeepClonesIn(m_first, clones);
     KeepClonesIn(m_second, clones);
+}
+
+unsigned ChainDimReactor::DropForeignLinks() {
+    unsigned dropped = 0;
+    for (AcDbObjectIdArray* list : {&m_first, &m_second})
+        for (const AcDbObjectId& id : *list)
+            if (!IsOfKind(id, AcDbEntity::desc())) ++dropped;
+    if (dropped == 0) return 0;
+    assertWriteEnabled();
+    for (AcDbObjectIdArray* list : {&m_first, &m_second})
+        for (AcDbObjectId& id : *list)
+            if (!IsOfKind(id, AcDbEntity::desc())) {
+                LogCvError(1, L"ChainDimReactor %x: member %x is no entity\n", LogId(objectId()), LogId(id));
+                id.setNull();
+            }
+    return dropped;
 }
 
 bool ChainDimReactor::PurgeNullIds() {

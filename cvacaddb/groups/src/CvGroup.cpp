@@ -493,6 +493,11 @@ void CvGroup::CleanMemberIds(int mode, unsigned& problems) {
                    selfLog);
         problems += std::exchange(m_lostAtRead, 0u);
     }
+    if (m_lostMarkersAtRead > 0) {
+        LogCvError(1, L"CleanMemberIds(): %u markers of group %x missing in the drawing\n",
+                   m_lostMarkersAtRead, selfLog);
+        problems += std::exchange(m_lostMarkersAtRead, 0u);
+    }
 
     // The origin block reference belongs to this group and no other.
     if ((mode == 1 || mode == 2) && !m_originId.isNull()) {
@@ -712,9 +717,20 @@ Acad::ErrorStatus CvGroup::dwgInFields(AcDbDwgFiler* filer) {
     filer->readString(name);
     m_blockName = name;
     m_hasBlockName = !name.empty();
-    filer->readSoftPointerId(&m_originId);
+    // A marker the drawing lacks reads as none and is counted, as a lost
+    // member is.
+    const auto readMarker = [this, filer](AcDbObjectId& marker) {
+        AcDbSoftPointerId read;
+        const Acad::ErrorStatus markerEs = filer->readSoftPointerId(&read);
+        marker = read;
+        if (markerEs == Acad::eUnknownHandle && filer->filerStatus() == Acad::eOk) {
+            marker.setNull();
+            ++m_lostMarkersAtRead;
+        }
+    };
+    readMarker(m_originId);
     if (version >= 2)
-        filer->readSoftPointerId(&m_partRefId);
+        readMarker(m_partRefId);
     else
         m_partRefId.setNull();
     Adesk::Boolean hasPlaces = false;

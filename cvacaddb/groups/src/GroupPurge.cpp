@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cvacaddb/AcadDb.h"
+#include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/CvErrorLog.h"
 #include "cvacaddb/CvGroup.h"
@@ -117,8 +118,12 @@ Acad::ErrorStatus GroupManager::PurgeEmptyGroups(int mode) {
     PurgeWalk(root, mode, repairs, removed);
     if (mode >= 1) DropUnlistedGroupReactors(tr, m_document, repairs);
     CloseCvErrorLogFile();
-    // Links of dimensions to objects the drawing lacks, dropped at its read.
-    if (m_document) repairs += TakeLostDimLinks(m_document->database());
+    // Links of dimensions to objects the drawing lacks (or to objects that
+    // cannot be linked), dropped at its read; settings that were no numbers.
+    if (m_document) {
+        repairs += TakeLostDimLinks(m_document->database());
+        repairs += TakeCorvaneVarsRepairs(m_document);
+    }
     // Each repair counted once; no errors only when there were none.
     if (repairs > 0) acutPrintf(L"\n%d %ls", static_cast<int>(repairs), CvMessageText(251).c_str());
     if (removed > 0) acutPrintf(L"\n%d %ls", removed, CvMessageText(253).c_str());

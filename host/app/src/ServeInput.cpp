@@ -1,5 +1,6 @@
 #include "ServeInput.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -35,6 +36,27 @@ constexpr int kIdleMs = 200;
 
 // Room for a line of standard input kept between reads.
 constexpr std::size_t kKeptPartialBytes = 64u << 10;
+
+// Free room of the heap below which nothing is given back.
+constexpr std::size_t kGiveBackFrom = 4u << 20;
+// The heap's free and used room right after the last give-back.
+std::size_t g_freeAfter = 0, g_usedAfter = 0;
+
+// A text sent to the command line (a window's text, SendCommand, standard
+// input) passes through copies of its size: the queue, its lines, the
+// reader's tokens, the messages about it. Once it ran, the allocator keeps
+// their pages for itself unless told to give them back: this is done while
+// the command line waits, when the heap holds free room of some size and
+// anything was done since the last time, so that what a text held goes
+// however it came.
+void GiveBackFreedMemory() {
+    const struct mallinfo2 now = mallinfo2();
+    if (now.fordblks < kGiveBackFrom || (now.fordblks == g_freeAfter && now.uordblks == g_usedAfter)) return;
+    ::malloc_trim(0);
+    const struct mallinfo2 after = mallinfo2();
+    g_freeAfter = after.fordblks;
+    g_usedAfter = after.uordblks;
+}
 
 // Why a line typed is refused, in the words of scripts.
 std::string TooLong(int line) {
@@ -221,6 +243,7 @@ std::optional<ed::InputLine> ServeInput::next(const std::wstring&) {
             line.typed = next.typed;
             return line;
         }
+        GiveBackFreedMemory();
         std::vector<pollfd> fds;
         if (m_stdinOpen) fds.push_back({STDIN_FILENO, POLLIN, 0});
         for (const pollfd& p : win::ipc::WaitDescriptors())

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "db/AcDbObject.h"
 #include "ge/AcGeMatrix3d.h"
@@ -52,6 +53,9 @@ public:
     void UpdateTextVars(bool close);
 
     VarChanged GetCvVarChanged() const { return m_varChanged; }
+    // How many filed numbers the last read found unusable (not finite) and
+    // set to their defaults; counted once, by the group check at open.
+    unsigned TakeRepairedAtRead() { return std::exchange(m_repairedAtRead, 0u); }
     void SetCvVarChanged(VarChanged code) { m_varChanged = code; }
 
     Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
@@ -225,8 +229,9 @@ public:
     void SetShowGroupNames(Adesk::Int16 v, bool close);
 
 private:
-    // The scale to divide by: a filed scale that is not above 0 (or not
-    // finite) counts as 1 without the stored value being rewritten.
+    // The scale to divide by: a filed scale that is not above 0 counts as 1
+    // without the stored value being rewritten (one that is not finite is
+    // set to 1 at its read).
     double UsableScale() const;
     // The scale as a ratio: "1:50", "1:2.50" or "2:1"; a number too long for
     // fixed notation in its shortest form when `shortForm` is set.
@@ -237,6 +242,7 @@ private:
 
     AcApDocument* m_doc = nullptr; // not filed
     VarChanged m_varChanged = 0;   // not filed
+    unsigned m_repairedAtRead = 0; // not filed
 
     // Filed, in field order.
     double m_scale = 1.0;
@@ -324,3 +330,6 @@ AcDbObjectId TheCorvaneVarsId(AcApDocument* doc = nullptr);
 void CloseTheCorvaneVars(AcApDocument* doc = nullptr);
 // Erases (true) or unerases (false) the document's settings object.
 void EraseTheCorvaneVars(bool erase, AcApDocument* doc = nullptr);
+// The settings the drawing's object had to set to their defaults when it was
+// read (0 for a drawing without one); counted once.
+unsigned TakeCorvaneVarsRepairs(AcApDocument* doc);

@@ -38,6 +38,11 @@ public:
     virtual void TranslateIds(const AcDbObjectIdArray& cloneIds);
     // Drops null ids; true when the reactor has nothing left to watch.
     virtual bool PurgeNullIds();
+    // Sets to null each stored link to an object of a kind that cannot be
+    // linked (a damaged drawing: a group's record in the place of a line, a
+    // line in the place of the dimension); returns how many. Asserts write
+    // when it changes anything.
+    virtual unsigned DropForeignLinks();
     // How many links the last read found to objects the drawing lacks (read
     // as null); counted once.
     unsigned TakeLostLinks() { return std::exchange(m_lostLinks, 0u); }
@@ -84,6 +89,7 @@ public:
 
     void RetainIds(const AcDbObjectIdArray& ids) override;
     bool PurgeNullIds() override;
+    unsigned DropForeignLinks() override;
 
 private:
     AcDbObjectId m_dimension;
@@ -111,6 +117,7 @@ public:
 
     void RetainIds(const AcDbObjectIdArray& ids) override;
     bool PurgeNullIds() override;
+    unsigned DropForeignLinks() override;
 
 private:
     AcDbObjectId m_first, m_second;
@@ -132,6 +139,7 @@ public:
     void TranslateIds(const AcDbIdMapping& idMap) override;
     void TranslateIds(const AcDbObjectIdArray& cloneIds) override;
     bool PurgeNullIds() override;
+    unsigned DropForeignLinks() override;
 
 protected:
     ChainDimReactor();

@@ -167,6 +167,9 @@ private:
     // Members the last read dropped (handles the drawing lacks): counted as
     // repairs by the next CleanMemberIds. Not filed.
     unsigned m_lostAtRead = 0;
+    // Markers (origin, part reference) the last read found missing in the
+    // drawing; counted like lost members. Not filed.
+    unsigned m_lostMarkersAtRead = 0;
 };
 
 // Registers the class CvGroup (module start-up); a different class of that
