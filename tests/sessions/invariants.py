@@ -443,13 +443,56 @@ def _layer(body):
     return str(next((v for c, v in body if c == 8), "0")).upper()
 
 
-def protected(step, before, after):
+def _reactors(body):
+    """The handles an entity's reactor list names."""
+    out, inside = set(), False
+    for code, value in body:
+        if code == 102:
+            inside = value == "{ACAD_REACTORS"
+        elif inside and code == 330:
+            out.add(value)
+    return out
+
+
+def following(before, after, dimension_links, doc):
+    """The keys of the dimensions that follow geometry they are linked to
+    which the step changed, made or erased, and of their pictures' entities
+    (`dimension_links` and the ezdxf `doc` of the drawing after the step).
+    A dimension measures its geometry wherever it lies: on a locked, frozen
+    or off layer it follows the edit of a line the user can reach, as the
+    links check asks."""
+    from drawing import content, entities
+    reactors = {}
+    for handle, link in dimension_links.items():
+        if link[0] == "ent" and not link[4]:
+            reactors.setdefault(_h(link[1]), set()).add(_h(handle))
+    old, new = entities(before), entities(after)
+    moved = set()
+    for key in set(old) | set(new):
+        a, b = old.get(key), new.get(key)
+        if a is None or b is None or content(a) != content(b):
+            moved |= _reactors(a or ()) | _reactors(b or ())
+    keys, records = set(), set()
+    for dim in doc.modelspace().query("DIMENSION"):
+        if reactors.get(dim.dxf.handle, set()) & moved:
+            keys.add(("O", dim.dxf.handle))
+            block = doc.blocks.get(dim.dxf.get("geometry", "")) if dim.dxf.get("geometry") else None
+            if block is not None:
+                records.add(block.block_record_handle)
+    for form in (old, new):
+        keys |= {k for k, body in form.items() if any(c == 330 and v in records for c, v in body)}
+    return keys
+
+
+def protected(step, before, after, follow=frozenset()):
     """What a step did to what the user protects (normal forms before and
     after it): nothing on a locked, frozen or off layer changed or erased,
     no new entity on a locked layer that is not the current one (a piece
     beside a kept original), and no layer's state changed but by a LAYER
-    step. U, REDO and a reopening give back or keep a whole drawing, which
-    the undo and files checks compare."""
+    step. The keys of `follow` (dimensions following their geometry, and
+    their pictures: `following`) are no change of the step's. U, REDO and a
+    reopening give back or keep a whole drawing, which the undo and files
+    checks compare."""
     from drawing import content, entities
     if step.kind in ("undo", "redo", "reopen"):
         return []
@@ -459,7 +502,7 @@ def protected(step, before, after):
     found = []
     for key, body in old.items():
         state = states.get(_layer(body), set())
-        if not state:
+        if not state or key in follow:
             continue
         what = f"{body[0][1]} {key[1]} on the {' and '.join(sorted(state))} layer {_layer(body)}"
         if key not in new:
@@ -468,7 +511,7 @@ def protected(step, before, after):
             found.append(f"{step.name} changed the {what}")
     for key, body in new.items():
         layer = _layer(body)
-        if key not in old and LOCKED in states.get(layer, set()) and layer != current:
+        if key not in old and key not in follow and LOCKED in states.get(layer, set()) and layer != current:
             found.append(f"{step.name} drew a {body[0][1]} {key[1]} on the locked layer {layer}, "
                          "which is not the current one")
     if not step.name.startswith("LAYER"):

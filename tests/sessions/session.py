@@ -201,7 +201,7 @@ class Session:
         held = any(self.last_groups.members.values())
         groups = invariants.GroupState(doc)
         self.last_suite = None
-        if {"links", "groups"} & self.enabled and (named or held):
+        if {"links", "groups", "layers"} & self.enabled and (named or held):
             dwg = self.written()
             self.checks += 1
             if dwg is None:
@@ -443,7 +443,10 @@ class Session:
                             self.fail("health", i, m)
                     if "layers" in self.enabled:
                         self.checks += 1
-                        for m in invariants.protected(step, history[-1], after):
+                        # The links are read only where the drawing names some.
+                        follow = invariants.following(history[-1], after, self.last_links, doc) \
+                            if self.last_suite is not None else frozenset()
+                        for m in invariants.protected(step, history[-1], after, follow):
                             self.fail("layers", i, m)
                     self.undo_check(i, before, after, note, suite_before if drawn is None else None)
                     if step.place and step.typed and not world.world_ucs() and not self.twin:

@@ -397,6 +397,24 @@ class PlantedFaults(Base):
                 s = self.session([lock, current, line, lock, Step("planted", lines)], enabled={"layers"})
                 self.assertFails(s, "layers")
 
+    def test_a_dimension_on_a_hidden_or_locked_layer_follows_its_line(self):
+        # The line on layer 0, its dimension on L2, which is then frozen,
+        # switched off or locked: a move of the line takes the dimension
+        # along, as the links check asks, and is no change of what L2
+        # holds; the dimension moved away from its line is.
+        on_l2 = Step("LAYER m", ["_-layer", "_m", "L2", ""])
+        move = Step("MOVE", ["_move", "20,10", "", "0,0", "0,5"], prompts=PICKED + ["base point", "second point"])
+        planted = Step("planted", ["_-layer", "_t", "L2", "_on", "L2", "_u", "L2", "", "_move", "30,30", "", "0,0",
+                                   "0,5", "_-layer", "_f", "L2", ""])
+        for state in ("_f", "_off", "_lo"):
+            with self.subTest(state):
+                hide = Step("LAYER " + state[1:], ["_-layer", "_s", "0", state, "L2", ""])
+                s = self.session([LINE, on_l2, DIM, hide, move], enabled={"layers", "links"})
+                self.assertEqual(s.failures, [])
+        s = self.session([LINE, on_l2, DIM, Step("LAYER f", ["_-layer", "_s", "0", "_f", "L2", ""]), planted],
+                         enabled={"layers"})
+        self.assertFails(s, "layers")
+
 
 class Frames(Base):
     def test_a_session_in_every_frame_matches_its_twin_and_a_shifted_twin_fails(self):

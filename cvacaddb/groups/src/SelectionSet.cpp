@@ -5,7 +5,6 @@
 #include <cwctype>
 #include <limits>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "cvacaddb/CvHatchXData.h"
 #include "cvacaddb/CvMessages.h"
 #include "cvacaddb/GroupManager.h"
+#include "cvacaddb/HiddenLayers.h"
 #include "cvacaddb/PiecePick.h"
 #include "cvacaddb/SessionModes.h"
 #include "db/AcDb2dPolyline.h"
@@ -27,7 +27,6 @@
 #include "db/AcDbEntity.h"
 #include "db/AcDbHatch.h"
 #include "db/AcDbPoint.h"
-#include "db/AcDbSymbolTable.h"
 #include "ed/aced.h"
 #include "ge/AcGePlane.h"
 #include "ge/AcGeTol.h"
@@ -354,19 +353,8 @@ int SelectionSet::SelectByFilterOnly() {
 int SelectionSet::SelectShownByFilter() {
     const int rc = SelectInMode(L"_X", nullptr, nullptr);
     if (rc != RTNORM) return rc;
-    // The shown entities go into a fresh set; each layer is read once.
-    std::unordered_map<AcDbObjectId, bool> hiddenLayers;
-    auto hidden = [&hiddenLayers](const AcDbObjectId& layerId) {
-        auto it = hiddenLayers.find(layerId);
-        if (it != hiddenLayers.end()) return it->second;
-        AcDbLayerTableRecord* layer = nullptr;
-        bool off = false;
-        if (acdbOpenObject(layer, layerId, AcDb::kForRead) == Acad::eOk) {
-            off = layer->isFrozen() || layer->isOff();
-            layer->close();
-        }
-        return hiddenLayers.emplace(layerId, off).first->second;
-    };
+    // The shown entities go into a fresh set.
+    HiddenLayers hidden;
     ads_name shown = {0, 0};
     if (acedSSAdd(nullptr, nullptr, shown) != RTNORM) return RTERROR;
     Adesk::Int32 length = 0;
@@ -380,7 +368,7 @@ int SelectionSet::SelectShownByFilter() {
             continue;
         const AcDbObjectId layerId = e->layerId();
         e->close();
-        if (!hidden(layerId)) acedSSAdd(ent, shown, shown);
+        if (!hidden.IsHidden(layerId)) acedSSAdd(ent, shown, shown);
     }
     TakeHostSet(shown);
     CollectIds();

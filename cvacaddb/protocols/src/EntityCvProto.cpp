@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <unordered_map>
 
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/AcadDb.h"
@@ -12,6 +11,7 @@
 #include "cvacaddb/CvXData.h"
 #include "cvacaddb/DimReactorInternal.h"
 #include "cvacaddb/DimensionReactors.h"
+#include "cvacaddb/HiddenLayers.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbDatabase.h"
@@ -65,24 +65,13 @@ void EntitiesCrossingBox(AcDbDatabase* db, const AcDbExtents& box, AcDbObjectIdA
         ms->close();
         return;
     }
-    std::unordered_map<AcDbObjectId, bool> hiddenLayers;
-    auto hidden = [&hiddenLayers](const AcDbObjectId& layerId) {
-        auto known = hiddenLayers.find(layerId);
-        if (known != hiddenLayers.end()) return known->second;
-        AcDbLayerTableRecord* layer = nullptr;
-        bool off = false;
-        if (acdbOpenObject(layer, layerId, AcDb::kForRead) == Acad::eOk) {
-            off = layer->isFrozen() || layer->isOff();
-            layer->close();
-        }
-        return hiddenLayers.emplace(layerId, off).first->second;
-    };
+    HiddenLayers hidden;
     for (; !it->done(); it->step()) {
         AcDbObjectId id;
         AcDbEntity* e = nullptr;
         if (it->getEntityId(id) != Acad::eOk || acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
         AcDbExtents ext;
-        if (!hidden(e->layerId()) && e->getGeomExtents(ext) == Acad::eOk) {
+        if (!hidden.IsHidden(e->layerId()) && e->getGeomExtents(ext) == Acad::eOk) {
             const AcGePoint3d a = ext.minPoint(), b = ext.maxPoint();
             if (a.x <= hi.x && b.x >= lo.x && a.y <= hi.y && b.y >= lo.y && a.z <= hi.z && b.z >= lo.z)
                 ids.append(id);

@@ -128,7 +128,7 @@ void AcDbObject::assertWriteEnabled(Adesk::Boolean autoUndo, Adesk::Boolean reco
 }
 
 Acad::ErrorStatus AcDbImpl::openCheck(AcDbObject* obj, AcDb::OpenMode mode, bool openErased,
-                                      const AcRxClass* cls) {
+                                      const AcRxClass* cls, bool lockGuards) {
     if (obj->isErased() && !openErased) return Acad::eWasErased;
     if (cls && !obj->isKindOf(cls)) return Acad::eNotThatKindOfClass;
     switch (mode) {
@@ -139,7 +139,8 @@ Acad::ErrorStatus AcDbImpl::openCheck(AcDbObject* obj, AcDb::OpenMode mode, bool
     case AcDb::kForWrite:
         if (obj->m_writer || obj->m_transMode == AcDb::kForWrite) return Acad::eWasOpenedForWrite;
         if (obj->m_readers > 0 || obj->m_transMode == AcDb::kForRead) return Acad::eWasOpenedForRead;
-        if (auto* ent = AcDbEntity::cast(obj); ent && AcDbImpl::layerLocked(ent)) return Acad::eOnLockedLayer;
+        if (auto* ent = AcDbEntity::cast(obj); lockGuards && ent && AcDbImpl::layerLocked(ent))
+            return Acad::eOnLockedLayer;
         break;
     case AcDb::kForNotify:
         break;
@@ -170,6 +171,21 @@ Acad::ErrorStatus acdbOpenObject(AcDbObject*& pObj, AcDbObjectId id, AcDb::OpenM
         break;
     }
     pObj = obj;
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbImpl::openPictureForWrite(AcDbEntity*& piece, AcDbObjectId id) {
+    piece = nullptr;
+    if (id.isNull()) return Acad::eNullObjectId;
+    AcDbObject* obj = id.stub()->obj;
+    if (!obj) return Acad::ePermanentlyErased;
+    if (Acad::ErrorStatus es = openCheck(obj, AcDb::kForWrite, false, AcDbEntity::desc(), false);
+        es != Acad::eOk)
+        return es;
+    obj->m_writer = true;
+    obj->m_modified = false;
+    obj->m_undoTaken = false;
+    piece = AcDbEntity::cast(obj);
     return Acad::eOk;
 }
 

@@ -247,7 +247,10 @@ public:
     static bool setRegionEdges(AcDbRegion* region, const cvdb::BoundaryLoop& loop);
     // Open-state bookkeeping shared by acdbOpenObject and the transaction manager.
     static Acad::ErrorStatus openCheck(AcDbObject* obj, AcDb::OpenMode mode, bool openErased,
-                                       const AcRxClass* cls);
+                                       const AcRxClass* cls, bool lockGuards = true);
+    // A write open of a piece of a dimension's picture, which the dimension
+    // remakes whatever layer it lies on: a lock guards what the user draws.
+    static Acad::ErrorStatus openPictureForWrite(AcDbEntity*& piece, AcDbObjectId id);
     // What the DXF writer puts right after an entity.
     static void dxfSubEntities(const AcDbEntity* entity, AcDbObjectIdArray& ids) {
         entity->getDxfSubEntities(ids);

@@ -888,11 +888,12 @@ Acad::ErrorStatus AcDbDimension::recomputeDimBlock(bool) {
             finishRecompute();
             return Acad::eOk;
         }
-        // Empty the old block, then refill it.
+        // Empty the old block, then refill it (its pieces lie on the
+        // dimension's layer, locked or not: the old picture goes all the same).
         const std::vector<AcDbObjectId> old = rec->entityIds();
         for (const AcDbObjectId& id : old) {
             AcDbEntity* e = nullptr;
-            if (acdbOpenObject(e, id, AcDb::kForWrite) == Acad::eOk) {
+            if (AcDbImpl::openPictureForWrite(e, id) == Acad::eOk) {
                 e->erase();
                 e->close();
             }
