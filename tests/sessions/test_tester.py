@@ -512,6 +512,17 @@ class ShrunkPicks(unittest.TestCase):
 
 
 class Picks(unittest.TestCase):
+    def test_the_suites_transforms_pick_only_what_their_filter_takes(self):
+        # Their filter takes no dimension: a pick of one finds nothing and the
+        # chart takes the lines after it as further picks (seed 17's row of
+        # turned copies said "Point or option keyword required." to its angle).
+        w = World([("DIMENSION", "1D", (35.0, 31.875), ""), ("LINE", "1E", (20.0, 10.0), "")])
+        for maker in (steps.suite_move, steps.suite_copy, steps.suite_rotate, steps.row_turned):
+            for seed in range(20):
+                step = maker(random.Random(seed), w)
+                self.assertNotIn("35,31.875", step.lines, maker.__name__)
+        self.assertIsNone(steps.suite_move(random.Random(0), World([("DIMENSION", "1D", (35.0, 31.875), "")])))
+
     def test_an_entity_is_picked_only_where_nothing_else_lies(self):
         # A pick at a point where two entities lie takes either (the nearest,
         # of equals the one its rule prefers): the generator offers each
