@@ -538,14 +538,18 @@ class Session:
                 if step.kind == "undo":
                     k = min(step.count, len(history) - 1)
                     expected = history[-1 - k]
-                    for _ in range(k):
-                        redos.append(history.pop())
+                    # One REDO takes back the whole of one U or UNDO n: the
+                    # drawings it took back, in their order.
+                    if k:
+                        redos.append(history[-k:])
+                        del history[-k:]
                     self.compare("undo", i, expected, after, f"{step.name} did not give back the drawing "
                                  f"as it was {k} step(s) before")
                 elif step.kind == "redo":
                     if redos:
-                        expected = redos.pop()
-                        history.append(expected)
+                        again = redos.pop()
+                        expected = again[-1]
+                        history.extend(again)
                         self.compare("undo", i, expected, after, "REDO did not give back the drawing as it was")
                 elif step.kind == "partlist":
                     self.part_list_check(i, doc)
