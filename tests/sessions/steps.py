@@ -1193,6 +1193,12 @@ def symbol(rng, w):
     symbol inserted elsewhere (cv 1003 6: its attributes asked one by one,
     kept, then the place and the turn). Three undo steps, the first the
     part's, which draws on its own."""
+    # The part's pick is typed beside its insertion point in the UCS's
+    # plane, where the view shows its shaft only where that plane is the
+    # world's (see joint_pick).
+    _, ux, uy = w.ucs
+    if abs(ux[2]) > 1e-9 or abs(uy[2]) > 1e-9:
+        return None
     (t0, t1), _ = placed(rng, w, 2)
     x, y = (float(v) for v in t0.split(","))
     path = f"C:\\S{rng.randrange(10 ** 6)}.dwg"
@@ -1312,6 +1318,10 @@ WORLD_ONLY = {
     # It types no point: the converter lays the part out at its file's own
     # coordinates in the world.
     tarvix_import: "lays the part out in the world",
+    # A balloon's block is built at its part point in the world's directions
+    # (its number reads along the world's x axis whatever the UCS's turn).
+    balloon: "its block lies in the world's directions",
+    balloon_renumbered: "its block lies in the world's directions",
 }
 
 
