@@ -261,7 +261,7 @@ PICKED = [COMMAND, SELECT, SELECT]  # the command, its pick, Enter that ends the
 # What the host says when a pick finds nothing (or nothing the command takes).
 # What lies on a locked layer is picked and left alone: MOVE, ERASE and the
 # like end when it is all they took.
-MISSED = (r"\*Invalid selection\*|Invalid selection\.|Cannot offset that object\.|Select a line(, arc or circle)?\."
+MISSED = (r"\*Invalid selection\*|Invalid selection\.|Cannot offset that object\.|Select a line(, arc or (circle|polyline))?\."
           r"|\d+ (?:was|were) on a locked layer\.")
 
 
