@@ -130,12 +130,21 @@ def cell(v):
     return str(v).strip()
 
 
+# The blocks whose references the shipped configuration of the lists takes.
+LISTED_BLOCKS = ("POS", "$KELMON", "CV_POSNR", "CV_GRPATTBLK")
+
+
 def lists_shown(doc):
     """What the lists show of a drawing, to tell a step that changes them:
-    the kinds of its parts, its balloons and its groups' names."""
+    the kinds of its parts, its balloons, its groups' names, and whether it
+    holds anything the lists may take (a reference of a listed block with
+    attributes, in model space or in a block: without one the program writes
+    no lists, and there is nothing to check)."""
     parts = sorted(tuple(sorted(tags_of(e).items())) for e in listed_parts(doc, doc.modelspace()))
     shown = sorted(tuple(sorted(tags_of(e).items())) for e in balloons(doc, doc.modelspace()))
-    return parts, shown, sorted(drawing.group_paths(doc))
+    listable = any(e.dxftype() == "INSERT" and e.attribs and e.dxf.name.upper().startswith(LISTED_BLOCKS)
+                   for layout in [doc.modelspace()] + list(doc.blocks) for e in layout)
+    return parts, shown, sorted(drawing.group_paths(doc)), listable
 
 
 def part_list_findings(rows, parts):
@@ -228,6 +237,9 @@ class Session:
         # The host the lists are exported in, the lists exported so far, and
         # what the lists show of the drawing as the last step left it.
         self.list_host, self.listed, self.last_shown = None, 0, None
+        # Whether the lists are exported and checked after the steps that
+        # change them (the part list step checks its own export always).
+        self.side_lists = True
         if host is not None:
             self.root = host.root
         self.reopens = 0
@@ -594,7 +606,8 @@ class Session:
                 current = after
                 # The lists after every step that changed what they show.
                 shown = lists_shown(doc)
-                if self.last_shown is not None and shown != self.last_shown and step.kind != "partlist":
+                if (self.side_lists and self.last_shown is not None and shown != self.last_shown
+                        and step.kind != "partlist" and (shown[-1] or self.last_shown[-1])):
                     self.lists_check(i, doc)
                 self.last_shown = shown
             if self.failures:

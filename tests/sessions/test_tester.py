@@ -61,15 +61,18 @@ class Base(unittest.TestCase):
                 raise AssertionError(f"sanitizer at the end of a host the sessions shared: {report}")
         shutil.rmtree(cls.base, ignore_errors=True)
 
-    def session(self, steps, frame=None, **seams):
+    def session(self, steps, frame=None, side_lists=False, **seams):
         """The steps run in a session (in the host the class's last session
-        left, where they need none of their own), with the seams set."""
+        left, where they need none of their own), with the seams set; the
+        lists exported after the steps that change them only where asked
+        (their own tests: each export costs a host of its own)."""
         work = tempfile.mkdtemp(dir=self.base)
         cls = type(self)
         host = None if own_host(steps, frame) else cls.host
         if host is not None:
             cls.host = None
         s = Session(BIN, work, steps=steps, template=self.template, frame=frame, host=host, share=True)
+        s.side_lists = side_lists
         for name, value in seams.items():
             setattr(s, name, value)
         s.run()
@@ -364,10 +367,10 @@ class PlantedFaults(Base):
                     for column in range(1, 8):
                         sheet.cell(row, column).value = None
             book.save(path)
-        s = self.session(steps)
+        s = self.session(steps, side_lists=True)
         self.assertEqual(s.failures, [])
         self.assertEqual(s.listed, 3)  # the screw, the group, the balloon
-        s = self.session(steps, on_part_list=dropped)
+        s = self.session(steps, side_lists=True, on_part_list=dropped)
         self.assertFails(s, "lists")
         self.assertIn("the position list's rows are not one for each part and each balloon", s.failures[0].what)
         self.assertEqual(s.failures[0].step, 3)
