@@ -4,6 +4,7 @@ header's variables without those that only tell when or how often the
 drawing was written; and the points a session picks entities by."""
 
 import math
+import os
 import re
 
 import ezdxf
@@ -16,8 +17,11 @@ VOLATILE_HEADER = {"$HANDSEED", "$TDUPDATE", "$TDUUPDATE", "$TDINDWG", "$TDUSRTI
                    "$TDUCREATE", "$DWGCODEPAGE", "$ACADMAINTVER", "$LASTSAVEDBY"}
 
 
+FLOATS = frozenset(c for a, b in FLOAT_CODES for c in range(a, b + 1))
+
+
 def is_float(code):
-    return any(a <= code <= b for a, b in FLOAT_CODES)
+    return code in FLOATS
 
 
 HANDLE_CODES = {5, 105, 390, 1005} | set(range(320, 370))
@@ -32,10 +36,9 @@ def tags(path):
     with open(path, encoding="utf-8", errors="replace") as f:
         lines = f.read().split("\n")
     out = []
-    for i in range(0, len(lines) - 1, 2):
-        code = int(lines[i].strip())
-        value = lines[i + 1].rstrip("\r")
-        out.append((code, float(value) if is_float(code) else value.strip()))
+    for c, value in zip(lines[0::2], lines[1::2]):
+        code = int(c)
+        out.append((code, float(value) if code in FLOATS else value.strip()))
     seed = next((int(out[i + 1][1], 16) for i in range(len(out) - 1)
                  if out[i] == (3, "ACAD_LAYOUT") and out[i + 1][0] == 350), None)
     if seed is not None:
@@ -54,10 +57,28 @@ def tags(path):
 ANONYMOUS = re.compile(r"^\*[A-Z]\d+$")
 
 
+# The normal forms of the files read last, by path and what the file system
+# says of them (the checks of one step read one export several times).
+_FORMS = {}
+
+
 def normal_form(path):
     """{key: tuple of tags}: a header variable by name, every other object
     (table record, block, entity, dictionary, record of the suite) by its
-    handle; the CLASSES section is left out (it follows from the objects)."""
+    handle; the CLASSES section is left out (it follows from the objects).
+    Not to be changed by the caller (it is shared)."""
+    st = os.stat(path)
+    key = (os.path.abspath(path), st.st_mtime_ns, st.st_size, st.st_ino)
+    form = _FORMS.get(key)
+    if form is None:
+        form = _normal_form(path)
+        if len(_FORMS) > 16:
+            _FORMS.clear()
+        _FORMS[key] = form
+    return form
+
+
+def _normal_form(path):
     out = {}
     section = None
     current = None
@@ -65,7 +86,7 @@ def normal_form(path):
         # Anonymous names (*A12 of a group, *D3 of a dimension's block) are
         # numbered anew when a drawing is read, as on the platform: only
         # their kind counts.
-        if isinstance(value, str) and ANONYMOUS.match(value):
+        if isinstance(value, str) and value[:1] == "*" and ANONYMOUS.match(value):
             value = value[:2] + "#"
         if code == 0:
             current = None

@@ -8,6 +8,7 @@ import ctypes
 import os
 import queue
 import re
+import shutil
 import signal
 import subprocess
 import threading
@@ -22,6 +23,8 @@ def _end_with_parent():
     ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
+SETPRIV = shutil.which("setpriv")
+
 # The end of a prompt that waits for its answer: the host shows it without
 # a line end ("Command: ", "Select objects: ", "... <N>: ").
 PROMPT_END = re.compile(r"(?::|\?|>) $")
@@ -33,7 +36,7 @@ class Hang(Exception):
 
 class Host:
     def __init__(self, bindir, root, open_file=None, timeout=60):
-        self.bindir, self.timeout = bindir, timeout
+        self.bindir, self.root, self.timeout = bindir, root, timeout
         with open(os.path.join(bindir, "..", "corvane-modules.txt"), encoding="utf-8") as f:
             modules = [n.strip() for n in f if n.strip()]
         args = [os.path.join(bindir, "cvhost"), "--root", root]
@@ -44,8 +47,15 @@ class Host:
             args += ["--open", open_file]
         env = dict(os.environ)
         env.setdefault("ASAN_OPTIONS", "detect_leaks=1")
-        self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                     env=env, preexec_fn=_end_with_parent)
+        # setpriv gives the host the signal as the tester's own code would,
+        # without a fork of the whole tester to run that code (a start of
+        # the host costs less so).
+        if SETPRIV:
+            self.proc = subprocess.Popen([SETPRIV, "--pdeathsig", "TERM", "--"] + args, stdin=subprocess.PIPE,
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+        else:
+            self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                         env=env, preexec_fn=_end_with_parent)
         self.out, self.err = queue.Queue(), []
         self.readers = [threading.Thread(target=self._read, args=(self.proc.stdout, self.out.put), daemon=True),
                         threading.Thread(target=self._read, args=(self.proc.stderr, self.err.append), daemon=True)]
@@ -160,6 +170,12 @@ class Host:
             text, prompt = self.ask("^C")
             out += text
         return out, why
+
+    def fresh_drawing(self):
+        """The drawing closed without saving and a new one made in its place,
+        as a fresh start has it: another session may go on in this process
+        (a start of the host with every module costs more than its steps)."""
+        self.run(["^C", "_close", "_n", "_new", ""])
 
     def stderr(self):
         return "".join(s for s in self.err if s)

@@ -523,6 +523,32 @@ def protected(step, before, after, follow=frozenset()):
     return found
 
 
+# The steps whose edit changes what they picked, with which of their picks
+# it changes (their order): a pick of an entity on a locked layer leaves it
+# alone, and the step's output says so (the suite's "n Elemente liegen auf
+# gesperrten Layern und bleiben unverändert", the host's "n was on a locked
+# layer."). The copies (COPY, cv copy, rows, ARRAY) change nothing they pick.
+EDITS = {
+    "cv break": (0,), "cv divide": (0,), "cv erase part": (0,), "cv mirror": (0,), "cv move": (0,),
+    "cv rotate": (0,), "cv trim": (0,), "cv fillet": (0, 1), "cv chamfer distances": (0, 1),
+    "cv chamfer angle": (0, 1), "FILLET": (0, 1), "CHAMFER": (0, 1), "MOVE": (0,), "ERASE": (0,),
+    "PEDIT": (0,), "DDEDIT": (0,), "CUTCLIP": (0,), "DIMOVERRIDE": (0,), "cv dim line": (0,),
+    "cv dim text": (0,), "cv dim home": (0,), "cv balloon renumbered": (0,),
+}
+SAID_LOCKED = re.compile(r"gesperrten Layer|on a locked layer")
+
+
+def said_locked(step, out):
+    """A step that edits what it picked, where a pick took an entity on a
+    locked layer (Step.locked), names what it left alone there."""
+    edited = EDITS.get(step.name, ())
+    if not any(k in edited for k in getattr(step, "locked", ()) or ()):
+        return []
+    if SAID_LOCKED.search(out):
+        return []
+    return [f"{step.name} picked what lies on a locked layer and did not say that it left it alone"]
+
+
 def _alike_floats(a, b, tol=1e-9):
     return len(a) == len(b) and all(
         c1 == c2 and (v1 == v2 or (isinstance(v1, float) and isinstance(v2, float) and abs(v1 - v2) <= tol))

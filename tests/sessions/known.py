@@ -31,6 +31,25 @@ class Known:
 
 
 KNOWN = [
+    # Open faults of the lists (the list export is being mended).
+    *[Known(f"a balloon made a group is listed as a part ({name})", "lists", (name, r".*"),
+            r"the part list counts \d+ parts, the drawing holds \d+: .*\[None, None, 1, None\]",
+            "A balloon's block reference made a group (cv 1002 17) leaves a group marker (CV_GRPATTBLK...) "
+            "that carries the balloon's attributes; the part list lists it as a part of its own, a row with no "
+            "name, standard or size and the quantity 1, though the group is no part.", avoidable=False)
+      for name in ("cv pick block group", "cv worklist block group")],
+    # Open faults of dimensions.
+    Known("toleranced dimension's picture off its text", "health", (r"cv dim.* toleranced",),
+          r"shows its text at .* away from its text middle",
+          "A dimension given a tolerance as it is placed (cv 1006 57 1, then an ordinate's or a running "
+          "chain's dimensions with deviations or a pair of texts) shows its text in its picture away from its "
+          "text middle (by some units), where it is picked and drawn."),
+    Known("no tolerance asked of angular dimensions", "health", (r"cv dim angle3? toleranced",),
+          r"Point or option keyword required|Invalid point|shows its text at .* away from its text middle",
+          "With tolerances on (cv 1006 57 1) the two-line and the three-point angular dimension ask for no "
+          "tolerance, as every other kind of dimension does: what the user answers to it is taken as the "
+          "next pick (and the Enter of a symmetric tolerance, taken at the chart's first pick, leaves the "
+          "new dimension's picture showing its text away from its text middle)."),
     # Open faults of the UCS (a session run in a UCS and its twin in the world).
     Known("dimension text off along its line in a UCS", "ucs", (r"cv dim.*",),
           r"in the UCS .* differ: (missing|more): DIMENSION \S+ [0-5] ",
@@ -46,6 +65,13 @@ KNOWN = [
           (r"cv divide|cv fillet corner|cv chain fillet corner|cv fillet|cv chain fillet",), r"in the UCS .* differ",
           "A divide of an arc, and a fillet at a corner, of curves drawn in a UCS out of the world's plane make "
           "other pieces than the same in the world moved by the UCS.", frame=r"about Y|front view|tilted"),
+    Known("PEDIT out of the world's plane", "ucs", ("PEDIT",), r"in the UCS .* differ",
+          "The host's PEDIT of a line drawn in a UCS out of the world's plane makes a polyline in the world's "
+          "plane (normal 0,0,1), not in the line's own plane as the same in the world moved by the UCS.",
+          frame=r"about Y|front view|tilted"),
+    Known("symbol inserted in a turned UCS", "ucs", ("cv symbol",), r"in the UCS .* differ",
+          "A part stored as a symbol (cv 1000 51) and inserted (cv 1003 6) in a UCS lies elsewhere than the "
+          "same stored and inserted in the world and moved by the UCS.", frame=r"."),
     Known("OFFSET out of the world's plane", "ucs", ("OFFSET",), r"in the UCS .* differ",
           "The host's OFFSET of a curve drawn in a UCS out of the world's plane says \"Cannot offset that "
           "object.\" and offsets nothing, where the same in the world offsets it.",

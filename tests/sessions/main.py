@@ -20,7 +20,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from session import Session, prepared_root  # noqa: E402
+from host import Host  # noqa: E402
+from session import Session, own_host, prepared_root  # noqa: E402
 from shrink import shrink  # noqa: E402
 from steps import Step  # noqa: E402
 
@@ -36,6 +37,72 @@ def run_one(bindir, base, seed, length, steps=None, checks=None, avoid_known=Fal
         return len(s.done), s.checks, failures, s.done, s.frame
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def replay_all(bindir, base, paths, checks, jobs):
+    """The scripts replayed `jobs` at a time: [(path, (steps run, checks,
+    failures))] in the order of `paths`. Those that need no host of their own
+    go on one after another in one host of each job, each in a fresh drawing
+    (Host.fresh_drawing); a host that finds a fault ends there. What only a
+    host's end shows (the sanitizer's leak report) is then checked for the
+    scripts it ran: each replayed alone where its end reports one."""
+    def share(part):
+        out, host, ran = [], None, []
+
+        def run(path, given):
+            data, steps = read_script(path)
+            work = tempfile.mkdtemp(prefix="r-", dir=base)
+            try:
+                s = Session(bindir, work, seed=data.get("seed", 0), steps=steps, checks=checks,
+                            template=prepared_root(bindir, base), frame=data.get("frame"), host=given,
+                            share=given is not None)
+                s.run()
+                return (len(s.done), s.checks, s.failures), s.left
+            finally:
+                shutil.rmtree(work, ignore_errors=True)
+
+        for i, path in part:
+            data, steps = read_script(path)
+            if own_host(steps, data.get("frame")):
+                out.append((i, run(path, None)[0]))
+                continue
+            if host is None:
+                root = tempfile.mkdtemp(prefix="h-", dir=base)
+                shutil.rmtree(root)
+                shutil.copytree(prepared_root(bindir, base), root, symlinks=True, ignore=shutil.ignore_patterns("ipc"))
+                host, ran = Host(bindir, root), []
+            result, left = run(path, host)
+            out.append((i, result))
+            ran.append((i, path))
+            if left is None:
+                # The host ended with the session (a finding).
+                for j, again in ended_report(host, ran, run):
+                    out = [(k, again if k == j else r) for k, r in out]
+                host, ran = None, []
+            else:
+                host = left
+        for j, again in ended_report(host, ran, run):
+            out = [(k, again if k == j else r) for k, r in out]
+        return out
+
+    indexed = list(enumerate(paths))
+    parts = [indexed[k::jobs] for k in range(jobs)]
+    results = {}
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        for done in pool.map(share, parts):
+            results.update(dict(done))
+    return [(path, results[i]) for i, path in enumerate(paths)]
+
+
+def ended_report(host, ran, run):
+    """A shared host closed: where its end reports a sanitizer finding, each
+    script it ran replayed alone [(index, result)]; else none."""
+    if host is None:
+        return []
+    host.close()
+    if not host.sanitizer_report():
+        return []
+    return [(i, run(path, None)[0]) for i, path in ran]
 
 
 def still_fails(bindir, base, failure, checks, alongside=(), frame=None):
@@ -119,17 +186,12 @@ def main(argv=None):
         if args.replay:
             paths = [args.replay] if os.path.isfile(args.replay) else sorted(
                 os.path.join(args.replay, n) for n in os.listdir(args.replay) if n.endswith(".json"))
-            # The scripts replayed `jobs` at a time, each in a session of its own.
-            def replay(path):
-                data, steps = read_script(path)
-                return run_one(bindir, base, data.get("seed", 0), len(steps), steps, checks, frame=data.get("frame"))
-            with concurrent.futures.ThreadPoolExecutor(max(1, args.jobs)) as pool:
-                for path, (n, c, failures, _, _) in zip(paths, pool.map(replay, paths)):
-                    sessions, steps_run, checks_run = sessions + 1, steps_run + n, checks_run + c
-                    for f in failures:
-                        print(f"{'known ' if f.known else 'FAILED '}{f.invariant}: {path}: {f}"
-                              + (f" ({f.known})" if f.known else ""), flush=True)
-                        failed += 0 if f.known else 1
+            for path, (n, c, failures) in replay_all(bindir, base, paths, checks, max(1, args.jobs)):
+                sessions, steps_run, checks_run = sessions + 1, steps_run + n, checks_run + c
+                for f in failures:
+                    print(f"{'known ' if f.known else 'FAILED '}{f.invariant}: {path}: {f}"
+                          + (f" ({f.known})" if f.known else ""), flush=True)
+                    failed += 0 if f.known else 1
         else:
             if args.seed is not None:
                 seeds = iter([args.seed])

@@ -99,12 +99,113 @@ def listed_parts(doc, layout, depth=None):
     return parts
 
 
+BALLOON_BLOCKS = ("CV_POSNR",)
+
+
+def balloons(doc, layout, depth=0):
+    """The balloons the position list lists in a layout: each reference of a
+    balloon's block (CV_POSNR...) with attributes, and those inside listed
+    references without attributes (as listed_parts), eight blocks deep."""
+    out = []
+    for e in layout.query("INSERT"):
+        name = e.dxf.name.upper()
+        if e.attribs:
+            if name.startswith(BALLOON_BLOCKS):
+                out.append(e)
+        elif name.startswith(PART_BLOCKS) and e.dxf.name in doc.blocks and depth < 8:
+            out += balloons(doc, doc.blocks[e.dxf.name], depth + 1)
+    return out
+
+
+def tags_of(e):
+    return {a.dxf.tag.upper(): a.dxf.text.strip() for a in e.attribs}
+
+
+def cell(v):
+    """A cell's value as the list wrote it: a text ("" for none)."""
+    if v is None:
+        return ""
+    if isinstance(v, float) and v == int(v):
+        v = int(v)
+    return str(v).strip()
+
+
+# The blocks whose references the shipped configuration of the lists takes.
+LISTED_BLOCKS = ("POS", "$KELMON", "CV_POSNR", "CV_GRPATTBLK")
+
+
+def lists_shown(doc):
+    """What the lists show of a drawing, to tell a step that changes them:
+    the kinds of its parts, its balloons, its groups' names, and whether it
+    holds anything the lists may take (a reference of a listed block with
+    attributes, in model space or in a block: without one the program writes
+    no lists, and there is nothing to check)."""
+    parts = sorted(tuple(sorted(tags_of(e).items())) for e in listed_parts(doc, doc.modelspace()))
+    shown = sorted(tuple(sorted(tags_of(e).items())) for e in balloons(doc, doc.modelspace()))
+    listable = any(e.dxftype() == "INSERT" and e.attribs and e.dxf.name.upper().startswith(LISTED_BLOCKS)
+                   for layout in [doc.modelspace()] + list(doc.blocks) for e in layout)
+    return parts, shown, sorted(drawing.group_paths(doc)), listable
+
+
+def part_list_findings(rows, parts):
+    """What is wrong with the part list's rows (Stückliste, columns A to D)
+    against the parts the drawing holds: one row for each kind of part (its
+    name, standard and size) with the number of them."""
+    counted = sum(int(r[2]) for r in rows if any(r) and isinstance(r[2], (int, float)))
+    if counted != len(parts):
+        return [f"the part list counts {counted} parts, the drawing holds {len(parts)}: "
+                + "; ".join(str(r[:4]) for r in rows if any(r))[:200]]
+    listed = {}
+    for r in rows:
+        if any(r) and isinstance(r[2], (int, float)):
+            kind = tuple(str(v or "").strip() for v in (r[0], r[1], r[3]))
+            listed[kind] = listed.get(kind, 0) + int(r[2])
+    held = {}
+    for e in parts:
+        tags = tags_of(e)
+        kind = (tags.get("BEZEICHNUNG", ""), tags.get("NORM", ""), next(
+            (v for t, v in tags.items() if t.startswith("GR")), ""))
+        held[kind] = held.get(kind, 0) + 1
+    rows_of_kind = [r for r in rows if any(r) and isinstance(r[2], (int, float))]
+    if listed != held or len(rows_of_kind) != len(held):
+        return ["the part list's rows are not one for each kind of part the drawing holds: "
+                f"listed {sorted(listed.items())}, held {sorted(held.items())}"[:400]]
+    return []
+
+
+def position_list_findings(rows, parts, shown):
+    """What is wrong with the position list's rows (Positionsliste, columns A
+    to G) against the drawing: a row for each part (its name and size) and
+    one for each balloon (its number), none for anything else."""
+    got = {}
+    for r in rows:
+        values = [cell(v) for v in r]
+        if any(values):
+            key = (values[0], values[1], values[4])
+            got[key] = got.get(key, 0) + 1
+    want = {}
+    for e in parts:
+        tags = tags_of(e)
+        key = (tags.get("POS", ""), tags.get("BEZEICHNUNG", ""), next(
+            (v for t, v in tags.items() if t.startswith("GR")), ""))
+        want[key] = want.get(key, 0) + 1
+    for e in shown:
+        tags = tags_of(e)
+        key = (tags.get("CV_POS1", ""), tags.get("CV_POS_BENENNUNG", ""), next(
+            (v for t, v in tags.items() if t.startswith("GR")), ""))
+        want[key] = want.get(key, 0) + 1
+    if got != want:
+        return ["the position list's rows are not one for each part and each balloon the drawing holds: "
+                f"listed {sorted(got.items())}, held {sorted(want.items())}"[:400]]
+    return []
+
+
 class Session:
     """Runs steps one at a time and checks them. `steps` fixed (a replay)
     or drawn from `seed` as the session goes on, `length` of them."""
 
     def __init__(self, bindir, workdir, seed=0, length=30, steps=None, timeout=60, checks=None, avoid_known=False,
-                 template=None, frame=None):
+                 template=None, frame=None, host=None, share=False):
         self.bindir, self.dir, self.seed = bindir, workdir, seed
         self.rng = random.Random(seed)
         # The UCS and drawing scale the whole session runs in, with its twin
@@ -128,6 +229,19 @@ class Session:
         self.failures = []
         self.enabled = checks or {"links", "undo", "files", "groups", "ucs", "health", "layers", "lists"}
         self.host = None
+        # A host another session left (Host.fresh_drawing), its root this
+        # session's; with `share`, `left` is the host this one leaves for the
+        # next, where it ended without a finding (one that found any ends).
+        self.given, self.share, self.left = host, share, None
+        self.side = None  # the host of the UCS checks' side runs
+        # The host the lists are exported in, the lists exported so far, and
+        # what the lists show of the drawing as the last step left it.
+        self.list_host, self.listed, self.last_shown = None, 0, None
+        # Whether the lists are exported and checked after the steps that
+        # change them (the part list step checks its own export always).
+        self.side_lists = True
+        if host is not None:
+            self.root = host.root
         self.reopens = 0
         self.avoid = (lambda step, done: known.avoided(step, done, self.frame)) if avoid_known else None
         self.ucs_shift = None  # a planted fault: the world run's points moved
@@ -260,6 +374,10 @@ class Session:
         world.unsized = drawing.unsized_parts(doc)
         world.last = next(reversed([e.dxf.handle for e in doc.modelspace()]), None)
         world.groups = drawing.group_paths(doc)
+        world.balloons = {e.dxf.handle for e in doc.modelspace().query("INSERT")
+                          if e.dxf.name.upper().startswith(BALLOON_BLOCKS)}
+        locked = {layer.dxf.name.upper() for layer in doc.layers if layer.is_locked()}
+        world.locked = {e.dxf.handle for e in doc.modelspace() if e.dxf.layer.upper() in locked}
         return world
 
     # ---------------------------------------------------------------- the run
@@ -325,9 +443,12 @@ class Session:
 
     def run(self):
         os.makedirs(self.dir, exist_ok=True)
-        if self.template and not os.path.exists(self.root):
-            shutil.copytree(self.template, self.root, symlinks=True, ignore=shutil.ignore_patterns("ipc"))
-        self.start()
+        if self.given is not None:
+            self.host, self.given = self.given, None
+        else:
+            if self.template and not os.path.exists(self.root):
+                shutil.copytree(self.template, self.root, symlinks=True, ignore=shutil.ignore_patterns("ipc"))
+            self.start()
         try:
             self._run()
         except Hang as e:
@@ -339,18 +460,42 @@ class Session:
         finally:
             if self.twin:
                 self.twin.close()
-            if self.host:
+            if self.list_host:
+                self.list_host.close()
+                report = self.list_host.sanitizer_report()
+                if report and not any("sanitizer" in f.what for f in self.failures):
+                    self.fail("health", max(0, len(self.done) - 1), f"sanitizer (in the lists' side host): {report}")
+            if self.side:
+                self.side.close()
+                report = self.side.sanitizer_report()
+                if report and not any("sanitizer" in f.what for f in self.failures):
+                    self.fail("health", max(0, len(self.done) - 1), f"sanitizer (in a side run): {report}")
+            if self.host and self.keep(self.host):
+                self.left = self.host
+            elif self.host:
                 self.host.close()
                 report = self.host.sanitizer_report()
                 if report and not any("sanitizer" in f.what for f in self.failures):
                     self.fail("health", max(0, len(self.done) - 1), f"sanitizer: {report}")
         return self.failures
 
+    def keep(self, host):
+        """Whether the host goes on for another session: shared, still
+        running, no finding, its drawing made fresh."""
+        if not self.share or self.failures or host.proc.poll() is not None or host.sanitizer_report():
+            return False
+        try:
+            host.fresh_drawing()
+        except Hang:
+            return False
+        return True
+
     def _run(self):
         if self.frame:
             self.start_frame()
         current, dxf, text = self.export()
         doc = self.check_drawing(-1, dxf, text)
+        self.last_shown = lists_shown(doc)
         world = self.world_of(doc)
         history, redos = [current], []
         for i in range(self.length):
@@ -365,6 +510,7 @@ class Session:
                 self.named_part_list = False
                 current, doc = self.reopen(i, current)
                 history, redos = [current], []
+                self.last_shown = lists_shown(doc)
             else:
                 lines = step.lines
                 if step.kind == "partlist":
@@ -404,14 +550,18 @@ class Session:
                 if step.kind == "undo":
                     k = min(step.count, len(history) - 1)
                     expected = history[-1 - k]
-                    for _ in range(k):
-                        redos.append(history.pop())
+                    # One REDO takes back the whole of one U or UNDO n: the
+                    # drawings it took back, in their order.
+                    if k:
+                        redos.append(history[-k:])
+                        del history[-k:]
                     self.compare("undo", i, expected, after, f"{step.name} did not give back the drawing "
                                  f"as it was {k} step(s) before")
                 elif step.kind == "redo":
                     if redos:
-                        expected = redos.pop()
-                        history.append(expected)
+                        again = redos.pop()
+                        expected = again[-1]
+                        history.extend(again)
                         self.compare("undo", i, expected, after, "REDO did not give back the drawing as it was")
                 elif step.kind == "partlist":
                     self.part_list_check(i, doc)
@@ -446,7 +596,7 @@ class Session:
                         # The links are read only where the drawing names some.
                         follow = invariants.following(history[-1], after, self.last_links, doc) \
                             if self.last_suite is not None else frozenset()
-                        for m in invariants.protected(step, history[-1], after, follow):
+                        for m in invariants.protected(step, history[-1], after, follow) + invariants.said_locked(step, out):
                             self.fail("layers", i, m)
                     self.undo_check(i, before, after, note, suite_before if drawn is None else None)
                     if step.place and step.typed and not world.world_ucs() and not self.twin:
@@ -457,6 +607,12 @@ class Session:
                     history.append(after)
                     redos = []
                 current = after
+                # The lists after every step that changed what they show.
+                shown = lists_shown(doc)
+                if (self.side_lists and self.last_shown is not None and shown != self.last_shown
+                        and step.kind != "partlist" and (shown[-1] or self.last_shown[-1])):
+                    self.lists_check(i, doc)
+                self.last_shown = shown
             if self.failures:
                 return
             world = self.world_of(doc)
@@ -524,29 +680,69 @@ class Session:
         except (OSError, KeyError, ValueError, zipfile.BadZipFile) as e:
             self.fail("groups", i, f"no part list to read: {e}")
             return
-        counted = sum(int(r[2]) for r in rows if any(r) and isinstance(r[2], (int, float)))
-        if counted != len(parts):
-            self.fail("groups", i, f"the part list counts {counted} parts, the drawing holds {len(parts)}: "
-                      + "; ".join(str(r[:4]) for r in rows if any(r))[:200])
+        for m in part_list_findings(rows, parts):
+            self.fail("groups" if m.startswith("the part list counts") else "lists", i, m)
+
+    def lists_check(self, i, doc):
+        """The part list and position list the program writes of the drawing
+        as it is (WBLOCK * opened in a side host of the session, both lists
+        exported to its workbook beside it) agree with the drawing: one
+        part-list row for each kind of part with its count, one position-list
+        row for each part and each balloon, nothing for a group that is no
+        part (a user's group around parts, a frame with attributes)."""
+        if "lists" not in self.enabled:
             return
-        # One row for each kind of part (its name, standard and size), with
-        # the number of them the drawing holds.
+        parts, shown = listed_parts(doc, doc.modelspace()), balloons(doc, doc.modelspace())
+        dwg = self.written()
+        if dwg is None:
+            return
+        self.listed += 1
+        host, self.list_host = self.list_host, None
+        if host is None:
+            root = os.path.join(self.dir, "list-root")
+            if not os.path.exists(root):
+                shutil.copytree(self.template or self.root, root, symlinks=True, ignore=shutil.ignore_patterns("ipc"))
+            host = Host(self.bindir, root, None, self.timeout)
+        proj = os.path.join(host.root, "drives", "c", "proj")
+        os.makedirs(proj, exist_ok=True)
+        name = f"L{self.listed}"
+        shutil.copyfile(dwg, os.path.join(proj, name + ".dwg"))
+        try:
+            out = host.run(["_open", f"C:\\proj\\{name}.dwg", "CRVNPOSLIST", "CRVNPARTLIST", "XLSAVE"])
+            host.run(["_close", "_n"])
+            report = host.sanitizer_report()
+            if report:
+                self.fail("health", i, f"sanitizer (in the lists' side host): {report}")
+                host.close()
+            elif self.listed % 10 == 0:
+                # Each workbook stays open in the spreadsheet program and is
+                # saved again by every XLSAVE: a new host now and then.
+                host.close()
+            else:
+                host, self.list_host = None, host
+        finally:
+            if host is not None and host.proc.poll() is None:
+                host.close()
+        xls = os.path.join(proj, name + ".xls")
+        if not os.path.exists(xls):
+            if parts or shown:
+                self.fail("lists", i, f"the lists of a drawing with {len(parts)} part(s) and {len(shown)} balloon(s) "
+                          "wrote no workbook: " + out[-300:].replace("\n", " | "))
+            return
+        if self.on_part_list:
+            self.on_part_list(xls)
         self.checks += 1
-        listed = {}
-        for r in rows:
-            if any(r) and isinstance(r[2], (int, float)):
-                kind = tuple(str(v or "").strip() for v in (r[0], r[1], r[3]))
-                listed[kind] = listed.get(kind, 0) + int(r[2])
-        held = {}
-        for e in parts:
-            tags = {a.dxf.tag.upper(): a.dxf.text.strip() for a in e.attribs}
-            kind = (tags.get("BEZEICHNUNG", ""), tags.get("NORM", ""), next(
-                (v for t, v in tags.items() if t.startswith("GR")), ""))
-            held[kind] = held.get(kind, 0) + 1
-        rows_of_kind = [r for r in rows if any(r) and isinstance(r[2], (int, float))]
-        if listed != held or len(rows_of_kind) != len(held):
-            self.fail("lists", i, "the part list's rows are not one for each kind of part the drawing holds: "
-                      f"listed {sorted(listed.items())}, held {sorted(held.items())}"[:400])
+        try:
+            with open(xls, "rb") as f:
+                book = openpyxl.load_workbook(f)
+            part_rows = [[c.value for c in row] for row in book["St\u00fcckliste"].iter_rows(min_row=2, max_col=4)]
+            position_rows = [[c.value for c in row] for row in
+                             book["Positionsliste"].iter_rows(min_row=2, max_col=7)]
+        except (OSError, KeyError, ValueError, zipfile.BadZipFile) as e:
+            self.fail("lists", i, f"no lists to read: {e}")
+            return
+        for m in part_list_findings(part_rows, parts) + position_list_findings(position_rows, parts, shown):
+            self.fail("lists", i, m)
 
     def ucs_check(self, i, step, world, dxf):
         """The placing step run in a side session under the same UCS (made
@@ -567,9 +763,13 @@ class Session:
         # it is compared as the world's joint carried by the UCS, in every UCS.
         turned = abs(x[0] * y[1] - x[1] * y[0] - 1) > 1e-9 or step.name.startswith("joint")
         side = os.path.join(self.dir, f"side{i}")
-        root = os.path.join(side, "root")
-        shutil.copytree(self.template or self.root, root, symlinks=True, ignore=shutil.ignore_patterns("ipc"))
-        host = Host(self.bindir, root, None, self.timeout)
+        os.makedirs(side, exist_ok=True)
+        # One side host for the session's checks, each in a fresh drawing.
+        host, self.side = self.side, None
+        if host is None:
+            root = os.path.join(self.dir, "side-root")
+            shutil.copytree(self.template or self.root, root, symlinks=True, ignore=shutil.ignore_patterns("ipc"))
+            host = Host(self.bindir, root, None, self.timeout)
         try:
             a, b = os.path.join(side, "ucs.dxf"), os.path.join(side, "world.dxf")
             host.run(ucs_lines(world.ucs) + step.lines + ["_ucs", "_w", "_dxfout", a])
@@ -580,8 +780,15 @@ class Session:
             # entities, which lie where the world run's do: they go first.
             clear = ["_erase", "_all", ""] if step.drawn else []
             host.run(clear + lines + ["_dxfout", b])
+            report = host.sanitizer_report()
+            if report:
+                self.fail("health", i, f"sanitizer (in the side run of the UCS check): {report}")
+            else:
+                host.fresh_drawing()
+                host, self.side = None, host
         finally:
-            host.close()
+            if host is not None:
+                host.close()
         self.checks += 1
         first = drawing.entities(drawing.normal_form(a))
         whole = drawing.normal_form(b)
@@ -653,6 +860,10 @@ class Session:
         dwg = self.path(f"saved{self.reopens}.dwg")
         out = self.host.run(["_saveas", dwg])
         self.host.close()
+        # Its end may report what it leaked (a host another session used, too).
+        report = self.host.sanitizer_report()
+        if report:
+            self.fail("health", i, f"sanitizer: {report}")
         if not os.path.exists(dwg):
             self.fail("files", i, "SAVEAS wrote no drawing: " + out[-300:])
             raise Hang("no drawing to reopen")
@@ -824,6 +1035,15 @@ def describe_ucs(ucs):
     def text(p):
         return "(" + ", ".join(fmt(c) for c in p) + ")"
     return f"origin {text(o)}, X axis {text(x)}, Y axis {text(y)}"
+
+
+def own_host(steps, frame=None):
+    """Whether a session needs a host of its own, not one another session
+    left: one with steps that write the part list (the spreadsheet program
+    keeps the workbooks it opened) or a drawing file by a name (a file
+    another session wrote makes the host ask whether to replace it)."""
+    return any(s.kind == "partlist" or any(isinstance(line, str) and re.match(r"_wblock\b|cv 1000 51 ", line)
+                                           for line in s.lines) for s in steps or ())
 
 
 def prepared_root(bindir, base):

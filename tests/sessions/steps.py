@@ -54,6 +54,8 @@ class Step:
     # one that asks nothing more), or a tuple of those it may be; "" where
     # not known.
     ends_at: object = ""
+    # Which of its picks (their order) took an entity on a locked layer.
+    locked: list = field(default_factory=list)
 
     def to_json(self):
         return asdict(self)
@@ -105,6 +107,11 @@ class World:
         # The suite's groups as the group editor's tree shows them: the path
         # of names of each, from the top (drawing.group_paths).
         self.groups = []
+        # The handles of the balloons, and of the entities on locked layers.
+        self.balloons = set()
+        self.locked = set()
+        # The handles the step being made picks, in the order of its picks.
+        self.picked_handles = []
 
     def world_ucs(self):
         o, x, y = self.ucs
@@ -212,6 +219,7 @@ def pick(rng, world, kinds=None, grouped=False):
         return None
     p = rng.choice(found)
     world.picked.append("PART" if len(p) > 3 and p[3] == "part" else "GROUP" if len(p) > 3 and p[3] else p[0])
+    world.picked_handles.append(p[1])
     return p
 
 
@@ -253,7 +261,7 @@ PICKED = [COMMAND, SELECT, SELECT]  # the command, its pick, Enter that ends the
 # What the host says when a pick finds nothing (or nothing the command takes).
 # What lies on a locked layer is picked and left alone: MOVE, ERASE and the
 # like end when it is all they took.
-MISSED = (r"\*Invalid selection\*|Invalid selection\.|Cannot offset that object\.|Select a line(, arc or circle)?\."
+MISSED = (r"\*Invalid selection\*|Invalid selection\.|Cannot offset that object\.|Select a line(, arc or (circle|polyline))?\."
           r"|\d+ (?:was|were) on a locked layer\.")
 
 
@@ -287,7 +295,13 @@ def two_point_dim(rng, w):
     if math.dist(a[:2], b[:2]) < 1e-3:
         return None
     m = ((a[0] + b[0]) / 2 + rng.randrange(-4, 5) * 5, (a[1] + b[1]) / 2 + rng.randrange(-4, 5) * 5)
-    return Step("cv dim", ["cv 1000 24 x", w.typed(a), w.typed(b), w.typed(m), "^C"])
+    return Step("cv dim", ["cv 1000 24 x", w.typed(a), w.typed(b), w.typed(m)] + DIM_END)
+
+
+# The end of a dimension step: the chart cancelled, and once more where a U
+# took back the step that turned tolerances off again and the dimension asks
+# for its tolerance (the first cancel ends that prompt, the dimension kept).
+DIM_END = ["^C", "^C"]
 
 
 def screw(rng, w):
@@ -405,10 +419,8 @@ def orthomode(rng, w):
 
 def row_turned(rng, w):
     """A row of copies each turned by an angle (cv 1004 6): the pick, a base
-    point, the first copy's point, the angle, the number of copies. It picks
-    curves: the pick offered for some dimensions lies off them (seed 17), which
-    the tester has yet to mend."""
-    p = pick(rng, w, CURVES)
+    point, the first copy's point, the angle, the number of copies."""
+    p = pick(rng, w, TRANSFORMED)
     if not p:
         return None
     return Step("cv row turned", ["cv 1004 6 x", w.typed(p[2]), "0,0", offset(rng),
@@ -455,8 +467,8 @@ def undos_when_missed(step):
     """The undo steps a step makes when its pick found nothing and it was
     cancelled there: the commands it ran up to the pick. A copy to the
     clipboard is no undo step (it changes nothing), so a paste step whose
-    copy picked nothing makes none."""
-    return 0 if step.lines and step.lines[0] == "_copyclip" else step.undos
+    copy picked nothing makes none (nor does a cut that picked nothing)."""
+    return 0 if step.lines and step.lines[0] in ("_copyclip", "_cutclip") else step.undos
 
 
 def picked(name, kinds, make, grouped=False, prompts=()):
@@ -470,15 +482,19 @@ def picked(name, kinds, make, grouped=False, prompts=()):
 
 
 CURVES = ("LINE", "ARC", "CIRCLE")
-entity_dim = picked("cv dim entity", CURVES, lambda r, w, p: ["cv 1000 25 x", p, w.typed(near(r, w, p)), "^C"])
+# What the suite's move, copy, rotate and mirror select (their filter): no
+# dimension, which a dimension's own charts move; a pick of one finds nothing
+# and the chart takes the lines after it as further picks.
+TRANSFORMED = ("LINE", "ARC", "CIRCLE", "ELLIPSE", "TEXT", "MTEXT", "INSERT", "HATCH", "POLYLINE", "LWPOLYLINE")
+entity_dim = picked("cv dim entity", CURVES, lambda r, w, p: ["cv 1000 25 x", p, w.typed(near(r, w, p))] + DIM_END)
 three_point_angle = picked("cv dim angle3", ("LINE", "ARC"),
-                           lambda r, w, p: ["cv 1000 28 x", p, w.typed(near(r, w, p)), "^C"])
+                           lambda r, w, p: ["cv 1000 28 x", p, w.typed(near(r, w, p))] + DIM_END)
 dim_line_moved = picked("cv dim line", ("DIMENSION",), lambda r, w, p: ["cv 1000 26 x", p, offset_of(r, p), "^C"])
 dim_text_moved = picked("cv dim text", ("DIMENSION",), lambda r, w, p: ["cv 1000 30 x", p, offset_of(r, p), "^C"])
 dim_text_home = picked("cv dim home", ("DIMENSION",), lambda r, w, p: ["cv 1000 31 x", p, "^C"])
-suite_move = picked("cv move", None, lambda r, w, p: ["cv 1004 0 x", p, "0,0", offset(r), "@10,0", "^C"])
-suite_copy = picked("cv copy", None, lambda r, w, p: ["cv 1004 1 x", p, "0,0", offset(r), "@10,0", "^C"])
-suite_rotate = picked("cv rotate", None, lambda r, w, p: ["cv 1004 2 x", p, p, offset_of(r, p),
+suite_move = picked("cv move", TRANSFORMED, lambda r, w, p: ["cv 1004 0 x", p, "0,0", offset(r), "@10,0", "^C"])
+suite_copy = picked("cv copy", TRANSFORMED, lambda r, w, p: ["cv 1004 1 x", p, "0,0", offset(r), "@10,0", "^C"])
+suite_rotate = picked("cv rotate", TRANSFORMED, lambda r, w, p: ["cv 1004 2 x", p, p, offset_of(r, p),
                                                           offset_of(r, p), "^C"])
 divide = picked("cv divide", CURVES, lambda r, w, p: ["cv 1000 69 x", p, str(r.choice([2, 3])), "^C"])
 erase_part = picked("cv erase part", CURVES, lambda r, w, p: ["cv 1000 13 x", p, "^C"])
@@ -544,11 +560,11 @@ def two_picks(rng, w, kinds, other_kinds=None, parts=True):
 
 def angle_dim(rng, w):
     p = two_picks(rng, w, ("LINE",))
-    return p and Step("cv dim angle", ["cv 1000 27 x", p[0], p[1], offset_of(rng, p[1]), "^C"])
+    return p and Step("cv dim angle", ["cv 1000 27 x", p[0], p[1], offset_of(rng, p[1])] + DIM_END)
 
 
 def mirror(rng, w):
-    p = two_picks(rng, w, None, ("LINE",))
+    p = two_picks(rng, w, TRANSFORMED, ("LINE",))
     return p and Step("cv mirror", ["cv 1004 4 x", p[0], p[1], "^C"])
 
 
@@ -576,7 +592,7 @@ def chain_dim(rng, w, sub, name):
         return None
     a, b, c = rng.sample(w.plane_points(), 3)
     m = near(rng, w, w.typed(a))
-    return Step(name, [f"cv 1000 {sub} x", w.typed(a), w.typed(b), w.typed(m), w.typed(c), "^C"])
+    return Step(name, [f"cv 1000 {sub} x", w.typed(a), w.typed(b), w.typed(m), w.typed(c)] + DIM_END)
 
 
 def continued_dim(rng, w):
@@ -591,7 +607,8 @@ def ordinate_dim(rng, w):
     if len(w.plane_points()) < 2:
         return None
     a, b = rng.sample(w.plane_points(), 2)
-    return Step("cv dim ordinate", ["cv 1000 87 x", w.typed(a), w.typed(near(rng, w, w.typed(a))), w.typed(b), "^C"])
+    return Step("cv dim ordinate", ["cv 1000 87 x", w.typed(a), w.typed(near(rng, w, w.typed(a))), w.typed(b)]
+                + DIM_END)
 
 
 def group_worklist(rng, w):
@@ -896,8 +913,12 @@ def joint(rng, w):
     view across what the session drew, in a view from the left or the right
     at one point, or now and then in 3D. (Its edit as the last entity,
     `(entlast)`, is a step of its own: see joint_edit.)"""
-    lines = ["(C:fKelmonda)", "select libralist 1", f"select sizelist {rng.randrange(0, 3)}",
-             f"select screwlist {rng.randrange(0, 2)}"]
+    # Every screw and size of the shipped library (two screws, three sizes),
+    # the size chosen before or after the screw.
+    chosen = [f"select sizelist {rng.randrange(0, 3)}", f"select screwlist {rng.randrange(0, 2)}"]
+    if rng.random() < 0.5:
+        chosen.reverse()
+    lines = ["(C:fKelmonda)", "select libralist 1"] + chosen
     view = rng.choices([1, 2, 3, 5], [6, 1, 1, 1])[0]
     lines += [f"press butt{view}", "ok"]
     if view == 1:
@@ -967,7 +988,7 @@ def joint_dim(rng, w):
     """A dimension on a line or circle of a joint (cv 1000 25), which an
     edit of the joint is to keep linked to the new joint's line."""
     at = joint_pick(rng, w, kinds=CURVES)
-    return at and Step("joint dim", ["cv 1000 25 x", at, w.typed(near(rng, w, at)), "^C"])
+    return at and Step("joint dim", ["cv 1000 25 x", at, w.typed(near(rng, w, at))] + DIM_END)
 
 
 def part_level(rng, w):
@@ -1120,6 +1141,139 @@ def parallel(rng, w):
     return Step("cv parallel through", ["cv 1000 38 x", at, offset_of(rng, at), "^C"])
 
 
+# ---------------------------------------------------------------- tolerances, symbols, balloons, hatches
+# What the suite's commands do with what a user protects is checked on every
+# step (invariants.protected and invariants.said_locked); the host's commands
+# of the protected-layer table are steps of their own here.
+
+# After which of its lines each dimension request has placed a dimension,
+# whose tolerance it then asks for (with tolerances on): the position of a
+# two-point or two-line angle's dimension line, that of an entity's or an
+# arc's, each point of a chain after the first dimension, the text place of
+# an ordinate's origin and each point after it.
+PLACED_AT = {"cv 1000 24 x": (3,), "cv 1000 25 x": (2,), "cv 1000 27 x": (3,), "cv 1000 28 x": (2,),
+             "cv 1000 29 x": (3, 4), "cv 1000 63 x": (3, 4), "cv 1000 87 x": (2, 3)}
+
+
+def tolerance_answers(rng):
+    """A tolerance as the prompt takes it: symmetric (Enter, the value),
+    deviations (upper, lower) or a pair of texts."""
+    return rng.choice([["", fmt(rng.choice([0.1, 0.05]))], ["_a", "0.1", "-0.2"], ["_t", "H7", "g6"]])
+
+
+def tolerance_dim(rng, w):
+    """Tolerances on (cv 1006 57 1, a setting of its own, which resumes the
+    remembered chart: ^C ends it), then a dimension of any kind, its
+    tolerance answered after each dimension it places: two points, an
+    entity, two lines' angle, three points' angle, a chain, a running
+    chain, an ordinate. Two undo steps."""
+    makers = [two_point_dim, entity_dim, angle_dim, three_point_angle, continued_dim, running_dim, ordinate_dim]
+    for _ in range(5):
+        dim = rng.choice(makers)(rng, w)
+        if dim is None:
+            continue
+        lines = []
+        for k, line in enumerate(dim.lines):
+            lines.append(line)
+            if k in PLACED_AT.get(dim.lines[0], ()):
+                lines += tolerance_answers(rng)
+        return Step(f"{dim.name} toleranced", ["cv 1006 57 1", "^C"] + lines, undos=2)
+    return None
+
+
+def tolerance_off(rng, w):
+    """Tolerances off again (a dimension step meets them on or off: see DIM_END)."""
+    return Step("cv tolerances off", ["cv 1006 57 0", "^C"])
+
+
+def symbol(rng, w):
+    """A standard part with attributes (a screw, as a frame with attributes
+    is a group whose marker carries them) placed, stored as a symbol drawing
+    (cv 1000 51: picked on its shaft, its base point, the file) and that
+    symbol inserted elsewhere (cv 1003 6: its attributes asked one by one,
+    kept, then the place and the turn). Three undo steps, the first the
+    part's, which draws on its own."""
+    # The part's pick is typed beside its insertion point in the UCS's
+    # plane, where the view shows its shaft only where that plane is the
+    # world's (see joint_pick).
+    _, ux, uy = w.ucs
+    if abs(ux[2]) > 1e-9 or abs(uy[2]) > 1e-9:
+        return None
+    (t0, t1), _ = placed(rng, w, 2)
+    x, y = (float(v) for v in t0.split(","))
+    path = f"C:\\S{rng.randrange(10 ** 6)}.dwg"
+    part = ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 1", "ok",
+            f"set edb1 {rng.choice([30, 40, 50])}", "ok", t0, "0"]
+    return Step("cv symbol", part + ["cv 1000 51 x", f"{fmt(x + 10)},{fmt(y + 2)}", t0, path, "^C",
+                                     f"cv 1003 6 {path}", "", "", "", t1, "0", "^C"], undos=3, drawn=len(part))
+
+
+# The attributes a balloon asks for (the shipped cvposnr.txt): its number,
+# then article number, name, quantity, material, standard.
+BALLOON_ANSWERS = 6
+
+
+def balloon(rng, w):
+    """A balloon (cv 1000 75) on a part or anything else picked, at a typed
+    place: its attributes asked one by one, kept or a name typed; the chart
+    repeats until ^C."""
+    p = pick(rng, w)
+    if not p:
+        return None
+    at = w.typed(p[2])
+    answers = [""] * BALLOON_ANSWERS
+    if rng.random() < 0.3:
+        answers[2] = rng.choice(["Welle", "Lager"])
+    return Step("cv balloon", ["cv 1000 75 x", at, offset_of(rng, at)] + answers + ["^C"])
+
+
+def balloon_renumbered(rng, w):
+    """A balloon picked and renumbered (cv 1000 76: its attributes asked
+    again, the number first)."""
+    found = [p for p in w.picks if p[1] in w.balloons and w.in_plane(p[2])]
+    if not found:
+        return None
+    p = rng.choice(found)
+    w.picked.append("INSERT")
+    w.picked_handles.append(p[1])
+    answers = [str(rng.randrange(1, 20))] + [""] * (BALLOON_ANSWERS - 1)
+    return Step("cv balloon renumbered", ["cv 1000 76 x", w.typed(p[2])] + answers + ["^C"])
+
+
+def host_hatch(rng, w):
+    """The host's HATCH (-HATCH) at a point inside an outline."""
+    inside = [p for p in w.inside if w.in_plane(p)]
+    if not inside:
+        return None
+    return Step("HATCH", ["_-hatch", w.typed(rng.choice(inside)), ""],
+                prompts=[COMMAND, "internal point", "internal point"])
+
+
+def host_pedit(rng, w):
+    """PEDIT of a line or arc: made a polyline and closed."""
+    p = pick(rng, w, ("LINE", "ARC"))
+    return p and Step("PEDIT", ["_pedit", w.typed(p[2]), "", "_c", ""],
+                      prompts=[COMMAND, "Select polyline", "turn it into one", "Enter an option", "Enter an option"])
+
+
+def host_ddedit(rng, w):
+    p = pick(rng, w, ("TEXT", "MTEXT"))
+    return p and Step("DDEDIT", ["_ddedit", w.typed(p[2]), rng.choice(["Lager", "B-B"]), ""],
+                      prompts=[COMMAND, "annotation object", "Text", "annotation object"])
+
+
+def host_cutclip(rng, w):
+    """CUTCLIP of a picked entity (a paste of the clipboard is PASTECLIP's)."""
+    p = pick(rng, w)
+    return p and Step("CUTCLIP", ["_cutclip", w.typed(p[2]), ""], prompts=list(PICKED))
+
+
+def host_dimoverride(rng, w):
+    p = pick(rng, w, ("DIMENSION",))
+    return p and Step("DIMOVERRIDE", ["_dimoverride", "_dimtxt", fmt(rng.choice([2.5, 5])), "", w.typed(p[2]), ""],
+                      prompts=[COMMAND, "variable name", "new value", "variable name", SELECT, SELECT])
+
+
 # (maker, weight)
 TABLE = [
     (host_line, 6), (host_circle, 4), (suite_line, 6), (suite_circle, 4),
@@ -1141,6 +1295,8 @@ TABLE = [
     (suite_chamfer, 1), (suite_fillet, 1), (suite_fillet_corner, 1), (suite_corner_placed, 1), (centre_axis, 1),
     (perpendicular, 1), (parallel, 1), (cancelled_chart, 2), (enter_at_prompt, 1), (mirrtext, 1),
     (orthomode, 1), (row_turned, 1), (suite_ucs, 1),
+    (tolerance_dim, 2), (tolerance_off, 1), (symbol, 1), (balloon, 2), (balloon_renumbered, 1), (host_hatch, 1),
+    (host_pedit, 1), (host_ddedit, 1), (host_cutclip, 1), (host_dimoverride, 1),
 ]
 
 
@@ -1162,6 +1318,10 @@ WORLD_ONLY = {
     # It types no point: the converter lays the part out at its file's own
     # coordinates in the world.
     tarvix_import: "lays the part out in the world",
+    # A balloon's block is built at its part point in the world's directions
+    # (its number reads along the world's x axis whatever the UCS's turn).
+    balloon: "its block lies in the world's directions",
+    balloon_renumbered: "its block lies in the world's directions",
 }
 
 
@@ -1172,10 +1332,11 @@ def next_step(rng, world, done=(), avoid=None, framed=False):
     makers = [m for m, _ in table]
     weights = [wt for _, wt in table]
     for _ in range(100):
-        world.picked = []
+        world.picked, world.picked_handles = [], []
         step = rng.choices(makers, weights)[0](rng, world)
         if step is not None:
             step.picked = list(world.picked)
+            step.locked = [k for k, h in enumerate(world.picked_handles) if h in world.locked]
         if step is not None and not (avoid and avoid(step, done)):
             return step
     return host_line(rng, world)

@@ -24,7 +24,7 @@ import cvdwg  # noqa: E402
 import drawing  # noqa: E402
 import invariants  # noqa: E402
 import main  # noqa: E402
-from session import Frame, Session, prepared_root  # noqa: E402
+from session import Frame, Session, own_host, prepared_root  # noqa: E402
 from steps import stretch_dim as stretch_dim_step, stretch_dim_polygon as stretch_dim_polygon_step  # noqa: E402
 from steps import perpendicular as perpendicular_step, window_about  # noqa: E402
 from steps import COMMAND, PALETTE, PALETTE_ORIGIN, PICKED, Step, World, fmt, hatch as hatch_step, joint_pick  # noqa: E402
@@ -48,17 +48,38 @@ class Base(unittest.TestCase):
     def setUpClass(cls):
         cls.base = tempfile.mkdtemp(prefix="cv-tester-")
         cls.template = prepared_root(BIN, cls.base)
+        # The host the last session left (Session.left), for the next one.
+        cls.host = None
 
     @classmethod
     def tearDownClass(cls):
+        if cls.host:
+            cls.host.close()
+            report = cls.host.sanitizer_report()
+            cls.host = None
+            if report:
+                raise AssertionError(f"sanitizer at the end of a host the sessions shared: {report}")
         shutil.rmtree(cls.base, ignore_errors=True)
 
-    def session(self, steps, **seams):
+    def session(self, steps, frame=None, side_lists=False, **seams):
+        """The steps run in a session (in the host the class's last session
+        left, where they need none of their own), with the seams set; the
+        lists exported after the steps that change them only where asked
+        (their own tests: each export costs a host of its own)."""
         work = tempfile.mkdtemp(dir=self.base)
-        s = Session(BIN, work, steps=steps, template=self.template)
+        cls = type(self)
+        host = None if own_host(steps, frame) else cls.host
+        if host is not None:
+            cls.host = None
+        s = Session(BIN, work, steps=steps, template=self.template, frame=frame, host=host, share=True)
+        s.side_lists = side_lists
         for name, value in seams.items():
             setattr(s, name, value)
         s.run()
+        if s.left is not None:
+            if cls.host is not None:
+                cls.host.close()
+            cls.host = s.left
         return s
 
     def assertFails(self, s, invariant):
@@ -328,6 +349,47 @@ class PlantedFaults(Base):
         self.assertEqual(self.session(steps).failures, [])
         self.assertFails(self.session(steps, on_part_list=folded), "lists")
 
+    def test_lists_after_every_step_that_changes_parts_fail_on_a_balloons_row_dropped(self):
+        # A screw, a user's group around a line, a balloon on the screw: after
+        # each, the lists the program writes of the drawing hold a row for each
+        # part and balloon and none for the group. The balloon's row dropped
+        # from the position list is found, with no part list exported.
+        balloon = Step("cv balloon", ["cv 1000 75 x", "110,52", "150,90", "", "", "Welle", "", "", "", "^C"])
+        steps = [SCREW, LINE, grouped("20,10", "Rahmen"), balloon]
+
+        def dropped(path):
+            import openpyxl
+            with open(path, "rb") as f:
+                book = openpyxl.load_workbook(f)
+            sheet = book["Positionsliste"]
+            for row in range(2, sheet.max_row + 1):
+                if sheet.cell(row, 1).value not in (None, ""):
+                    for column in range(1, 8):
+                        sheet.cell(row, column).value = None
+            book.save(path)
+        s = self.session(steps, side_lists=True)
+        self.assertEqual(s.failures, [])
+        self.assertEqual(s.listed, 3)  # the screw, the group, the balloon
+        s = self.session(steps, side_lists=True, on_part_list=dropped)
+        self.assertFails(s, "lists")
+        self.assertIn("the position list's rows are not one for each part and each balloon", s.failures[0].what)
+        self.assertEqual(s.failures[0].step, 3)
+
+    def test_an_edit_of_what_lies_on_a_locked_layer_names_it_and_one_silent_fails(self):
+        # The suite's move of a line on a locked layer leaves it and says so;
+        # a step of that name whose pick took it and that says nothing fails.
+        lock = Step("LAYER lo", ["_-layer", "_m", "L2", "_s", "0", "_lo", "L2", ""])
+        current = Step("LAYER m", ["_-layer", "_m", "L2", ""])
+        line = Step("cv line", ["cv 1000 1 x", "10,10", "60,10", "^C"])
+        move = Step("cv move", ["cv 1004 0 x", "20,10", "0,0", "5,5", "@10,0", "^C"], locked=[0])
+        s = self.session([lock, current, line, lock, move])
+        self.assertEqual(s.failures, [])
+        self.assertIn("gesperrten Layer", s.outputs[-1])
+        silent = Step("cv move", ["cv 1000 5 x", "20,10", "^C"], locked=[0])
+        s = self.session([lock, current, line, lock, silent])
+        self.assertFails(s, "layers")
+        self.assertIn("did not say that it left it alone", s.failures[0].what)
+
     def test_a_request_after_a_cancelled_chart_draws_what_it_draws_alone(self):
         # Cancelled at each prompt before it drew anything, a chart leaves
         # the circle request after it to draw its circle alone, and the
@@ -426,18 +488,14 @@ class Frames(Base):
         steps = [LINE, DIM, text, Step("CIRCLE", ["_circle", "150,60", "15"]), Step("U", ["_u"], kind="undo")]
         for name in sorted(Frame.KINDS):
             with self.subTest(name):
-                work = tempfile.mkdtemp(dir=self.base)
-                s = Session(BIN, work, steps=steps, template=self.template, frame={"name": name, "scale": "5"})
-                self.assertEqual(s.run(), [])
+                s = self.session(steps, frame={"name": name, "scale": "5"})
+                self.assertEqual(s.failures, [])
                 self.assertEqual(len(s.done), len(steps))
                 last = sorted(f for f in os.listdir(s.dir) if re.fullmatch(r"s\d+\.dxf", f))[-1]
                 got = s.world_of(ezdxf.readfile(s.path(last))).ucs
                 self.assertEqual([[round(v, 6) + 0 for v in p] for p in got],
                                  [[round(v, 6) + 0 for v in p] for p in Frame.KINDS[name]])
-        work = tempfile.mkdtemp(dir=self.base)
-        s = Session(BIN, work, steps=steps[:2], template=self.template, frame={"name": "tilted", "scale": "1"})
-        s.twin_shift = (1, 0)
-        s.run()
+        s = self.session(steps[:2], frame={"name": "tilted", "scale": "1"}, twin_shift=(1, 0))
         self.assertFails(s, "ucs")
         self.assertIn("in the UCS (tilted, scale 1) and in the world moved by the UCS differ", s.failures[0].what)
 
@@ -475,6 +533,17 @@ class ShrunkPicks(unittest.TestCase):
 
 
 class Picks(unittest.TestCase):
+    def test_the_suites_transforms_pick_only_what_their_filter_takes(self):
+        # Their filter takes no dimension: a pick of one finds nothing and the
+        # chart takes the lines after it as further picks (seed 17's row of
+        # turned copies said "Point or option keyword required." to its angle).
+        w = World([("DIMENSION", "1D", (35.0, 31.875), ""), ("LINE", "1E", (20.0, 10.0), "")])
+        for maker in (steps.suite_move, steps.suite_copy, steps.suite_rotate, steps.row_turned):
+            for seed in range(20):
+                step = maker(random.Random(seed), w)
+                self.assertNotIn("35,31.875", step.lines, maker.__name__)
+        self.assertIsNone(steps.suite_move(random.Random(0), World([("DIMENSION", "1D", (35.0, 31.875), "")])))
+
     def test_an_entity_is_picked_only_where_nothing_else_lies(self):
         # A pick at a point where two entities lie takes either (the nearest,
         # of equals the one its rule prefers): the generator offers each
