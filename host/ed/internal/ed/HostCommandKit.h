@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/AcDbObjectId.h"
+#include "db/AcadErrorStatus.h"
 #include "ed/HostCommand.h"
 #include "ge/AcGePoint3d.h"
 
