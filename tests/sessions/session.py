@@ -176,27 +176,43 @@ def part_list_findings(rows, parts):
 def position_list_findings(rows, parts, shown):
     """What is wrong with the position list's rows (Positionsliste, columns A
     to G) against the drawing: a row for each part (its name and size) and
-    one for each balloon (its number), none for anything else."""
-    got = {}
+    one for each balloon (its number), none for anything else. A balloon on a
+    part gives that part's row its number instead of a row of its own, so a
+    part's row may carry the number of one of the drawing's balloons."""
+    got = []
     for r in rows:
         values = [cell(v) for v in r]
         if any(values):
-            key = (values[0], values[1], values[4])
-            got[key] = got.get(key, 0) + 1
-    want = {}
-    for e in parts:
-        tags = tags_of(e)
-        key = (tags.get("POS", ""), tags.get("BEZEICHNUNG", ""), next(
-            (v for t, v in tags.items() if t.startswith("GR")), ""))
-        want[key] = want.get(key, 0) + 1
+            got.append((values[0], values[1], values[4]))
+    left = list(got)
+    numbers = [tags_of(e).get("CV_POS1", "") for e in shown]
+    merged = []
+    missing = []
     for e in shown:
         tags = tags_of(e)
         key = (tags.get("CV_POS1", ""), tags.get("CV_POS_BENENNUNG", ""), next(
             (v for t, v in tags.items() if t.startswith("GR")), ""))
-        want[key] = want.get(key, 0) + 1
-    if got != want:
+        if key in left:
+            left.remove(key)
+        else:
+            merged.append(key)
+    for e in parts:
+        tags = tags_of(e)
+        name, size = tags.get("BEZEICHNUNG", ""), next((v for t, v in tags.items() if t.startswith("GR")), "")
+        own = (tags.get("POS", ""), name, size)
+        if own in left:
+            left.remove(own)
+            continue
+        row = next((r for r in left if r[1:] == (name, size) and r[0] in numbers), None)
+        if row is None:
+            missing.append(own)
+            continue
+        left.remove(row)
+        merged = [b for b in merged if b[0] != row[0]] if any(b[0] == row[0] for b in merged) else merged
+    if left or missing or merged:
         return ["the position list's rows are not one for each part and each balloon the drawing holds: "
-                f"listed {sorted(got.items())}, held {sorted(want.items())}"[:400]]
+                f"listed {sorted(got)}, not held {sorted(left)}, parts not listed {sorted(missing)}, "
+                f"balloons neither listed nor on a part's row {sorted(merged)}"[:400]]
     return []
 
 
