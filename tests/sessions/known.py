@@ -39,11 +39,6 @@ KNOWN = [
             "name, standard or size and the quantity 1, though the group is no part.", avoidable=False)
       for name in ("cv pick block group", "cv worklist block group")],
     # Open faults of dimensions.
-    Known("toleranced dimension's picture off its text", "health", (r"cv dim.* toleranced",),
-          r"shows its text at .* away from its text middle",
-          "A dimension given a tolerance as it is placed (cv 1006 57 1, then an ordinate's or a running "
-          "chain's dimensions with deviations or a pair of texts) shows its text in its picture away from its "
-          "text middle (by some units), where it is picked and drawn."),
     Known("no tolerance asked of angular dimensions", "health", (r"cv dim angle3? toleranced",),
           r"Point or option keyword required|Invalid point|shows its text at .* away from its text middle",
           "With tolerances on (cv 1006 57 1) the two-line and the three-point angular dimension ask for no "
