@@ -229,7 +229,10 @@ def degenerate(doc, tol):
 def misplaced_pictures(doc, tol):
     """Dimensions whose picture (the block they show through) draws their
     text away from their text middle: a copy whose picture stayed at its
-    source's place shows and is picked where it is not."""
+    source's place shows and is picked where it is not. A text with a
+    tolerance or limits is drawn as a row of texts (the value, then the
+    deviations, stacked or not), each from its own left end: the row is
+    centred on the text middle (see centred_row)."""
     out = []
     tol = max(min(tol, 1e-3), 1e-6)
     for e in doc.modelspace().query("DIMENSION"):
@@ -237,15 +240,44 @@ def misplaced_pictures(doc, tol):
         if block is None:
             continue
         middle = e.ocs().to_wcs(e.dxf.text_midpoint)
-        for t in block:
-            if t.dxftype() not in ("TEXT", "MTEXT"):
-                continue
+        texts = [t for t in block if t.dxftype() in ("TEXT", "MTEXT")]
+        if len(texts) > 1 and all(t.dxftype() == "TEXT" for t in texts):
+            at = centred_row(texts, middle, tol)
+            if at is not None:
+                out.append(f"DIMENSION {e.dxf.handle} shows its text at {at.round(6)}, away from its text middle "
+                           f"{middle.round(6)}")
+            continue
+        for t in texts:
             at = t.ocs().to_wcs(t.dxf.insert) if t.dxftype() == "TEXT" else Vec3(t.dxf.insert)
             if at.distance(middle) > tol:
                 out.append(f"DIMENSION {e.dxf.handle} shows its text at {at.round(6)}, away from its text middle "
                            f"{middle.round(6)}")
                 break
     return out
+
+
+def centred_row(texts, middle, tol):
+    """None when the row of left-aligned texts stands centred on `middle`:
+    its first text starts half the row's length before the middle, so that
+    the last one, from where it starts, must end as far after it, within
+    its own length (at most its height a character); across the row every
+    text stands within the height of the stack (a stack held at the value's
+    top reaches below it by 1.9 of its height) of the middle. Otherwise where
+    the first text starts."""
+    first = texts[0]
+    u = first.ocs().to_wcs(Vec3.from_deg_angle(first.dxf.get("rotation", 0.0))).normalize()
+    n = Vec3(first.dxf.get("extrusion", (0, 0, 1))).normalize()
+    v = n.cross(u).normalize()
+    starts = [(t.ocs().to_wcs(t.dxf.insert) - middle, t) for t in texts]
+    along = [d.dot(u) for d, _ in starts]
+    high = max(t.dxf.height for t in texts)
+    left, right = min(along), max(along)
+    last = max(len(t.dxf.text) * t.dxf.height for (d, t), a in zip(starts, along) if a >= right - tol)
+    reach = -left - right  # the last text's length if the row is centred
+    off = any(abs(d.dot(v)) > 2.0 * high + tol or abs(d.dot(n)) > tol for d, _ in starts)
+    if left < -tol and -tol <= reach <= last + tol and not off:
+        return None
+    return middle + starts[along.index(left)][0]
 
 
 # ---------------------------------------------------------------- groups

@@ -39,17 +39,6 @@ KNOWN = [
             "name, standard or size and the quantity 1, though the group is no part.", avoidable=False)
       for name in ("cv pick block group", "cv worklist block group")],
     # Open faults of dimensions.
-    Known("toleranced dimension's picture off its text", "health", (r"cv dim.* toleranced",),
-          r"shows its text at .* away from its text middle",
-          "A dimension given a tolerance as it is placed (cv 1006 57 1, then an ordinate's or a running "
-          "chain's dimensions with deviations or a pair of texts) shows its text in its picture away from its "
-          "text middle (by some units), where it is picked and drawn."),
-    Known("no tolerance asked of angular dimensions", "health", (r"cv dim angle3? toleranced",),
-          r"Point or option keyword required|Invalid point|shows its text at .* away from its text middle",
-          "With tolerances on (cv 1006 57 1) the two-line and the three-point angular dimension ask for no "
-          "tolerance, as every other kind of dimension does: what the user answers to it is taken as the "
-          "next pick (and the Enter of a symmetric tolerance, taken at the chart's first pick, leaves the "
-          "new dimension's picture showing its text away from its text middle)."),
     # Open faults of the UCS (a session run in a UCS and its twin in the world).
     Known("dimension text off along its line in a UCS", "ucs", (r"cv dim.*",),
           r"in the UCS .* differ: (missing|more): DIMENSION \S+ [0-5] ",

@@ -489,6 +489,9 @@ TRANSFORMED = ("LINE", "ARC", "CIRCLE", "ELLIPSE", "TEXT", "MTEXT", "INSERT", "H
 entity_dim = picked("cv dim entity", CURVES, lambda r, w, p: ["cv 1000 25 x", p, w.typed(near(r, w, p))] + DIM_END)
 three_point_angle = picked("cv dim angle3", ("LINE", "ARC"),
                            lambda r, w, p: ["cv 1000 28 x", p, w.typed(near(r, w, p))] + DIM_END)
+# An arc's three-point angle, placed at the line after the pick: a line
+# picked first would ask for a second line there instead.
+arc_angle = picked("cv dim angle3", ("ARC",), lambda r, w, p: ["cv 1000 28 x", p, w.typed(near(r, w, p))] + DIM_END)
 dim_line_moved = picked("cv dim line", ("DIMENSION",), lambda r, w, p: ["cv 1000 26 x", p, offset_of(r, p), "^C"])
 dim_text_moved = picked("cv dim text", ("DIMENSION",), lambda r, w, p: ["cv 1000 30 x", p, offset_of(r, p), "^C"])
 dim_text_home = picked("cv dim home", ("DIMENSION",), lambda r, w, p: ["cv 1000 31 x", p, "^C"])
@@ -1165,9 +1168,9 @@ def tolerance_dim(rng, w):
     """Tolerances on (cv 1006 57 1, a setting of its own, which resumes the
     remembered chart: ^C ends it), then a dimension of any kind, its
     tolerance answered after each dimension it places: two points, an
-    entity, two lines' angle, three points' angle, a chain, a running
-    chain, an ordinate. Two undo steps."""
-    makers = [two_point_dim, entity_dim, angle_dim, three_point_angle, continued_dim, running_dim, ordinate_dim]
+    entity, two lines' angle, an arc's three-point angle, a chain, a
+    running chain, an ordinate. Two undo steps."""
+    makers = [two_point_dim, entity_dim, angle_dim, arc_angle, continued_dim, running_dim, ordinate_dim]
     for _ in range(5):
         dim = rng.choice(makers)(rng, w)
         if dim is None:

@@ -532,6 +532,33 @@ class ShrunkPicks(unittest.TestCase):
         self.assertFalse(main.same_finding(whole, alone))
 
 
+class TolerancedPictures(unittest.TestCase):
+    def test_a_row_of_value_and_deviations_centred_on_the_text_middle_passes_and_one_left_behind_fails(self):
+        # The host draws a toleranced text as a row of left-aligned texts:
+        # the value, then the deviations stacked; the row's middle is the
+        # text middle, in any turn of the text.
+        for turn in (0.0, 71.5, 180.0):
+            with self.subTest(turn=turn):
+                doc = ezdxf.new()
+                dim = doc.modelspace().add_linear_dim(base=(0, 30), p1=(0, 0), p2=(50, 0))
+                dim.render()
+                d = dim.dimension
+                block = doc.blocks.get(d.dxf.geometry)
+                for t in list(block.query("TEXT MTEXT")):
+                    block.delete_entity(t)
+                middle = ezdxf.math.Vec3(25, 31.25, 0)
+                u = ezdxf.math.Vec3.from_deg_angle(turn)
+                v = u.orthogonal()
+                for text, x, y in (("100.00", -8.0, -1.25), ("+0.1", 1.0, 0.5), ("-0.2", 1.0, -1.25)):
+                    block.add_text(text, dxfattribs={"insert": middle + u * x + v * y, "height": 2.5,
+                                                     "rotation": turn})
+                d.dxf.text_midpoint = middle
+                self.assertEqual(invariants.misplaced_pictures(doc, 1e-6), [])
+                for moved in ((20, 20), (0, 5), (-4, 0)):
+                    d.dxf.text_midpoint = middle + ezdxf.math.Vec3(moved)
+                    self.assertEqual(len(invariants.misplaced_pictures(doc, 1e-6)), 1, moved)
+
+
 class Picks(unittest.TestCase):
     def test_the_suites_transforms_pick_only_what_their_filter_takes(self):
         # Their filter takes no dimension: a pick of one finds nothing and the
