@@ -138,7 +138,9 @@ CString GroupNameOf(AcDbObjectId id) {
 // none of its configuration's columns (a title block kept as a group), is
 // no part and gives no row. A mark of a part (a balloon, by the configuration's
 // part link) whose text names the group of a part of the list gives no
-// row of its own: its cells go into the part's row where that is empty.
+// row of its own: its cells go into the part's row where that is empty. A
+// reference of another configuration that carries a mark's part link (a
+// balloon made a group) is no part and gives no row.
 template <class Configs, class Config>
 std::vector<Listed<Config>> ListedReferences(const AcDbObjectIdArray& blockReferences, const Configs& configs,
                                              std::map<CString, std::map<CString, CString>>* marks) {
@@ -151,9 +153,10 @@ std::vector<Listed<Config>> ListedReferences(const AcDbObjectIdArray& blockRefer
             CollectListed(blockReferences[i], configs, 0, all, definitions);
         }
     }
-    bool linked = false;
+    std::set<CString> linkTags; // the attributes by which a mark names its part
     for (const auto& config : configs)
-        linked = linked || !config->GetPartLink().IsEmpty();
+        if (!config->GetPartLink().IsEmpty()) linkTags.insert(config->GetPartLink());
+    const bool linked = !linkTags.empty();
     std::vector<Listed<Config>> kept;
     std::set<CString> parts;
     for (Listed<Config>& item : all) {
@@ -174,6 +177,11 @@ std::vector<Listed<Config>> ListedReferences(const AcDbObjectIdArray& blockRefer
         reference->close();
         if (item.attributes.empty() || (item.cells.empty() && !item.config->GetColumns().empty())) continue;
         if (linked && item.config->GetPartLink().IsEmpty()) {
+            // A mark's attributes under another configuration (a balloon's
+            // block made a group: its marker carries them) are no part.
+            if (std::any_of(linkTags.begin(), linkTags.end(),
+                            [&](const CString& tag) { return item.attributes.count(tag) != 0; }))
+                continue;
             item.group = GroupNameOf(item.id);
             if (!item.group.IsEmpty()) parts.insert(item.group);
         }

@@ -2,7 +2,9 @@
 module scripts/run loads: a standard nut placed at 100,100 carries its
 designation as invisible attribute definitions, and a circle far off lies on
 a frozen layer; neither widens $EXTMAX, and the picture after ZOOM E has the
-nut in its middle, also in a user system moved off the origin and turned."""
+nut in its middle, also in a user system moved off the origin and turned.
+ZOOM W and ZOOM C take their points in the user system: the picture shows
+the place typed there."""
 
 import harness
 from harness import suite_modules
@@ -54,6 +56,25 @@ class ExtentsOfWhatIsShown(harness.E2ETest):
                 self.assertLessEqual(abs(left - (width - 1 - right)), 3, (left, right, width))
                 self.assertLessEqual(abs(top - (height - 1 - bottom)), 3, (top, bottom, height))
                 self.assertGreater(bottom - top, height * 0.9)
+
+    def test_window_and_centre_typed_in_a_moved_and_turned_user_system(self):
+        # A circle of radius 10 about 100,100 (world); in the user system at
+        # 50,50 turned by 30 degrees its centre is 68.30127,18.30127.
+        ucs = ["_circle", "100,100", "10", "_ucs", "_o", "50,50", "_ucs", "_z", "30"]
+        window, centre = self.path("window.png"), self.path("centre.png")
+        out, _ = self.session("zoom", ucs + ["_zoom", "_w", "53.30127,3.30127", "83.30127,33.30127", "PNGOUT",
+                                             window, "_zoom", "_c", "68.30127,18.30127", "40", "PNGOUT", centre])
+        for path in (window, centre):
+            with self.subTest(path):
+                rows, channels = picture_rows(path)
+                self.assertTrue(any(row != rows[0] for row in rows), f"{path} shows nothing of the circle")
+                (left, top, right, bottom), (width, height) = drawn_box(path)
+                # The circle stands in the middle and fills about half the
+                # height (the window's corners span 41 units of height in
+                # the world's plan; the centre's view is 40 high).
+                self.assertLessEqual(abs(left - (width - 1 - right)), 3, (left, right, width))
+                self.assertLessEqual(abs(top - (height - 1 - bottom)), 3, (top, bottom, height))
+                self.assertAlmostEqual((bottom - top) / height, 0.5, delta=0.05)
 
 
 if __name__ == "__main__":

@@ -103,10 +103,12 @@ class SheetLists(harness.E2ETest):
         self.assertEqual(r.returncode, 0, r.stdout[-3000:] + r.stderr[-3000:])
         self.assertNotIn("input error", r.stderr, r.stderr[-3000:])
 
-    def lists(self):
+    def lists(self, stuli=True):
         with open(self.drive("proj", "Getriebe.xls"), "rb") as f:
             book = openpyxl.load_workbook(f)
         rows = lambda sheet, n: [tuple(c.value for c in row) for row in book[sheet].iter_rows(min_row=2, max_col=n)]
+        if not stuli:
+            return rows("Positionsliste", 6), rows("St\u00fcckliste", 5), None
         with open(self.drive("Users", "corvane", "Documents", "stuli.txt"), encoding="cp1252") as f:
             stuli = f.read().split()
         return rows("Positionsliste", 6), rows("St\u00fcckliste", 5), stuli
@@ -131,6 +133,33 @@ class SheetLists(harness.E2ETest):
         # inside its block: the part list names it.
         self.assertIn("Position 1 bezeichnet verschiedene Teile: Sechskantmutter_ISO_4032_M8 und "
                       "Scheibe_ISO_7089_M6.", words)
+
+    def test_balloons_made_groups_are_no_parts(self):
+        # A balloon layout of the user's with a size: a balloon made a group
+        # leaves a group marker with the balloon's attributes, a size among
+        # them; neither list counts it as a part, also after a reopening.
+        os.makedirs(self.drive("proj"))
+        os.makedirs(self.drive("Users", "corvane"), exist_ok=True)
+        with open(self.drive("Users", "corvane", "cvposnr.txt"), "wb") as f:
+            f.write("CV_POS_ARTNR|Artikelnummer\nCV_POS_BENENNUNG|Benennung\nGR\u00d6\u00dfE|Gr\u00f6\u00dfe\n"
+                    .encode("cp1252"))
+        lines = [*part(0, 2, "130,105", 30), "cv 1000 75 x", "140,100", "110,100", "", "", "", "", "^C",
+                 "cv 1000 75 x", "0,0", "20,20", "", "", "Welle", "M20", "^C",
+                 "cv 1000 75 x", "0,50", "20,70", "", "", "Lager", "", "^C",
+                 # Two made groups by picks, one through the work list.
+                 "cv 1002 0 x", "^C", "cv 1002 17 arg", "110,100", "", "20,20", "", "^C",
+                 "cv 1000 5 x", "20,70", "^C", "cv 1002 17 arg", "", "^C",
+                 "_saveas", "C:\\proj\\Getriebe.dwg", "CRVNPOSLIST", "CRVNPARTLIST", "XLSAVE"]
+        out = self.run_suite(lines)
+        self.assertEqual(out.count("in Gruppen umwandeln?"), 3, out[-3000:])
+        for name, opened in [("exported", None), ("reopened and exported again", self.drive("proj", "Getriebe.dwg"))]:
+            with self.subTest(name):
+                if opened:
+                    os.remove(self.drive("proj", "Getriebe.xls"))
+                    self.run_suite(["CRVNPOSLIST", "CRVNPARTLIST", "XLSAVE"], opened)
+                positions, parts, _ = self.lists(stuli=False)
+                self.assertEqual(positions, [(None, "Sechskantschraube", "ISO 4017", None, "M10x30", None)])
+                self.assertEqual(parts, [("Sechskantschraube", "ISO 4017", 1, "M10x30", None)])
 
 
 if __name__ == "__main__":

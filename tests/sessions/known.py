@@ -31,13 +31,6 @@ class Known:
 
 
 KNOWN = [
-    # Open faults of the lists (the list export is being mended).
-    *[Known(f"a balloon made a group is listed as a part ({name})", "lists", (name, r".*"),
-            r"the part list counts \d+ parts, the drawing holds \d+: .*\[None, None, 1, None\]",
-            "A balloon's block reference made a group (cv 1002 17) leaves a group marker (CV_GRPATTBLK...) "
-            "that carries the balloon's attributes; the part list lists it as a part of its own, a row with no "
-            "name, standard or size and the quantity 1, though the group is no part.", avoidable=False)
-      for name in ("cv pick block group", "cv worklist block group")],
     # Open faults of dimensions.
     # Open faults of the UCS (a session run in a UCS and its twin in the world).
     Known("dimension text off along its line in a UCS", "ucs", (r"cv dim.*",),

@@ -80,7 +80,7 @@ public:
         case Mode::Window2: {
             AcGePoint3d p;
             if (!answerPoint(t, p)) return bad();
-            window(m_first, p);
+            window(currentUcs().toWcs(m_first), currentUcs().toWcs(p));
             return Step::Done;
         }
         case Mode::Center:
@@ -89,6 +89,7 @@ public:
                 return go(Mode::Height);
             }
             if (!answerPoint(t, m_first)) return bad();
+            m_first = currentUcs().toWcs(m_first); // the view's centre is held in world coordinates
             return go(Mode::Height);
         case Mode::Height: {
             double h = sv.real(L"VIEWSIZE");
@@ -140,6 +141,7 @@ private:
         setView(sv.point(L"VIEWCTR"), sv.real(L"VIEWSIZE") / f);
         return Step::Done;
     }
+    // The corners in world coordinates: the view shows the world's plan.
     static void window(const AcGePoint3d& a, const AcGePoint3d& b) {
         double w = std::fabs(b.x - a.x), h = std::fabs(b.y - a.y);
         double size = std::max(h, w / kAspect);
