@@ -65,10 +65,6 @@ KNOWN = [
           (r"cv divide|cv fillet corner|cv chain fillet corner|cv fillet|cv chain fillet",), r"in the UCS .* differ",
           "A divide of an arc, and a fillet at a corner, of curves drawn in a UCS out of the world's plane make "
           "other pieces than the same in the world moved by the UCS.", frame=r"about Y|front view|tilted"),
-    Known("OFFSET out of the world's plane", "ucs", ("OFFSET",), r"in the UCS .* differ",
-          "The host's OFFSET of a curve drawn in a UCS out of the world's plane says \"Cannot offset that "
-          "object.\" and offsets nothing, where the same in the world offsets it.",
-          frame=r"about Y|front view|tilted"),
 ]
 
 
