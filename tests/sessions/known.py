@@ -47,17 +47,6 @@ KNOWN = [
           (r"cv divide|cv fillet corner|cv chain fillet corner|cv fillet|cv chain fillet",), r"in the UCS .* differ",
           "A divide of an arc, and a fillet at a corner, of curves drawn in a UCS out of the world's plane make "
           "other pieces than the same in the world moved by the UCS.", frame=r"about Y|front view|tilted"),
-    Known("PEDIT out of the world's plane", "ucs", ("PEDIT",), r"in the UCS .* differ",
-          "The host's PEDIT of a line drawn in a UCS out of the world's plane makes a polyline in the world's "
-          "plane (normal 0,0,1), not in the line's own plane as the same in the world moved by the UCS.",
-          frame=r"about Y|front view|tilted"),
-    Known("symbol inserted in a turned UCS", "ucs", ("cv symbol",), r"in the UCS .* differ",
-          "A part stored as a symbol (cv 1000 51) and inserted (cv 1003 6) in a UCS lies elsewhere than the "
-          "same stored and inserted in the world and moved by the UCS.", frame=r"."),
-    Known("OFFSET out of the world's plane", "ucs", ("OFFSET",), r"in the UCS .* differ",
-          "The host's OFFSET of a curve drawn in a UCS out of the world's plane says \"Cannot offset that "
-          "object.\" and offsets nothing, where the same in the world offsets it.",
-          frame=r"about Y|front view|tilted"),
 ]
 
 

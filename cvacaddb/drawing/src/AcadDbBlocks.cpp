@@ -243,8 +243,8 @@ Acad::ErrorStatus AcadDb::ReplaceBlock(AcDbObjectId& id, const ACHAR* name) {
     return es;
 }
 
-Acad::ErrorStatus AcadDb::WblockWithPreview(const AcDbObjectIdArray& ids, AcGePoint3d base,
-                                            const ACHAR* file) {
+Acad::ErrorStatus AcadDb::WblockWithPreview(const AcDbObjectIdArray& ids, AcGePoint3d base, const ACHAR* file,
+                                            bool inUcs) {
     if (!file || !*file) return Acad::eNoFileName;
     AcApDocument* doc = acDocManager ? acDocManager->curDocument() : nullptr;
     AcDbDatabase* source = doc && doc->database() ? doc->database() : m_database;
@@ -254,6 +254,29 @@ Acad::ErrorStatus AcadDb::WblockWithPreview(const AcDbObjectIdArray& ids, AcGePo
     std::unique_ptr<AcDbDatabase> written(made);
     if (es != Acad::eOk) return es;
     if (!written) return Acad::eNullObjectPointer;
+    if (inUcs) {
+        // The entities and the base point taken from the world into the UCS's
+        // frame, so that the drawing holds them as they were seen in the UCS.
+        const AcGeVector3d x = source->ucsxdir(), y = source->ucsydir();
+        const AcGeMatrix3d toUcs =
+            AcGeMatrix3d::alignCoordSys(source->ucsorg(), x, y, x.crossProduct(y), AcGePoint3d::kOrigin,
+                                        AcGeVector3d::kXAxis, AcGeVector3d::kYAxis, AcGeVector3d::kZAxis);
+        AcDbBlockTableRecord* space = nullptr;
+        es = acdbOpenObject(space, written->modelSpaceId(), AcDb::kForRead);
+        if (es != Acad::eOk) return es;
+        AcDbBlockTableRecordIterator* it = nullptr;
+        es = space->newIterator(it);
+        for (; es == Acad::eOk && !it->done(); it->step()) {
+            AcDbEntity* ent = nullptr;
+            if (it->getEntity(ent, AcDb::kForWrite) != Acad::eOk) continue;
+            es = ent->transformBy(toUcs);
+            ent->close();
+        }
+        delete it;
+        space->close();
+        if (es != Acad::eOk) return es;
+        written->setInsbase(toUcs * base);
+    }
 
     auto save = [&] { return written->saveAs(file, true, AcDb::kDHL_1032, nullptr); };
     // Without the host's block application the drawing is written without a

@@ -257,5 +257,7 @@ Acad::ErrorStatus GroupManager::StoreDWGSym(AcDbObjectId group, AcGePoint3d base
     AcadDb* adb = TheAcadDb(m_document);
     adb->AppendAssocObjIds(members);
     if (es != Acad::eOk || members.isEmpty()) return es;
-    return adb->WblockWithPreview(members, base, file);
+    // Stored as seen in the current UCS: its base point and directions are
+    // the symbol's own, which an insertion lays into the UCS it is placed in.
+    return adb->WblockWithPreview(members, base, file, true);
 }

@@ -207,8 +207,11 @@ public:
     // it exists, else made.
     Acad::ErrorStatus ReplaceBlock(AcDbObjectId& id, const ACHAR* name);
     // Writes the entities to a drawing file, with a preview image when the
-    // host's block application makes one (365 without a file name).
-    Acad::ErrorStatus WblockWithPreview(const AcDbObjectIdArray& ids, AcGePoint3d base, const ACHAR* file);
+    // host's block application makes one (365 without a file name). With
+    // `inUcs` the current UCS becomes the written drawing's world, the base
+    // point (world coordinates) with it.
+    Acad::ErrorStatus WblockWithPreview(const AcDbObjectIdArray& ids, AcGePoint3d base, const ACHAR* file,
+                                        bool inUcs = false);
     // 1 and a direction when the block holds a line or arc (nested blocks
     // too), else 0; kindSum adds up the kinds met.
     int GetBlockDirection(AcDbObjectId block, AcGeVector3d& direction, int& kindSum);

@@ -6,10 +6,14 @@
 #include <cmath>
 #include <limits>
 
+#include "db/AcDb2dPolyline.h"
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbCurve.h"
 #include "db/AcDbDatabase.h"
+#include "db/AcDbEllipse.h"
+#include "db/AcDbLine.h"
+#include "db/AcDbPolyline.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/CommandBase.h"
 #include "ed/EdSession.h"
@@ -23,6 +27,24 @@ namespace ed {
 namespace {
 
 using Step = HostCommand::Step;
+
+// The normal of the plane a curve lies in. A line has none of its own: its
+// stored normal, else the UCS's Z, else the world's, whichever it lies across.
+AcGeVector3d planeNormal(const AcDbCurve* c, const Ucs& ucs) {
+    if (auto* a = AcDbArc::cast(c)) return a->normal();
+    if (auto* ci = AcDbCircle::cast(c)) return ci->normal();
+    if (auto* p = AcDbPolyline::cast(c)) return p->normal();
+    if (auto* p2 = AcDb2dPolyline::cast(c)) return p2->normal();
+    if (auto* el = AcDbEllipse::cast(c)) return el->normal();
+    if (auto* l = AcDbLine::cast(c)) {
+        const AcGeVector3d d = l->endPoint() - l->startPoint();
+        if (d.isZeroLength()) return l->normal();
+        for (const AcGeVector3d& n : {l->normal(), ucs.zdir(), AcGeVector3d(0, 0, 1)})
+            if (n.isPerpendicularTo(d)) return n.normal();
+        return d.perpVector().normal();
+    }
+    return AcGeVector3d(0, 0, 1);
+}
 
 // Distance of a point to the curve in the view plane (WCS).
 double distanceToCurve(const AcDbCurve* c, const AcGePoint3d& p) {
@@ -160,12 +182,34 @@ private:
         set.setLogicalLength(0);
     }
 
-    bool offset(const AcGePoint3d& side) {
-        AcDbCurve* c = nullptr;
-        if (acdbOpenObject(c, m_source, AcDb::kForRead) != Acad::eOk) return false;
+    // The offset is worked out in the curve's own plane: a copy of the curve
+    // and the point (put into that plane) are taken to plane coordinates,
+    // where the plane is XY, and the pieces made there are taken back.
+    bool offset(const AcGePoint3d& picked) {
+        AcDbCurve* source = nullptr;
+        if (acdbOpenObject(source, m_source, AcDb::kForRead) != Acad::eOk) return false;
+        const AcGeVector3d normal = planeNormal(source, currentUcs());
+        const AcGeMatrix3d toPlane = AcGeMatrix3d::worldToPlane(normal);
+        const AcGeMatrix3d toWorld = AcGeMatrix3d::planeToWorld(normal);
+        AcDbEntity* copy = nullptr;
+        const Acad::ErrorStatus es = source->getTransformedCopy(toPlane, copy);
+        source->close();
+        AcDbCurve* c = copy ? AcDbCurve::cast(copy) : nullptr;
+        AcGePoint3d side = toPlane * picked, on;
+        if (es != Acad::eOk || !c || c->getClosestPointTo(side, on) != Acad::eOk) {
+            delete copy;
+            invalid(L"Cannot offset that object.");
+            return true;
+        }
+        side.z = on.z;
+        const bool made = offsetInPlane(c, side, toWorld);
+        delete copy;
+        return made;
+    }
+
+    bool offsetInPlane(AcDbCurve* c, const AcGePoint3d& side, const AcGeMatrix3d& toWorld) {
         double d = m_through ? distanceToCurve(c, side) : m_distance;
         if (!(d > 0) || !std::isfinite(d)) {
-            c->close();
             invalid(L"The point lies on the object.");
             return true;
         }
@@ -180,7 +224,6 @@ private:
         const int wanted = sideOf(c, side);
         const bool plusFits = wanted != 0 && sideOfPieces(c, plus, side) == wanted;
         const bool minusFits = wanted != 0 && sideOfPieces(c, minus, side) == wanted;
-        c->close();
         auto nearest = [&](const AcDbVoidPtrArray& set) {
             double best = std::numeric_limits<double>::infinity();
             for (int i = 0; i < set.length(); ++i)
@@ -205,6 +248,7 @@ private:
         AcDbDatabase* db = workingDb();
         for (int i = 0; i < keep.length(); ++i) {
             auto* piece = static_cast<AcDbEntity*>(keep[i]);
+            piece->transformBy(toWorld);
             AcDbBlockTableRecord* space = nullptr;
             if (acdbOpenObject(space, db->currentSpaceId(), AcDb::kForWrite) != Acad::eOk) {
                 delete piece;

@@ -2,6 +2,7 @@
 // polyline, joining of lines, arcs and polylines that meet end to end,
 // closing and opening. The joined entities leave the drawing; the result is
 // a new lightweight polyline with the first object's properties.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "ed/SelectionSets.h"
 #include "ed/Ucs.h"
 
+#include "ge/AcGeMatrix3d.h"
 #include "ge/AcGeTypes.h"
 
 namespace ed {
@@ -35,41 +37,89 @@ bool near(const AcGePoint2d& p, const AcGePoint2d& q) {
     return std::hypot(p.x - q.x, p.y - q.y) <= kJoinTol;
 }
 
-// The segments of a line, an arc or a polyline (in its plane, taken as XY).
-bool segmentsOf(const AcDbObjectId& id, std::vector<Seg>& out, bool& closed) {
-    closed = false;
+// The normal of the plane an object lies in. A line has none of its own: its
+// stored normal, else the UCS's Z, else the world's, whichever it lies across.
+bool planeOf(const AcDbObjectId& id, AcGeVector3d& normal) {
     AcDbEntity* e = nullptr;
     if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) return false;
     bool ok = true;
     if (auto* l = AcDbLine::cast(e)) {
-        AcGePoint3d s = l->startPoint(), t = l->endPoint();
-        out.push_back(Seg{AcGePoint2d(s.x, s.y), AcGePoint2d(t.x, t.y), 0});
+        const AcGeVector3d d = l->endPoint() - l->startPoint();
+        normal = d.isZeroLength() ? l->normal() : d.perpVector();
+        if (!d.isZeroLength())
+            for (const AcGeVector3d& n : {l->normal(), currentUcs().zdir(), AcGeVector3d(0, 0, 1)})
+                if (n.isPerpendicularTo(d)) {
+                    normal = n;
+                    break;
+                }
+    } else if (auto* a = AcDbArc::cast(e)) {
+        normal = a->normal();
+    } else if (auto* p = AcDbPolyline::cast(e)) {
+        normal = p->normal();
+    } else if (auto* p2 = AcDb2dPolyline::cast(e)) {
+        normal = p2->normal();
+    } else {
+        ok = false;
+    }
+    e->close();
+    normal = normal.normal();
+    return ok;
+}
+
+// The segments of a line, an arc or a polyline in the plane of `normal`
+// (its object coordinates, XY); `elevation` is where that plane lies. False
+// when the object does not lie in the plane.
+bool segmentsOf(const AcDbObjectId& id, const AcGeVector3d& normal, std::vector<Seg>& out, bool& closed,
+                double& elevation) {
+    closed = false;
+    AcDbEntity* e = nullptr;
+    if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) return false;
+    const AcGeMatrix3d toPlane = AcGeMatrix3d::worldToPlane(normal);
+    std::vector<double> heights;
+    auto flat = [&](const AcGePoint3d& w) {
+        const AcGePoint3d q = toPlane * w;
+        heights.push_back(q.z);
+        return AcGePoint2d(q.x, q.y);
+    };
+    bool ok = true;
+    if (auto* l = AcDbLine::cast(e)) {
+        out.push_back(Seg{flat(l->startPoint()), flat(l->endPoint()), 0});
     } else if (auto* a = AcDbArc::cast(e)) {
         AcGePoint3d s, t;
         a->getStartPoint(s);
         a->getEndPoint(t);
         double sweep = std::fmod(a->endAngle() - a->startAngle() + 2 * AcGe::kTwoPi, AcGe::kTwoPi);
-        out.push_back(Seg{AcGePoint2d(s.x, s.y), AcGePoint2d(t.x, t.y), std::tan(sweep / 4)});
+        // An arc turned over (its normal against the plane's) runs clockwise in it.
+        const double bulge = std::tan(sweep / 4);
+        if (a->normal().isCodirectionalTo(normal))
+            out.push_back(Seg{flat(s), flat(t), bulge});
+        else if (a->normal().isCodirectionalTo(-normal))
+            out.push_back(Seg{flat(s), flat(t), -bulge});
+        else
+            ok = false;
     } else if (auto* p = AcDbPolyline::cast(e)) {
         unsigned n = p->numVerts();
         closed = p->isClosed();
-        for (unsigned i = 0; i + 1 < n || (closed && i < n && n > 1); ++i) {
-            AcGePoint2d s, t;
+        const double sign = p->normal().isCodirectionalTo(normal) ? 1.0 : -1.0;
+        ok = p->normal().isParallelTo(normal);
+        for (unsigned i = 0; ok && (i + 1 < n || (closed && i < n && n > 1)); ++i) {
+            AcGePoint3d s, t;
             double b = 0;
             p->getPointAt(i, s);
             p->getPointAt((i + 1) % n, t);
             p->getBulgeAt(i, b);
-            out.push_back(Seg{s, t, b});
+            out.push_back(Seg{flat(s), flat(t), sign * b});
         }
     } else if (auto* p2 = AcDb2dPolyline::cast(e)) {
+        const double sign = p2->normal().isCodirectionalTo(normal) ? 1.0 : -1.0;
+        ok = p2->normal().isParallelTo(normal);
         // The vertices in order, each with the bulge of the segment it starts.
         std::vector<std::pair<AcGePoint2d, double>> verts;
         AcDbObjectIterator* it = p2->vertexIterator();
-        for (; it && !it->done(); it->step()) {
+        for (; ok && it && !it->done(); it->step()) {
             AcDb2dVertex* v = nullptr;
             if (p2->openVertex(v, it->objectId(), AcDb::kForRead) != Acad::eOk) continue;
-            AcGePoint3d at = p2->vertexPosition(*v);
-            verts.emplace_back(AcGePoint2d(at.x, at.y), v->bulge());
+            verts.emplace_back(flat(p2->vertexPosition(*v)), sign * v->bulge());
             v->close();
         }
         delete it;
@@ -81,6 +131,11 @@ bool segmentsOf(const AcDbObjectId& id, std::vector<Seg>& out, bool& closed) {
         ok = false;
     }
     e->close();
+    if (ok && !heights.empty()) {
+        elevation = heights.front();
+        for (double h : heights)
+            if (std::fabs(h - elevation) > kJoinTol * std::max(1.0, std::fabs(elevation))) ok = false;
+    }
     return ok && !out.empty();
 }
 
@@ -122,7 +177,8 @@ public:
                 id = pickEntity(currentUcs().toWcs(p));
             }
             m_segs.clear();
-            if (id.isNull() || !segmentsOf(id, m_segs, m_closed)) {
+            if (id.isNull() || !planeOf(id, m_normal) ||
+                !segmentsOf(id, m_normal, m_segs, m_closed, m_elevation)) {
                 invalid(L"Select a line, arc or polyline.");
                 return Step::More;
             }
@@ -197,7 +253,11 @@ private:
             if (id == m_source) continue;
             Piece p{id, {}, false};
             bool c = false;
-            if (segmentsOf(id, p.segs, c) && !c) pieces.push_back(p);
+            double elevation = 0;
+            // Only what lies in the polyline's plane is joined.
+            if (segmentsOf(id, m_normal, p.segs, c, elevation) && !c &&
+                std::fabs(elevation - m_elevation) <= kJoinTol * std::max(1.0, std::fabs(m_elevation)))
+                pieces.push_back(p);
         }
         int added = 0;
         bool grew = true;
@@ -256,6 +316,9 @@ private:
             if (i + 1 == segs.size()) pl->addVertexAt(idx++, segs[i].b, 0);
         }
         pl->setClosed(closed);
+        // It lies where the first object lay.
+        pl->setNormal(m_normal);
+        pl->setElevation(m_elevation);
         AcDbObjectId id = appendEntity(pl);
         if (id.isNull()) return Step::Failed;
         // The first object's layer, colour and linetype carry over.
@@ -277,6 +340,8 @@ private:
     Stage m_stage = Stage::Pick;
     AcDbObjectId m_source;
     std::vector<Seg> m_segs;
+    AcGeVector3d m_normal{0, 0, 1};
+    double m_elevation = 0;
     std::vector<AcDbObjectId> m_joined;
     bool m_closed = false, m_converted = false, m_changed = false;
     SelectionCollector m_sel;
