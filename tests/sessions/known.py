@@ -38,11 +38,6 @@ KNOWN = [
           "A dimension placed in a UCS (moved off z 0, tilted, turned about Y) has its text moved along its "
           "dimension line against the same dimension placed in the world and moved by the UCS (its value is "
           "the same).", frame=r"."),
-    Known("group marker in the world's directions", "ucs",
-          ("cv divide|cv break|cv group|cv worklist add|cv erase part|cv group origin|palette origin",),
-          r"in the UCS .* differ: (missing|more): INSERT \S+ CV_GRP",
-          "The origin marker of a group made or remade in a turned UCS is inserted "
-          "with the world's axes, not the UCS's, and at a corner of the group taken in the world.", frame=r"."),
     Known("divide and corners out of the world's plane", "ucs",
           (r"cv divide|cv fillet corner|cv chain fillet corner|cv fillet|cv chain fillet",), r"in the UCS .* differ",
           "A divide of an arc, and a fillet at a corner, of curves drawn in a UCS out of the world's plane make "

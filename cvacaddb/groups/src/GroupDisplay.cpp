@@ -15,7 +15,9 @@
 #include "CvOpen.h"
 #include "cvacaddb/GroupManager.h"
 #include "GroupTrans.h"
+#include "db/AcDbBlockReference.h"
 #include "db/AcDbCurve.h"
+#include "db/AcDbDatabase.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbExtents.h"
@@ -337,7 +339,40 @@ Acad::ErrorStatus GroupManager::SetGroupOrigin(AcDbObjectId group, AcGePoint3d* 
         record->close();
     }
     CvClose(obj, viaTrans);
+    // A group made in the drawing at the start of its first curve gets its
+    // marker in the UCS it was made in, as a group given its origin does.
+    if (es == Acad::eOk && !point && !block) TurnGroupOriginIntoUcs(group);
     return es;
+}
+
+Acad::ErrorStatus GroupManager::TurnGroupOriginIntoUcs(AcDbObjectId group) {
+    AcDbObjectId marker;
+    Acad::ErrorStatus es = GetGroupBlockRef(group, marker);
+    if (es != Acad::eOk || marker.isNull()) return es;
+    AcDbObject* obj = nullptr;
+    bool viaTrans = false;
+    es = CvOpen(obj, marker, AcDb::kForWrite, viaTrans);
+    if (es != Acad::eOk) return es;
+    auto* ref = AcDbBlockReference::cast(obj);
+    AcDbDatabase* db = obj->database();
+    if (ref && db) {
+        AcGePoint3d at;
+        AcGeVector3d x, y, z;
+        ref->blockTransform().getCoordSystem(at, x, y, z);
+        const AcGeVector3d ux = db->ucsxdir().normal(), uy = db->ucsydir().normal();
+        const AcGePoint3d origin = ref->position();
+        if (!x.isZeroLength() && !y.isZeroLength() && !z.isZeroLength()) {
+            x.normalize();
+            y.normalize();
+            z.normalize();
+            // Turned about its own point: its attributes turn with it.
+            if (!x.isEqualTo(ux) || !y.isEqualTo(uy))
+                ref->transformBy(
+                    AcGeMatrix3d::alignCoordSys(origin, x, y, z, origin, ux, uy, ux.crossProduct(uy)));
+        }
+    }
+    CvClose(obj, viaTrans);
+    return Acad::eOk;
 }
 
 Acad::ErrorStatus GroupManager::GetGroupBlockRef(AcDbObjectId group, AcDbObjectId& out) {

@@ -97,29 +97,6 @@ AcDbObjectId NamedEntity() {
     return id;
 }
 
-// The group's origin marker lies in the UCS plane along the UCS's X axis, as
-// a text placed there does; turned about the origin, its attributes with it.
-void TurnMarkerIntoUcs(const AcDbObjectId& group, const AcGePoint3d& origin) {
-    AcDbDatabase* db = acdbHostApplicationServices()->workingDatabase();
-    AcDbObjectId marker;
-    if (!db || grpsteps::Groups()->GetGroupBlockRef(group, marker) != Acad::eOk || marker.isNull()) return;
-    AcDbBlockReference* ref = nullptr;
-    if (acdbOpenObject(ref, marker, AcDb::kForWrite) != Acad::eOk) return;
-    AcGePoint3d at;
-    AcGeVector3d x, y, z;
-    ref->blockTransform().getCoordSystem(at, x, y, z);
-    const AcGeVector3d ux = db->ucsxdir().normal(), uy = db->ucsydir().normal();
-    if (!x.isZeroLength() && !y.isZeroLength() && !z.isZeroLength()) {
-        x.normalize();
-        y.normalize();
-        z.normalize();
-        if (!x.isEqualTo(ux) || !y.isEqualTo(uy))
-            ref->transformBy(
-                AcGeMatrix3d::alignCoordSys(origin, x, y, z, origin, ux, uy, ux.crossProduct(uy)));
-    }
-    ref->close();
-}
-
 } // namespace
 
 ActionBlockRef2Group::ActionBlockRef2Group() : ActionSelEntity(L"INSERT", 1, 1, 0, 0) {}
@@ -200,7 +177,7 @@ int ActionGroupSetOrigin2::Perform(InputData* input) {
         AcGePoint3d origin = input->m_points->last();
         GroupManager* groups = grpsteps::Groups();
         groups->SetGroupOrigin(group, &origin, nullptr);
-        TurnMarkerIntoUcs(group, origin);
+        groups->TurnGroupOriginIntoUcs(group);
         groups->HighlightGroup(group, false);
     }
     input->ResetAll();

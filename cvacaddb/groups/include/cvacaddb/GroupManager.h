@@ -192,6 +192,9 @@ public:
     // Places the origin marker (null group: the actual group); without a
     // point, at the start of the group's first curve (eNoCurveFound without).
     Acad::ErrorStatus SetGroupOrigin(AcDbObjectId group, AcGePoint3d* point, AcDbBlockTableRecord* block);
+    // Turns the group's origin marker about its point into the plane and
+    // directions of the current UCS.
+    Acad::ErrorStatus TurnGroupOriginIntoUcs(AcDbObjectId group);
     Acad::ErrorStatus GetGroupBlockRef(AcDbObjectId group, AcDbObjectId& out);
 
     // --- order, listing, clones, symbol files ---
