@@ -2,6 +2,8 @@
 the sheet in its dialogs, set the UCS by its Z axis with OSMODE kept whole,
 hand a file name to LISP escaped, and place the mass-property text."""
 
+import re
+
 import harness
 
 MODULES = ["--load", "cvacaddb24", "--load", "drafter24"]
@@ -23,6 +25,22 @@ class UtilitiesService(harness.E2ETest):
         doc = harness.read_dxf(dxf)
         self.assertEqual(tuple(doc.header["$LIMMIN"])[:2], (0.0, 0.0))
         self.assertEqual(tuple(doc.header["$LIMMAX"])[:2], (500.0, 300.0))
+
+    def test_sheet_dialogs_show_the_sheet_in_a_moved_and_turned_ucs(self):
+        # The limits lie in the world; the view shows the whole sheet, its
+        # middle in the view's centre, whatever UCS is current.
+        script = self.script("sheets-ucs.scr", [
+            "_ucs", "_o", "50,50", "_ucs", "_z", "30",
+            "cv 1005 0 x", "press 213", "ok",            # DIN A2
+            "(getvar \"VIEWCTR\")",
+            "cv 1005 1 x", "set 212 500", "set 213 300", "ok",   # free sheet
+            "(getvar \"VIEWCTR\")",
+        ])
+        r = self.cvhost(MODULES + ["--script", script])
+        self.assertRan(r)
+        centres = re.findall(r"\(([-\d.e]+) ([-\d.e]+) [-\d.e]+\)", r.stdout)
+        self.assertEqual([(round(float(x), 6), round(float(y), 6)) for x, y in centres[-2:]],
+                         [(297.0, 210.0), (250.0, 150.0)], r.stdout)
 
     def test_ucs_osmode_and_mass_property_text(self):
         script = self.script("utils.scr", [

@@ -310,8 +310,12 @@ void AcadDb::SetLimits(const AcGePoint2d& min, const AcGePoint2d& max) {
     if (!m_database) return;
     m_database->setLimmin(min);
     m_database->setLimmax(max);
-    const ads_real lo[3] = {min.x, min.y, 0.0};
-    const ads_real hi[3] = {max.x, max.y, 0.0};
+    // The limits lie in the world; ZOOM takes its corners in the user system.
+    const ads_point wlo = {min.x, min.y, 0.0};
+    const ads_point whi = {max.x, max.y, 0.0};
+    ads_point lo, hi;
+    acdbWcs2Ucs(wlo, lo, false);
+    acdbWcs2Ucs(whi, hi, false);
     acedCommandS(RTSTR, L"_zoom", RTSTR, L"_w", RT3DPOINT, lo, RT3DPOINT, hi, RTNONE);
 }
 

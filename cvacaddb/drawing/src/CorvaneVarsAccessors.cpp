@@ -358,8 +358,12 @@ void CorvaneVars::SetDINFormat(Adesk::Int16 code, bool close) {
             db->setLimmin(AcGePoint2d(0, 0));
             db->setLimmax(AcGePoint2d(kSheets[code][0], kSheets[code][1]));
         }
-        ads_point lo = {0, 0, 0};
-        ads_point hi = {kSheets[code][0], kSheets[code][1], 0};
+        // The sheet lies in the world; ZOOM takes its corners in the user system.
+        const ads_point wlo = {0, 0, 0};
+        const ads_point whi = {kSheets[code][0], kSheets[code][1], 0};
+        ads_point lo, hi;
+        acdbWcs2Ucs(wlo, lo, false);
+        acdbWcs2Ucs(whi, hi, false);
         acedCommandS(RTSTR, L"_zoom", RTSTR, L"_w", RT3DPOINT, lo, RT3DPOINT, hi, RTNONE);
         Changed(0);
     }
