@@ -640,8 +640,9 @@ def geometry(e):
         nums = [*ocs.to_wcs(Vec3(e.dxf.center)), e.dxf.radius, *n]
         if t == "ARC":
             # Counter-clockwise about the normal from start to end: seen from
-            # the plane's other side the end is where it starts.
-            ends = [ocs.to_wcs(p) for p in (e.start_point, e.end_point)]
+            # the plane's other side the end is where it starts. (ezdxf gives
+            # the ends in the world already.)
+            ends = [Vec3(e.start_point), Vec3(e.end_point)]
             if turned:
                 ends.reverse()
             nums += [*ends[0], *ends[1]]
