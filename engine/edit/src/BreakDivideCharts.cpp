@@ -2,6 +2,7 @@
 // equal parts.
 #include "engine/edit/EditCharts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -304,6 +305,24 @@ void GroupTheParts(AcDbObjectId record, AcDbObjectId curve) {
     groups->SetGroupUp(false);
 }
 
+// Where the parts of a closed curve begin: a circle's at its point in the
+// UCS's X direction from its centre, so that a circle drawn in a UCS is
+// divided there as the same circle is in the world; any other curve's at
+// its start parameter `s` (an ellipse's lie along its own axes).
+double DivisionStart(const AcDbCurve* curve, double s, double e) {
+    const auto* circle = AcDbCircle::cast(curve);
+    if (!circle) return s;
+    const AcGeVector3d normal = circle->normal();
+    AcGeVector3d x = edit::UcsXDir();
+    x -= normal * x.dotProduct(normal);
+    if (x.isZeroLength()) return s;
+    double at = s;
+    if (circle->getParamAtPoint(circle->center() + x.normal() * circle->radius(), at) != Acad::eOk) return s;
+    // The start itself within a hair: the start, exactly.
+    const double hair = 1e-12 * std::max(1.0, e - s);
+    return at - s <= hair || e - at <= hair ? s : at;
+}
+
 } // namespace
 
 int ActionDivideEnt::Perform(InputData* input) {
@@ -345,9 +364,25 @@ int ActionDivideEnt::Perform(InputData* input) {
     bool split = false;
     if (curve->getStartParam(s) == Acad::eOk && curve->getEndParam(e) == Acad::eOk) {
         AcGeDoubleArray params;
-        for (int i = curve->isClosed() ? 0 : 1; i < parts; ++i)
-            params.append(s + (e - s) / parts * i);
+        const bool closed = curve->isClosed();
+        const double from = closed ? DivisionStart(curve, s, e) : s;
+        for (int i = closed ? 0 : 1; i < parts; ++i) {
+            double at = from + (e - s) / parts * i;
+            if (at >= e) at -= e - s;
+            params.append(at);
+        }
         split = curve->getSplitCurves(params, pieces) == Acad::eOk;
+        // The pieces come in the order of their parameters; a closed curve's
+        // go round from the first division point, as the curve's own do.
+        int before = 0;
+        for (int i = 0; closed && i < params.length(); ++i)
+            if (params[i] < from) ++before;
+        if (split && before > 0 && before < pieces.length()) {
+            AcDbVoidPtrArray turned;
+            for (int i = 0; i < pieces.length(); ++i)
+                turned.append(pieces[(i + before) % pieces.length()]);
+            pieces = turned;
+        }
     }
     if (split) {
         AcadDb* adb = TheAcadDb();
