@@ -253,6 +253,13 @@ def pick_points(doc, shown=None):
         mine = groups_of(e)
         grouped = "part" if mine & parts else "group" if mine else ""
         shown.entries.append((e.dxftype(), e.dxf.handle, grouped, plane.drawn(e)))
+        try:
+            if e.dxftype() == "LINE":
+                shown.solid[e.dxf.handle] = [tuple(e.dxf.start), tuple(e.dxf.end)]
+            elif e.dxftype() in ("ARC", "CIRCLE", "ELLIPSE"):
+                shown.solid[e.dxf.handle] = [tuple(v) for v in e.flattening(plane.tol / 4)]
+        except (AttributeError, ValueError, ZeroDivisionError, ezdxf.DXFError):
+            pass
         if e.dxftype() == "LINE":
             shown.curves[e.dxf.handle] = ("LINE", tuple(e.dxf.start), tuple(e.dxf.end))
         elif e.dxftype() in ("ARC", "CIRCLE"):
@@ -330,15 +337,35 @@ class Shown:
         # ("LINE", start, end) or ("CIRCLE", centre, radius, normal), an
         # arc as its circle (see steps.off_curve).
         self.curves = {}
+        # The lines, arcs, circles and ellipses as they lie in space, by
+        # handle: their points along them (world).
+        self.solid = {}
 
     def at(self, p):
         """The entities that pass through the world point `p`, seen along the
         view's direction: [(kind, handle, grouped)]."""
         return [(t, h, g) for t, h, g, prims in self.entries if self.plane.meets(prims, p)]
 
+    def alike(self, p, kinds=("LINE", "ARC", "CIRCLE", "ELLIPSE")):
+        """The handles of the curves of `kinds` that pass through the world
+        point `p` in space, where the view shows those and no others there
+        (seen along the view's direction); None where it shows others."""
+        q = tuple(p) + (0.0,) * (3 - len(p))
+        seen = {h for t, h, _ in self.at(q) if t in kinds}
+        through = {h for h, pts in self.solid.items()
+                   if any(_space_distance(a, b, q) <= self.plane.tol for a, b in zip(pts, pts[1:]))}
+        return through if seen == through else None
+
     def alone(self, handle, p):
         """Whether no other entity than that of `handle` passes through `p`."""
         return not any(self.plane.meets(prims, p) for _, h, _, prims in self.entries if h != handle)
+
+
+def _space_distance(a, b, q):
+    d = [b[i] - a[i] for i in range(3)]
+    n = sum(c * c for c in d)
+    t = 0.0 if n == 0 else max(0.0, min(1.0, sum((q[i] - a[i]) * d[i] for i in range(3)) / n))
+    return math.dist([a[i] + t * d[i] for i in range(3)], q)
 
 
 # Where along a curve its pick points lie, first choice first: away from

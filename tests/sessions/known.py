@@ -47,10 +47,6 @@ KNOWN = [
           "A dimension placed in a UCS (moved off z 0, tilted, turned about Y) has its text moved along its "
           "dimension line against the same dimension placed in the world and moved by the UCS (its value is "
           "the same).", frame=r"."),
-    Known("divide and corners out of the world's plane", "ucs",
-          (r"cv divide|cv fillet corner|cv chain fillet corner|cv fillet|cv chain fillet",), r"in the UCS .* differ",
-          "A divide of an arc, and a fillet at a corner, of curves drawn in a UCS out of the world's plane make "
-          "other pieces than the same in the world moved by the UCS.", frame=r"about Y|front view|tilted"),
 ]
 
 

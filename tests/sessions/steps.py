@@ -130,6 +130,25 @@ class World:
     def in_plane(self, p):
         return self.typed(p).count(",") == 1
 
+    def facing_view(self):
+        """Whether the UCS's plane faces the view (its Z axis the world's,
+        either way), which then shows it as it is; else at a slant or edge-on."""
+        o, x, y = self.ucs
+        return abs(abs(x[0] * y[1] - x[1] * y[0]) - 1) < 1e-9
+
+    def seen_alike(self, p, least=0):
+        """Whether a pick box about the world point `p` takes what it would
+        take in the UCS's plane: always where the plane faces the view; else
+        (a slanted view draws the plane squeezed, an edge-on one draws each of
+        its curves as a stroke, and the box, of the view's size, catches what
+        shows near the point there) where the curves the view shows through
+        `p` are those that pass through it, at least `least` of them, so that
+        the box takes those first and alike."""
+        if self.facing_view():
+            return True
+        through = self.shown.alike(p) if self.shown is not None else None
+        return through is not None and len(through) >= least
+
     def plane_points(self):
         return [p for p in self.points if self.in_plane(p)]
 
@@ -1037,12 +1056,22 @@ def suite_fillet(rng, w):
 def suite_fillet_corner(rng, w):
     """A fillet at a picked corner (cv 1000 41, the radius asked first): a
     characteristic point of the drawing, where two curves may meet."""
-    corners = w.plane_points()
+    # Two curves through the corner, seen so by the view too.
+    corners = [p for p in w.plane_points() if w.seen_alike(p, 2)]
     if not corners:
         return None
     at = rng.choice(corners)
     w.picked.append("CORNER")
     return Step("cv fillet corner", ["cv 1000 41 x", fmt(rng.choice([0, 3, 5, 10])), w.typed(at), "^C"])
+
+
+def _seen_on(m, a, b):
+    """Whether the world point `m` shows on the line from a to b, seen along
+    the view (the world's Z axis)."""
+    dx, dy = b[0] - a[0], b[1] - a[1]
+    n = dx * dx + dy * dy
+    t = 0.0 if n == 0 else max(0.0, min(1.0, ((m[0] - a[0]) * dx + (m[1] - a[1]) * dy) / n))
+    return math.hypot(a[0] + t * dx - m[0], a[1] + t * dy - m[1]) <= 1e-3
 
 
 def suite_corner_placed(rng, w):
@@ -1057,9 +1086,18 @@ def suite_corner_placed(rng, w):
         return None
     chain = ["cv 1000 4 x", t[0], t[1], t[2], "^C"]
     how = rng.choice(["fillet", "corner", "chamfer"])
+    # Where the view does not face the plane, the picks (the corner, or each
+    # line's middle) must show nothing of the drawing, nor the other line's
+    # stroke, that does not lie there in the plane too.
+    mids = [tuple((u + v) / 2 for u, v in zip(q, r)) for q, r in ((a, b), (b, c))]
+    if not w.facing_view():
+        at = [b] if how == "corner" else mids
+        if not all(w.seen_alike(q) and not w.shown.at(q) for q in at):
+            return None
+        if how != "corner" and any(_seen_on(m, q, r) for m, (q, r) in zip(mids, ((b, c), (a, b)))):
+            return None
     if how == "chamfer":
         # Each line picked at its middle, typed in the UCS like the corners.
-        mids = [tuple((u + v) / 2 for u, v in zip(q, r)) for q, r in ((a, b), (b, c))]
         typed = [w.typed(m) for m in mids]
         kind, settings = chamfer_settings(rng)
         return Step(f"cv chain chamfer {kind}", chain + settings + typed + ["^C"], place=True, typed=t + typed,
@@ -1068,7 +1106,6 @@ def suite_corner_placed(rng, w):
     if how == "corner":
         return Step("cv chain fillet corner", chain + ["cv 1000 41 x", r, t[1], "^C"], place=True, typed=t, world=p,
                     undos=2, drawn=len(chain))
-    mids = [tuple((u + v) / 2 for u, v in zip(q, r_)) for q, r_ in ((a, b), (b, c))]
     typed = [w.typed(m) for m in mids]
     return Step("cv chain fillet", chain + ["cv 1000 40 x", r] + typed + ["^C"], place=True, typed=t + typed,
                 world=p + mids, undos=2, drawn=len(chain))

@@ -604,6 +604,30 @@ class Picks(unittest.TestCase):
                 self.assertEqual(got and tuple(round(c, 6) for c in got[:2]), expected)
 
 
+    def test_a_corner_out_of_the_views_plane_is_offered_only_where_the_view_shows_its_curves_alone(self):
+        # In a front view every curve of the UCS's plane shows as a stroke
+        # along the world's x axis: a corner pick there takes whatever the
+        # strokes pass (an arc's centre lies on its own stroke), which the
+        # world's twin does not see. Offered are the corners two curves pass
+        # through where the view shows those two alone.
+        doc = ezdxf.new()
+        msp = doc.modelspace()
+        msp.add_line((0, 0, 0), (100, 0, 50))
+        msp.add_line((100, 0, 50), (160, 0, 0))
+        msp.add_line((90, 0, -30), (110, 0, -30))  # under the corner (100,50), seen from above
+        msp.add_arc((250, 0, 0), 50, 0, 180, dxfattribs={"extrusion": (0, -1, 0)})
+        msp.add_line((300, 0, 0), (350, 0, 60))  # on from the arc's end
+        shown = drawing.Shown()
+        drawing.pick_points(doc, shown)
+        w = World(ucs=Frame.KINDS["front view"], points=[(100, 0, 50), (250, 0, 0), (300, 0, 0), (160, 0, 0)])
+        w.shown = shown
+        self.assertEqual({steps.suite_fillet_corner(random.Random(k), w).lines[2] for k in range(20)}, {"300,0"})
+        # Where the plane faces the view every corner is offered, as before.
+        w = World(ucs=Frame.KINDS["about Z"], points=[(100, 50), (250, 0)])
+        w.shown = shown
+        self.assertEqual({steps.suite_fillet_corner(random.Random(k), w).lines[2] for k in range(20)},
+                         {w.typed(p) for p in w.points})
+
     def test_points_held_in_an_entitys_own_coordinates_are_offered_in_the_worlds(self):
         # Drawn in a UCS turned over about x, an entity's own x points
         # against the world's: its points held so are offered in the world.
