@@ -122,6 +122,26 @@ class DivideAndCornersOutOfTheWorldPlane(harness.E2ETest):
                 expected = sorted(shape(e) for e in twin)
                 self.assertEqual(sorted(shape(e) for e in doc.modelspace()), expected, out[-2000:])
 
+    def test_a_corner_refused_out_of_the_world_plane_keeps_its_lines_groups_and_dimension(self):
+        # Two pieces of a divided line, in line with each other, dimensioned
+        # from their joint: a fillet at the joint is refused, and both stay in
+        # their group and under the dimension, as in the world, also after a
+        # save.
+        for name in ("world", "front view", "tilted"):
+            with self.subTest(name):
+                saved = self.path(name.replace(" ", "-") + "-refused.dwg")
+                out, doc = self.session(name + "-refused", UCSS.get(name, ([],))[0] + [
+                    "cv 1000 1 x", "0,0", "200,0", "^C",
+                    "cv 1000 69 x", "50,0", "2", "^C",
+                    "cv 1000 24 x", "100,0", "200,0", "150,-20", "^C", "^C",
+                    "cv 1000 41 x", "3", "100,0", "^C"], save=saved)
+                _, again = self.session(name + "-reopened", [], open_dwg=saved)
+                for drawing in (doc, again):
+                    db = drawing.entitydb
+                    kinds = [sorted(db[r].dxftype() for r in (e.reactors.get() if e.reactors else []))
+                             for e in sorted(drawing.modelspace().query("LINE"), key=lambda e: e.dxf.handle)]
+                    self.assertEqual(kinds, [["CV_ENTDIMREACTOR", "CV_GROUP"]] * 2, out[-1500:])
+
 
 if __name__ == "__main__":
     harness.main()

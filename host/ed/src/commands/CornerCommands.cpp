@@ -24,6 +24,7 @@
 #include "db/AcDbCurve.h"
 #include "db/AcDbEllipse.h"
 #include "db/AcDbLine.h"
+#include "db/resbuf.h"
 #include "ed/CommandBase.h"
 #include "ed/EdSession.h"
 #include "ed/EdText.h"
@@ -248,7 +249,9 @@ private:
             return (this->*work)();
         }
         // What the curves were: a corner that cannot be made leaves them
-        // exactly so, not as turned there and back.
+        // exactly so, not as turned there and back. Their shape comes back,
+        // not the whole object: a copy holds none of the groups, dimensions
+        // and dictionaries that refer to them.
         std::unique_ptr<AcRxObject> before[2];
         for (int i = 0; i < 2; ++i) {
             before[i].reset(ents[i]->clone());
@@ -261,7 +264,7 @@ private:
             for (int i = 0; i < 2; ++i) {
                 AcDbEntity* ent = nullptr;
                 if (acdbOpenObject(ent, m_picks[i].id, AcDb::kForWrite) != Acad::eOk) continue;
-                ent->copyFrom(before[i].get());
+                restoreShape(ent, AcDbEntity::cast(before[i].get()));
                 ent->close();
             }
             return false;
@@ -275,6 +278,37 @@ private:
             ent->close();
         }
         return ok;
+    }
+
+    // Gives `ent` back the shape (and the positions of its extended data)
+    // of `was`, a copy of it taken before it was turned.
+    static void restoreShape(AcDbEntity* ent, const AcDbEntity* was) {
+        if (!was) return;
+        if (AcDbLine* l = AcDbLine::cast(ent)) {
+            const AcDbLine* o = AcDbLine::cast(was);
+            if (!o) return;
+            l->setNormal(o->normal());
+            l->setStartPoint(o->startPoint());
+            l->setEndPoint(o->endPoint());
+        } else if (AcDbArc* a = AcDbArc::cast(ent)) {
+            const AcDbArc* o = AcDbArc::cast(was);
+            if (!o) return;
+            a->setNormal(o->normal());
+            a->setCenter(o->center());
+            a->setRadius(o->radius());
+            a->setStartAngle(o->startAngle());
+            a->setEndAngle(o->endAngle());
+        } else if (AcDbCircle* c = AcDbCircle::cast(ent)) {
+            const AcDbCircle* o = AcDbCircle::cast(was);
+            if (!o) return;
+            c->setNormal(o->normal());
+            c->setCenter(o->center());
+            c->setRadius(o->radius());
+        }
+        if (resbuf* xd = was->xData()) {
+            ent->setXData(xd);
+            acutRelRb(xd);
+        }
     }
 
     // The curve of a pick, read for the fillet; false for other types.
