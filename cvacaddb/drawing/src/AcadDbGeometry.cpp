@@ -130,7 +130,15 @@ bool AcadDb::IsInside(const AcGePoint3dArray& polygon, const AcGePoint3d& point)
             hi[axis] = std::max(hi[axis], q[axis]);
         }
     }
+    // Toward beyond the polygon's far corner, kept in the polygon's plane (a
+    // corner of the world box of a polygon in a tilted plane lies off it, and
+    // a ray off the plane crosses no side) and long enough to leave the
+    // polygon whichever way it is turned.
     AcGeVector3d ray = (lo + (hi - lo) * 1.1) - point;
+    const AcGeVector3d unit = normal.normal();
+    ray -= unit * ray.dotProduct(unit);
+    if (ray.isZeroLength()) ray = normal.perpVector();
+    ray = ray.normal() * ((point - lo).length() + (hi - lo).length() * 1.1 + 1.0);
 
     int turned = 0;
     return CvRayDecidesInside([&](int step) {

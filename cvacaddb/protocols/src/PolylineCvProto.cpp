@@ -138,7 +138,12 @@ bool PolylineCvProto::IsPointInside(AcDbEntity* ent, const AcGePoint3d& p) {
         return false;
     const AcGeVector3d n = cvcurve::UcsNormal();
     const AcGePlane plane = cvcurve::UcsPlane();
+    // In the UCS's plane (a corner of the world box lies off a tilted one)
+    // and long enough to leave the polyline however it is turned.
     AcGeVector3d v = (box.minPoint() + (box.maxPoint() - box.minPoint()) * 1.1) - p;
+    v -= n.normal() * v.dotProduct(n.normal());
+    if (v.isZeroLength()) v = n.perpVector();
+    v = v.normal() * ((p - box.minPoint()).length() + (box.maxPoint() - box.minPoint()).length() * 1.1 + 1.0);
     AcDbLine ray(p, p + v);
     ray.setNormal(n);
     Acad::ErrorStatus last = Acad::eOk;
