@@ -138,6 +138,11 @@ SCREW = Step("screw", ["(C:fKelmonda)", "select libralist 0", "select varialist 
                        "set edb1 40", "ok", "100,50", "0"])
 
 
+# A title block drawn right of the screw (reaching to x 400), made a group,
+# stored as a symbol and inserted.
+TITLE_BLOCK = steps.frame_symbol(random.Random(3), World([], [(400.0, 0.0, 0.0)]))
+
+
 class PlantedFaults(Base):
     def test_a_sound_session_passes(self):
         s = self.session([LINE, DIM, REOPEN, Step("MOVE", ["_move", "20,10", "", "0,0", "5,5"])])
@@ -355,7 +360,7 @@ class PlantedFaults(Base):
         # part and balloon and none for the group. The balloon's row dropped
         # from the position list is found, with no part list exported.
         balloon = Step("cv balloon", ["cv 1000 75 x", "110,52", "150,90", "", "", "Welle", "", "", "", "^C"])
-        steps = [SCREW, LINE, grouped("20,10", "Rahmen"), balloon]
+        steps = [SCREW, LINE, grouped("20,10", "Rahmen"), balloon, TITLE_BLOCK]
 
         def dropped(path):
             import openpyxl
@@ -369,11 +374,39 @@ class PlantedFaults(Base):
             book.save(path)
         s = self.session(steps, side_lists=True)
         self.assertEqual(s.failures, [])
-        self.assertEqual(s.listed, 3)  # the screw, the group, the balloon
-        s = self.session(steps, side_lists=True, on_part_list=dropped)
+        self.assertEqual(s.listed, 4)  # the screw, the group, the balloon, the title block
+        s = self.session(steps[:4], side_lists=True, on_part_list=dropped)
         self.assertFails(s, "lists")
         self.assertIn("the position list's rows are not one for each part and each balloon", s.failures[0].what)
         self.assertEqual(s.failures[0].step, 3)
+
+    def test_lists_fail_on_a_row_and_a_balloon_record_given_to_a_title_block(self):
+        # A title block with attributes stored as a symbol and inserted
+        # beside a part: neither list nor the balloons' extract gives it a
+        # row (the sound twin above). A part list that gives it one, and an
+        # extract that writes it a record, are found at that step.
+        exports = []
+
+        def row(path):
+            # The export of the drawing with the title block: the second.
+            exports.append(path)
+            if len(exports) < 2:
+                return
+            import openpyxl
+            with open(path, "rb") as f:
+                book = openpyxl.load_workbook(f)
+            book["St\u00fcckliste"].append(["Getriebe", "", 1, ""])
+            book.save(path)
+
+        def record(path):
+            if len(exports) < 2:
+                return
+            with open(path, "a", encoding="cp1252") as f:
+                f.write("'Rahmen',1\r\n")
+        s = self.session([SCREW, TITLE_BLOCK], side_lists=True, on_part_list=row, on_stuli=record)
+        self.assertEqual([(f.invariant, f.step) for f in s.failures], [("lists", 1)] * 2, "\n".join(map(str, s.failures)))
+        self.assertIn("the part list counts 2 parts, the drawing holds 1", s.failures[0].what)
+        self.assertIn("stuli.txt is not one record for each balloon", s.failures[1].what)
 
     def test_an_edit_of_what_lies_on_a_locked_layer_names_it_and_one_silent_fails(self):
         # The suite's move of a line on a locked layer leaves it and says so;
