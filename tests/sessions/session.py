@@ -85,17 +85,27 @@ def listed_parts(doc, layout, depth=None):
     a variant part a block $KELMON... whose reference carries the part's
     attributes). A listed reference without attributes (a bolted joint made
     a block) stands for the parts in its block, once per reference, as do
-    the references without attributes inside it, eight blocks deep."""
+    the references without attributes inside it, eight blocks deep; so does
+    a reference of a block that no configuration takes (a drawing inserted,
+    its attributes or none)."""
     parts = []
     for e in layout.query("INSERT"):
-        listed = e.dxf.name.upper().startswith(PART_BLOCKS)
+        name = e.dxf.name.upper()
+        listed = name.startswith(PART_BLOCKS)
         if e.attribs:
             if listed and any(a.dxf.tag.upper().startswith("GR") for a in e.attribs):
                 parts.append(e)
-        elif (listed or depth is not None) and e.dxf.name in doc.blocks:
-            inner = 0 if depth is None else depth + 1
-            if inner < 8:
-                parts += listed_parts(doc, doc.blocks[e.dxf.name], inner)
+                continue
+            if name.startswith(LISTED_BLOCKS):
+                continue
+        elif not (listed or depth is not None or not name.startswith(LISTED_BLOCKS)):
+            continue
+        # A reference of a block that no configuration of the lists takes (a
+        # drawing inserted, a sub-assembly) stands for the parts in it, once
+        # for each insertion.
+        inner = 0 if depth is None else depth + 1
+        if e.dxf.name in doc.blocks and inner < 8:
+            parts += listed_parts(doc, doc.blocks[e.dxf.name], inner)
     return parts
 
 
@@ -105,14 +115,15 @@ BALLOON_BLOCKS = ("CV_POSNR",)
 def balloons(doc, layout, depth=0):
     """The balloons the position list lists in a layout: each reference of a
     balloon's block (CV_POSNR...) with attributes, and those inside listed
-    references without attributes (as listed_parts), eight blocks deep."""
+    references without attributes and inside references of a block that no
+    configuration takes (as listed_parts), eight blocks deep."""
     out = []
     for e in layout.query("INSERT"):
         name = e.dxf.name.upper()
-        if e.attribs:
-            if name.startswith(BALLOON_BLOCKS):
-                out.append(e)
-        elif name.startswith(PART_BLOCKS) and e.dxf.name in doc.blocks and depth < 8:
+        if e.attribs and name.startswith(BALLOON_BLOCKS):
+            out.append(e)
+        elif ((not e.attribs and name.startswith(PART_BLOCKS)) or not name.startswith(LISTED_BLOCKS)) \
+                and e.dxf.name in doc.blocks and depth < 8:
             out += balloons(doc, doc.blocks[e.dxf.name], depth + 1)
     return out
 
