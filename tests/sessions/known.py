@@ -47,6 +47,13 @@ KNOWN = [
           "A dimension placed in a UCS (moved off z 0, tilted, turned about Y), or placed anew by a stretch "
           "there, has its text moved along its dimension line against the same dimension placed in the world "
           "and moved by the UCS (its value is the same).", frame=r"."),
+    Known("group block out of the world's plane", "ucs", (r"cv pick group block|cv worklist group block|"
+                                                        r"palette group block",),
+          r"in the UCS .* differ: (missing|more): INSERT \S+ \S+ \[0\.0, 0\.0, 0\.0, 1\.0, 0\.0, 0\.0, 0\.0, 1\.0, ",
+          "A group made a group block in a UCS out of the world's plane (tilted, turned about X or Y) gets a "
+          "block reference at the world's origin along the world's axes, where the same group made a block "
+          "in the world and moved by the UCS has its reference along the UCS's axes.",
+          frame=r"about Y|front view|tilted"),
     Known("divide and corners out of the world's plane", "ucs",
           (r"cv divide|cv fillet corner|cv chain fillet corner|cv fillet|cv chain fillet",), r"in the UCS .* differ",
           "A divide of an arc, and a fillet at a corner, of curves drawn in a UCS out of the world's plane make "

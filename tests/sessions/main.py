@@ -21,7 +21,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from host import Host  # noqa: E402
-from session import Session, own_host, prepared_root  # noqa: E402
+from session import Session, own_host, prepared_root, scratch  # noqa: E402
 from shrink import shrink  # noqa: E402
 from steps import Step  # noqa: E402
 
@@ -271,7 +271,7 @@ def main(argv=None):
         print(f"sessions: no cvhost in {bindir!r}", file=sys.stderr)
         return 2
     checks = set(args.checks.split(",")) if args.checks else None
-    base = tempfile.mkdtemp(prefix="cv-sessions-")
+    base = tempfile.mkdtemp(prefix="cv-sessions-", dir=scratch())
     sessions = steps_run = checks_run = failed = 0
     try:
         prepared_root(bindir, base)

@@ -1135,6 +1135,18 @@ def own_host(steps, frame=None):
                                            for line in s.lines) for s in steps or ())
 
 
+def scratch():
+    """Where the sessions' folders go: a memory file system where the machine
+    has one (the host makes every file it writes durable, which costs
+    nothing there), else the temporary folder."""
+    shm = "/dev/shm"
+    if os.path.isdir(shm) and os.access(shm, os.W_OK | os.X_OK):
+        st = os.statvfs(shm)
+        if st.f_bavail * st.f_frsize > 2 << 30:
+            return shm
+    return None
+
+
 def prepared_root(bindir, base):
     """A machine root set up once (the installation laid out, the modules'
     first start done), which each session copies: a fresh set-up costs

@@ -25,7 +25,7 @@ import cvdwg  # noqa: E402
 import drawing  # noqa: E402
 import invariants  # noqa: E402
 import main  # noqa: E402
-from session import Frame, Session, own_host, prepared_root  # noqa: E402
+from session import Frame, Session, own_host, prepared_root, scratch  # noqa: E402
 from steps import stretch_dim as stretch_dim_step, stretch_dim_polygon as stretch_dim_polygon_step  # noqa: E402
 from steps import perpendicular as perpendicular_step, window_about  # noqa: E402
 from steps import COMMAND, PALETTE, PALETTE_ORIGIN, PICKED, Step, World, fmt, hatch as hatch_step, joint_pick  # noqa: E402
@@ -51,7 +51,7 @@ def shared_base():
     """One folder for the process's sessions, with the machine root they
     copy set up once (prepared_root), removed when the process ends."""
     if not _BASE:
-        _BASE.append(tempfile.mkdtemp(prefix="cv-tester-"))
+        _BASE.append(tempfile.mkdtemp(prefix="cv-tester-", dir=scratch()))
         atexit.register(shutil.rmtree, _BASE[0], True)
     return _BASE[0]
 
@@ -65,24 +65,28 @@ class Base(unittest.TestCase):
     def setUpClass(cls):
         cls.base = shared_base()
         cls.template = prepared_root(BIN, cls.base)
+        # The class's sessions' folders, removed with the class.
+        cls.work = tempfile.mkdtemp(dir=cls.base)
         # The host the last session left (Session.left), for the next one.
         cls.host = None
 
     @classmethod
     def tearDownClass(cls):
+        report = None
         if cls.host:
             cls.host.close()
             report = cls.host.sanitizer_report()
             cls.host = None
-            if report:
-                raise AssertionError(f"sanitizer at the end of a host the sessions shared: {report}")
+        shutil.rmtree(cls.work, ignore_errors=True)
+        if report:
+            raise AssertionError(f"sanitizer at the end of a host the sessions shared: {report}")
 
     def session(self, steps, frame=None, side_lists=False, **seams):
         """The steps run in a session (in the host the class's last session
         left, where they need none of their own), with the seams set; the
         lists exported after the steps that change them only where asked
         (their own tests: each export costs a host of its own)."""
-        work = tempfile.mkdtemp(dir=self.base)
+        work = tempfile.mkdtemp(dir=self.work)
         cls = type(self)
         host = None if own_host(steps, frame) else cls.host
         if host is not None:
@@ -1218,7 +1222,7 @@ class Replays(Base):
         import contextlib
         import io
         import json
-        folder = tempfile.mkdtemp(dir=self.base)
+        folder = tempfile.mkdtemp(dir=self.work)
         known_fault = [Step("cv pick block group", LINE.lines),
                        Step("INSERT", ["_line", "0,0", "10,10", ""], prompts=[COMMAND, "never asked"])]
         scripts = {"a-sound": [LINE], "b-failing": [LINE, Step("planted", ["_nosuchcommand"])],
