@@ -13,6 +13,7 @@ import argparse
 import concurrent.futures
 import json
 import os
+import queue
 import shutil
 import sys
 import tempfile
@@ -73,7 +74,8 @@ class Hosts:
 
 
 def replay_all(bindir, base, paths, checks, jobs):
-    """The scripts replayed `jobs` at a time: [(path, (steps run, checks,
+    """The scripts replayed `jobs` at a time, each job taking the next as it
+    gets free: [(path, (steps run, checks,
     failures))] in the order of `paths`. Those that need no host of their own
     go on one after another in one host of each job, each in a fresh drawing
     (Host.fresh_drawing); a host that finds a fault ends there. What only a
@@ -118,8 +120,18 @@ def replay_all(bindir, base, paths, checks, jobs):
             out = [(k, again if k == j else r) for k, r in out]
         return out
 
-    indexed = list(enumerate(paths))
-    parts = [indexed[k::jobs] for k in range(jobs)]
+    # Each job takes the next script as it gets free.
+    pending = queue.Queue()
+    for item in enumerate(paths):
+        pending.put(item)
+
+    def taken():
+        while True:
+            try:
+                yield pending.get_nowait()
+            except queue.Empty:
+                return
+    parts = [taken() for _ in range(jobs)]
     results = {}
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         for done in pool.map(share, parts):
