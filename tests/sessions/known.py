@@ -54,6 +54,13 @@ KNOWN = [
           "block reference at the world's origin along the world's axes, where the same group made a block "
           "in the world and moved by the UCS has its reference along the UCS's axes.",
           frame=r"about Y|front view|tilted"),
+    Known("polar array in a moved UCS", "ucs", (r"ARRAY polar",), r"in the UCS .* differ",
+          "The host's ARRAY of a polar row in a UCS moved off z 0 places copies of an arc other than the same "
+          "array in the world moved by the UCS.", frame=r"moved off z 0"),
+    Known("dictionary flag after U of PASTECLIP", "undo", ("cv symbol", r"PASTECLIP"),
+          r"did not give back the drawing before the step: changed: DICTIONARY \S+, tag \d+: \(280, ",
+          "U of a PASTECLIP of a part stored as a symbol and inserted leaves a dictionary's hard-owner "
+          "flag (280) changed that the paste set."),
     Known("divide and corners out of the world's plane", "ucs",
           (r"cv divide|cv fillet corner|cv chain fillet corner|cv fillet|cv chain fillet",), r"in the UCS .* differ",
           "A divide of an arc, and a fillet at a corner, of curves drawn in a UCS out of the world's plane make "

@@ -1357,6 +1357,9 @@ WORLD_ONLY = {
     # A window is a rectangle of the view, which looks along the world's Z
     # axis whatever the UCS: its corners typed in a UCS frame another region.
     stretch: "a window of the view", stretch_dim: "a window of the view",
+    # So is a polygon that selects what a stretch moves: typed in a UCS out
+    # of the world's plane it takes what lies in another region.
+    stretch_polygon: "a polygon of the view", stretch_dim_polygon: "a polygon of the view",
     # WBLOCK * writes the drawing in the world's coordinates, which INSERT
     # then lays in the UCS: the session's drawing is the twin's moved once,
     # the inserted copy of it twice.
