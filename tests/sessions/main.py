@@ -13,6 +13,7 @@ import argparse
 import concurrent.futures
 import json
 import os
+import queue
 import shutil
 import sys
 import tempfile
@@ -21,26 +22,60 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from host import Host  # noqa: E402
-from session import Session, own_host, prepared_root  # noqa: E402
+from session import Session, own_host, prepared_root, scratch  # noqa: E402
 from shrink import shrink  # noqa: E402
 from steps import Step  # noqa: E402
 
 
-def run_one(bindir, base, seed, length, steps=None, checks=None, avoid_known=False, frame=None):
+def run_one(bindir, base, seed, length, steps=None, checks=None, avoid_known=False, frame=None, hosts=None):
     """One session in a folder of its own; (steps run, checks, failures, the
-    steps, its frame)."""
+    steps, its frame). With `hosts` (Hosts), in the host the session before
+    left, where its steps need none of their own."""
     work = tempfile.mkdtemp(prefix=f"s{seed}-", dir=base)
+    host = hosts.take() if hosts is not None and not own_host(steps, frame) else None
     try:
         s = Session(bindir, work, seed=seed, length=length, steps=steps, checks=checks, avoid_known=avoid_known,
-                    template=prepared_root(bindir, base), frame=frame)
+                    template=prepared_root(bindir, base), frame=frame, host=host, share=host is not None)
         failures = s.run()
+        if host is not None:
+            hosts.give(s.left)
         return len(s.done), s.checks, failures, s.done, s.frame
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
 
+class Hosts:
+    """A host handed from one session to the next (Session.left), each
+    session in a fresh drawing: a start of the host with every module costs
+    more than a short session's steps."""
+
+    def __init__(self, bindir, base):
+        self.bindir, self.base, self.host = bindir, base, None
+
+    def take(self):
+        host, self.host = self.host, None
+        if host is None:
+            root = tempfile.mkdtemp(prefix="h-", dir=self.base)
+            shutil.rmtree(root)
+            shutil.copytree(prepared_root(self.bindir, self.base), root, symlinks=True,
+                            ignore=shutil.ignore_patterns("ipc"))
+            host = Host(self.bindir, root)
+        return host
+
+    def give(self, host):
+        if self.host is not None:
+            self.host.close()
+        self.host = host
+
+    def close(self):
+        if self.host is not None:
+            self.host.close()
+            self.host = None
+
+
 def replay_all(bindir, base, paths, checks, jobs):
-    """The scripts replayed `jobs` at a time: [(path, (steps run, checks,
+    """The scripts replayed `jobs` at a time, each job taking the next as it
+    gets free: [(path, (steps run, checks,
     failures))] in the order of `paths`. Those that need no host of their own
     go on one after another in one host of each job, each in a fresh drawing
     (Host.fresh_drawing); a host that finds a fault ends there. What only a
@@ -63,7 +98,7 @@ def replay_all(bindir, base, paths, checks, jobs):
 
         for i, path in part:
             data, steps = read_script(path)
-            if own_host(steps, data.get("frame")):
+            if own_host(steps, data.get("frame")) or data.get("alone"):
                 out.append((i, run(path, None)[0]))
                 continue
             if host is None:
@@ -85,13 +120,39 @@ def replay_all(bindir, base, paths, checks, jobs):
             out = [(k, again if k == j else r) for k, r in out]
         return out
 
-    indexed = list(enumerate(paths))
-    parts = [indexed[k::jobs] for k in range(jobs)]
+    # Each job takes the next script as it gets free.
+    pending = queue.Queue()
+    for item in enumerate(paths):
+        pending.put(item)
+
+    def taken():
+        while True:
+            try:
+                yield pending.get_nowait()
+            except queue.Empty:
+                return
+    parts = [taken() for _ in range(jobs)]
     results = {}
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         for done in pool.map(share, parts):
             results.update(dict(done))
     return [(path, results[i]) for i, path in enumerate(paths)]
+
+
+def replayed(bindir, base, where, checks, jobs):
+    """The script `where`, or every script of the folder `where`, replayed
+    (replay_all), each finding printed with the script's file, a known one
+    as known; (scripts, steps, checks, failures not known)."""
+    paths = [where] if os.path.isfile(where) else sorted(
+        os.path.join(where, n) for n in os.listdir(where) if n.endswith(".json"))
+    sessions = steps_run = checks_run = failed = 0
+    for path, (n, c, failures) in replay_all(bindir, base, paths, checks, jobs):
+        sessions, steps_run, checks_run = sessions + 1, steps_run + n, checks_run + c
+        for f in failures:
+            print(f"{'known ' if f.known else 'FAILED '}{f.invariant}: {path}: {f}"
+                  + (f" ({f.known})" if f.known else ""), flush=True)
+            failed += 0 if f.known else 1
+    return sessions, steps_run, checks_run, failed
 
 
 def ended_report(host, ran, run):
@@ -105,7 +166,41 @@ def ended_report(host, ran, run):
     return [(i, run(path, None)[0]) for i, path in ran]
 
 
-def still_fails(bindir, base, failure, checks, alongside=(), frame=None):
+def shrunk(bindir, base, failure, steps, checks, alongside=(), frame=None, seconds=300):
+    """The fewest of `steps` that still show `failure`: tried in shared hosts
+    with only its own invariant and health checked, then the steps kept run
+    once alone in a host of their own with every check, as a replay of a
+    found script and a user meet them. Where they do not fail so (the
+    finding stood on what an earlier trial left in the host, or another
+    invariant fails first), or where the finding is one that only a host's
+    end shows, it is shrunk again with a host of its own and every check for
+    each trial."""
+    alone = still_fails(bindir, base, failure, checks, alongside, frame)
+    if "sanitizer" not in failure.what:
+        hosts = Hosts(bindir, base)
+        narrowed = {failure.invariant, "health"} & (set(checks) if checks else {failure.invariant, "health"})
+        try:
+            kept = shrink(steps, still_fails(bindir, base, failure, narrowed, alongside, frame, hosts), seconds)
+        finally:
+            hosts.close()
+        if kept == list(steps) or alone(kept):
+            return kept
+    return shrink(steps, alone, seconds)
+
+
+def fails_shared(bindir, base, failure, steps, checks, alongside=(), frame=None):
+    """Whether `steps` still show `failure` in a host another session used
+    first, as the replay of the found scripts runs them (a finding that
+    shows only in a fresh process is replayed in a host of its own)."""
+    hosts = Hosts(bindir, base)
+    try:
+        run_one(bindir, base, 0, 0, [], checks, hosts=hosts)
+        return still_fails(bindir, base, failure, checks, alongside, frame, hosts)(steps)
+    finally:
+        hosts.close()
+
+
+def still_fails(bindir, base, failure, checks, alongside=(), frame=None, hosts=None):
     """Whether a list of steps still shows the failure: the same signature,
     and at its step's points the same kinds of entity as in the whole
     session, both lying there and offered for its pick there (a pick that
@@ -117,7 +212,7 @@ def still_fails(bindir, base, failure, checks, alongside=(), frame=None):
     seen = {f.signature() for f in alongside}
 
     def fails(steps):
-        _, _, failures, _, _ = run_one(bindir, base, 0, len(steps), steps, checks, frame=frame)
+        _, _, failures, _, _ = run_one(bindir, base, 0, len(steps), steps, checks, frame=frame, hosts=hosts)
         for f in failures:
             if f.signature() == failure.signature():
                 return same_finding(failure, f)
@@ -140,12 +235,21 @@ def same_picks(original, candidate):
     return all(set(kinds) <= set(found.get(j, ())) for j, kinds in original)
 
 
-def write_failure(out_dir, seed, failure, steps, frame=None):
+def write_failure(out_dir, seed, failure, steps, frame=None, alone=False):
+    """The shrunk script written; `alone` where it fails only in a host of
+    its own (its replay then starts one)."""
     os.makedirs(out_dir, exist_ok=True)
     path = os.path.join(out_dir, f"session-{seed}-{failure.invariant}.json")
+    # Another finding of the same session and invariant keeps its file.
+    k = 1
+    while os.path.exists(path):
+        k += 1
+        path = os.path.join(out_dir, f"session-{seed}-{failure.invariant}-{k}.json")
     data = {"seed": seed, "invariant": failure.invariant, "what": failure.said()}
     if frame:
         data["frame"] = frame.to_json()
+    if alone:
+        data["alone"] = True
     with open(path, "w", encoding="utf-8") as f:
         json.dump({**data, "steps": [s.to_json() for s in steps]}, f, indent=1, ensure_ascii=False)
     return path
@@ -179,19 +283,12 @@ def main(argv=None):
         print(f"sessions: no cvhost in {bindir!r}", file=sys.stderr)
         return 2
     checks = set(args.checks.split(",")) if args.checks else None
-    base = tempfile.mkdtemp(prefix="cv-sessions-")
+    base = tempfile.mkdtemp(prefix="cv-sessions-", dir=scratch())
     sessions = steps_run = checks_run = failed = 0
     try:
         prepared_root(bindir, base)
         if args.replay:
-            paths = [args.replay] if os.path.isfile(args.replay) else sorted(
-                os.path.join(args.replay, n) for n in os.listdir(args.replay) if n.endswith(".json"))
-            for path, (n, c, failures) in replay_all(bindir, base, paths, checks, max(1, args.jobs)):
-                sessions, steps_run, checks_run = sessions + 1, steps_run + n, checks_run + c
-                for f in failures:
-                    print(f"{'known ' if f.known else 'FAILED '}{f.invariant}: {path}: {f}"
-                          + (f" ({f.known})" if f.known else ""), flush=True)
-                    failed += 0 if f.known else 1
+            sessions, steps_run, checks_run, failed = replayed(bindir, base, args.replay, checks, max(1, args.jobs))
         else:
             if args.seed is not None:
                 seeds = iter([args.seed])
@@ -231,9 +328,10 @@ def main(argv=None):
                             failed += 1
                             kept = steps[:f.step + 1]
                             if not args.no_shrink:
-                                kept = shrink(kept, still_fails(bindir, base, f, checks, failures, frame),
-                                              args.shrink_seconds)
-                            path = write_failure(args.out, seed, f, kept, frame)
+                                kept = shrunk(bindir, base, f, kept, checks, failures, frame, args.shrink_seconds)
+                            alone = not own_host(kept, frame) and not fails_shared(bindir, base, f, kept, checks,
+                                                                                   failures, frame)
+                            path = write_failure(args.out, seed, f, kept, frame, alone)
                             print(f"FAILED {f.invariant}: seed {seed}: {f} -> {path} ({len(kept)} steps)", flush=True)
                         submit()
     finally:

@@ -85,17 +85,27 @@ def listed_parts(doc, layout, depth=None):
     a variant part a block $KELMON... whose reference carries the part's
     attributes). A listed reference without attributes (a bolted joint made
     a block) stands for the parts in its block, once per reference, as do
-    the references without attributes inside it, eight blocks deep."""
+    the references without attributes inside it, eight blocks deep; so does
+    a reference of a block that no configuration takes (a drawing inserted,
+    its attributes or none)."""
     parts = []
     for e in layout.query("INSERT"):
-        listed = e.dxf.name.upper().startswith(PART_BLOCKS)
+        name = e.dxf.name.upper()
+        listed = name.startswith(PART_BLOCKS)
         if e.attribs:
             if listed and any(a.dxf.tag.upper().startswith("GR") for a in e.attribs):
                 parts.append(e)
-        elif (listed or depth is not None) and e.dxf.name in doc.blocks:
-            inner = 0 if depth is None else depth + 1
-            if inner < 8:
-                parts += listed_parts(doc, doc.blocks[e.dxf.name], inner)
+                continue
+            if name.startswith(LISTED_BLOCKS):
+                continue
+        elif not (listed or depth is not None or not name.startswith(LISTED_BLOCKS)):
+            continue
+        # A reference of a block that no configuration of the lists takes (a
+        # drawing inserted, a sub-assembly) stands for the parts in it, once
+        # for each insertion.
+        inner = 0 if depth is None else depth + 1
+        if e.dxf.name in doc.blocks and inner < 8:
+            parts += listed_parts(doc, doc.blocks[e.dxf.name], inner)
     return parts
 
 
@@ -105,14 +115,15 @@ BALLOON_BLOCKS = ("CV_POSNR",)
 def balloons(doc, layout, depth=0):
     """The balloons the position list lists in a layout: each reference of a
     balloon's block (CV_POSNR...) with attributes, and those inside listed
-    references without attributes (as listed_parts), eight blocks deep."""
+    references without attributes and inside references of a block that no
+    configuration takes (as listed_parts), eight blocks deep."""
     out = []
     for e in layout.query("INSERT"):
         name = e.dxf.name.upper()
-        if e.attribs:
-            if name.startswith(BALLOON_BLOCKS):
-                out.append(e)
-        elif name.startswith(PART_BLOCKS) and e.dxf.name in doc.blocks and depth < 8:
+        if e.attribs and name.startswith(BALLOON_BLOCKS):
+            out.append(e)
+        elif ((not e.attribs and name.startswith(PART_BLOCKS)) or not name.startswith(LISTED_BLOCKS)) \
+                and e.dxf.name in doc.blocks and depth < 8:
             out += balloons(doc, doc.blocks[e.dxf.name], depth + 1)
     return out
 
@@ -136,7 +147,8 @@ LISTED_BLOCKS = ("POS", "$KELMON", "CV_POSNR", "CV_GRPATTBLK")
 
 def lists_shown(doc):
     """What the lists show of a drawing, to tell a step that changes them:
-    the kinds of its parts, its balloons, its groups' names, and whether it
+    the kinds of its parts, its balloons, its groups' names, the attributes
+    of its references that carry some, and whether it
     holds anything the lists may take (a reference of a listed block with
     attributes, in model space or in a block: without one the program writes
     no lists, and there is nothing to check)."""
@@ -144,7 +156,10 @@ def lists_shown(doc):
     shown = sorted(tuple(sorted(tags_of(e).items())) for e in balloons(doc, doc.modelspace()))
     listable = any(e.dxftype() == "INSERT" and e.attribs and e.dxf.name.upper().startswith(LISTED_BLOCKS)
                    for layout in [doc.modelspace()] + list(doc.blocks) for e in layout)
-    return parts, shown, sorted(drawing.group_paths(doc)), listable
+    # Every reference with attributes, listed or not (a title block), which
+    # the lists must leave out.
+    carriers = sorted(tuple(sorted(tags_of(e).items())) for e in doc.modelspace().query("INSERT") if e.attribs)
+    return parts, shown, sorted(drawing.group_paths(doc)), carriers, listable
 
 
 def part_list_findings(rows, parts):
@@ -216,6 +231,41 @@ def position_list_findings(rows, parts, shown):
     return []
 
 
+def extract_findings(lines, doc):
+    """What is wrong with the balloons' extract (stuli.txt: a record
+    'block name',number of each block reference in model space that carries
+    the balloon's number CV_POS1) against the drawing: a record for each
+    such reference, none for anything else (a title block's attributes)."""
+    held = sorted((e.dxf.name.upper(), tags_of(e)["CV_POS1"]) for e in doc.modelspace().query("INSERT")
+                  if e.attribs and "CV_POS1" in tags_of(e))
+    got = []
+    for line in lines:
+        if not line.strip():
+            continue
+        m = re.fullmatch(r"\s*'([^']*)'\s*,\s*(.*?)\s*", line)
+        got.append((m.group(1).upper(), m.group(2)) if m else (line.strip(), None))
+
+    def number(text):
+        try:
+            return float(text)
+        except (TypeError, ValueError):
+            return None
+
+    # A number the balloon holds as no number is written as the extract
+    # writes it: only the numbers are compared.
+    same = sorted(n for n, _ in got) == [n for n, _ in held]
+    written = [(n, number(v)) for n, v in got]
+    for n, v in held:
+        if number(v) is not None:
+            same = same and (n, number(v)) in written
+            if (n, number(v)) in written:
+                written.remove((n, number(v)))
+    if not same:
+        return [f"the balloons' extract stuli.txt is not one record for each balloon the drawing holds: "
+                f"written {got}, held {held}"[:400]]
+    return []
+
+
 class Session:
     """Runs steps one at a time and checks them. `steps` fixed (a replay)
     or drawn from `seed` as the session goes on, `length` of them."""
@@ -263,6 +313,7 @@ class Session:
         self.ucs_shift = None  # a planted fault: the world run's points moved
         self.on_saved = None  # a planted fault: called with a saved drawing before it is opened
         self.on_part_list = None  # a planted fault: called with the part list's workbook before it is read
+        self.on_stuli = None  # a planted fault: called with the balloons' extract before it is read
         self.on_undo_records = None  # a planted fault: called with the drawing file whose suite's records are compared
         self.after_step = {}  # a planted fault: lines run after the step of an index, as part of it
         self.last_groups = invariants.GroupState()  # the groups as the last step left them
@@ -532,13 +583,18 @@ class Session:
                 if step.kind == "partlist":
                     lines = self.part_list_lines(step)
                 why = ""
-                drawn = None  # the drawing after a first request that draws (Step.drawn)
+                # The drawing after each request before the last that is an
+                # undo step of its own (Step.drawn, Step.marks).
+                stages = []
                 if step.prompts:
                     out, why = self.host.converse(lines, step.prompts, MISSED)
-                elif step.drawn:
-                    out = self.host.run(lines[:step.drawn])
-                    drawn, _, _ = self.export()
-                    out += self.host.run(lines[step.drawn:])
+                elif step.drawn or step.marks:
+                    out, last = "", 0
+                    for cut in step.marks or [step.drawn]:
+                        out += self.host.run(lines[last:cut])
+                        stages.append(self.export()[0])
+                        last = cut
+                    out += self.host.run(lines[last:])
                 else:
                     out = self.host.run(lines)
                 if i in self.after_step:
@@ -592,10 +648,11 @@ class Session:
                 else:
                     before = history[-1]
                     # A first request that draws is an undo step of its own:
-                    # one U gives back what it drew, the next the drawing before.
-                    if drawn is not None:
-                        history.append(drawn)
-                        before = drawn
+                    # one U gives back what it drew, the next the drawing before
+                    # (so each request of a step that marks them).
+                    if stages:
+                        history.extend(stages)
+                        before = stages[-1]
                     # A step that changed nothing (a request cancelled before
                     # it made anything, a pick that found nothing) is one
                     # undo step all the same, which U takes back alone.
@@ -614,12 +671,12 @@ class Session:
                             if self.last_suite is not None else frozenset()
                         for m in invariants.protected(step, history[-1], after, follow) + invariants.said_locked(step, out):
                             self.fail("layers", i, m)
-                    self.undo_check(i, before, after, note, suite_before if drawn is None else None)
+                    self.undo_check(i, before, after, note, None if stages else suite_before)
                     if step.place and step.typed and not world.world_ucs() and not self.twin:
                         self.ucs_check(i, step, world, dxf)
                     # The requests before the last changed nothing: U takes each back alone.
                     undos = undos_when_missed(step) if why == "missed" else step.undos
-                    history.extend([before] * (undos - 1 - (drawn is not None)))
+                    history.extend([before] * (undos - 1 - len(stages)))
                     history.append(after)
                     redos = []
                 current = after
@@ -723,8 +780,13 @@ class Session:
         os.makedirs(proj, exist_ok=True)
         name = f"L{self.listed}"
         shutil.copyfile(dwg, os.path.join(proj, name + ".dwg"))
+        # The attribute extract of the balloons (cv 1003 15), written anew.
+        stuli = os.path.join(host.root, "drives", "c", "Users", "corvane", "Documents", "stuli.txt")
+        if os.path.exists(stuli):
+            os.remove(stuli)
         try:
-            out = host.run(["_open", f"C:\\proj\\{name}.dwg", "CRVNPOSLIST", "CRVNPARTLIST", "XLSAVE"])
+            out = host.run(["_open", f"C:\\proj\\{name}.dwg", "CRVNPOSLIST", "CRVNPARTLIST", "cv 1003 15 x", "^C",
+                            "XLSAVE"])
             host.run(["_close", "_n"])
             report = host.sanitizer_report()
             if report:
@@ -747,7 +809,15 @@ class Session:
             return
         if self.on_part_list:
             self.on_part_list(xls)
+        if self.on_stuli and os.path.exists(stuli):
+            self.on_stuli(stuli)
         self.checks += 1
+        try:
+            with open(stuli, encoding="cp1252") as f:
+                extract = f.read().splitlines()
+        except OSError as e:
+            extract = None
+            self.fail("lists", i, f"the balloons' extract stuli.txt was not written: {e}")
         try:
             with open(xls, "rb") as f:
                 book = openpyxl.load_workbook(f)
@@ -757,7 +827,10 @@ class Session:
         except (OSError, KeyError, ValueError, zipfile.BadZipFile) as e:
             self.fail("lists", i, f"no lists to read: {e}")
             return
-        for m in part_list_findings(part_rows, parts) + position_list_findings(position_rows, parts, shown):
+        found = part_list_findings(part_rows, parts) + position_list_findings(position_rows, parts, shown)
+        if extract is not None:
+            found += extract_findings(extract, doc)
+        for m in found:
             self.fail("lists", i, m)
 
     def ucs_check(self, i, step, world, dxf):
@@ -1060,6 +1133,18 @@ def own_host(steps, frame=None):
     another session wrote makes the host ask whether to replace it)."""
     return any(s.kind == "partlist" or any(isinstance(line, str) and re.match(r"_wblock\b|cv 1000 51 ", line)
                                            for line in s.lines) for s in steps or ())
+
+
+def scratch():
+    """Where the sessions' folders go: a memory file system where the machine
+    has one (the host makes every file it writes durable, which costs
+    nothing there), else the temporary folder."""
+    shm = "/dev/shm"
+    if os.path.isdir(shm) and os.access(shm, os.W_OK | os.X_OK):
+        st = os.statvfs(shm)
+        if st.f_bavail * st.f_frsize > 2 << 30:
+            return shm
+    return None
 
 
 def prepared_root(bindir, base):

@@ -56,6 +56,10 @@ class Step:
     ends_at: object = ""
     # Which of its picks (their order) took an entity on a locked layer.
     locked: list = field(default_factory=list)
+    # For a step of several requests that each change the drawing: the
+    # number of lines after which each request but the last ends (one undo
+    # step each), where the drawing is exported as the state a U gives back.
+    marks: list = field(default_factory=list)
 
     def to_json(self):
         return asdict(self)
@@ -1248,6 +1252,45 @@ def symbol(rng, w):
                                      f"cv 1003 6 {path}", "", "", "", t1, "0", "^C"], undos=3, drawn=len(part))
 
 
+def frame_symbol(rng, w):
+    """A title block: two rectangles, a text and three attribute definitions
+    (TITEL, ZNR, MASSSTAB) drawn right of all the drawing holds, windowed
+    into the emptied work list and made a group, stored as a symbol (cv 1000
+    51: picked on its outer corner, its base point, the file) and inserted
+    (cv 1003 6: its attributes asked one by one, typed or kept, then the
+    place and the turn). It is no part: the lists give it no row and fold
+    none into it. A window is the view's, so only in the world's UCS."""
+    if not w.world_ucs():
+        return None
+    reach = [p[2][0] for p in w.picks] + [p[0] for p in w.points]
+    x0 = max([600.0] + [x + 100 for x in reach if abs(x) < 1e6])
+    x0, y0 = math.ceil(x0 / 5) * 5, rng.randrange(0, 40) * 5
+
+    def at(dx, dy):
+        return f"{fmt(x0 + dx)},{fmt(y0 + dy)}"
+    name = rng.choice(["Rahmen", "Schriftfeld"])
+    path = f"C:\\F{rng.randrange(10 ** 6)}.dwg"
+    requests = [
+        ["cv 1002 0 x", "^C"],
+        ["cv 1000 2 x", at(0, 0), at(120, 80), "^C"],
+        ["cv 1000 2 x", at(60, 0), at(120, 25), "^C"],
+        ["_text", at(62, 18), "2.5", "0", name],
+    ] + [["ATTDEF", "", tag, tag, "", at(dx, dy), "2.5", "0"]
+         for tag, dx, dy in (("TITEL", 62, 12), ("ZNR", 62, 4), ("MASSSTAB", 100, 4))] + [
+        ["cv 1000 6 x", at(-5, -5), at(125, 85), "^C"],
+        ["cv 1002 2 arg", name, "^C"],
+        ["cv 1000 51 x", at(120, 80), at(0, 0), path, "^C"],
+    ]
+    answers = [rng.choice(["", "Getriebe"]), rng.choice(["", "ZN-4711"]), rng.choice(["", "1:2"])]
+    (t,), _ = placed(rng, w, 1)
+    lines, marks = [], []
+    for request in requests:
+        lines += request
+        marks.append(len(lines))
+    lines += [f"cv 1003 6 {path}", *answers, t, "0", "^C"]
+    return Step("cv title block", lines, undos=len(marks) + 1, marks=marks)
+
+
 # The attributes a balloon asks for (the shipped cvposnr.txt): its number,
 # then article number, name, quantity, material, standard.
 BALLOON_ANSWERS = 6
@@ -1335,7 +1378,7 @@ TABLE = [
     (suite_chamfer, 1), (suite_fillet, 1), (suite_fillet_corner, 1), (suite_corner_placed, 1), (centre_axis, 1),
     (perpendicular, 1), (parallel, 1), (cancelled_chart, 2), (enter_at_prompt, 1), (mirrtext, 1),
     (orthomode, 1), (row_turned, 1), (suite_ucs, 1),
-    (tolerance_dim, 2), (tolerance_off, 1), (symbol, 1), (balloon, 2), (balloon_renumbered, 1), (host_hatch, 1),
+    (tolerance_dim, 2), (tolerance_off, 1), (symbol, 1), (frame_symbol, 1), (balloon, 2), (balloon_renumbered, 1), (host_hatch, 1),
     (host_pedit, 1), (host_ddedit, 1), (host_cutclip, 1), (host_dimoverride, 1),
 ]
 
@@ -1351,10 +1394,14 @@ WORLD_ONLY = {
     # A window is a rectangle of the view, which looks along the world's Z
     # axis whatever the UCS: its corners typed in a UCS frame another region.
     stretch: "a window of the view", stretch_dim: "a window of the view",
+    # So is a polygon that selects what a stretch moves: typed in a UCS out
+    # of the world's plane it takes what lies in another region.
+    stretch_polygon: "a polygon of the view", stretch_dim_polygon: "a polygon of the view",
     # WBLOCK * writes the drawing in the world's coordinates, which INSERT
     # then lays in the UCS: the session's drawing is the twin's moved once,
     # the inserted copy of it twice.
     insert_drawing: "the file holds the world's drawing",
+    frame_symbol: "a window of the view",
     # It types no point: the converter lays the part out at its file's own
     # coordinates in the world.
     tarvix_import: "lays the part out in the world",

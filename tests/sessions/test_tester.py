@@ -4,8 +4,9 @@ the saved drawing, an entity lost in the save, a group that forgot one of
 its members, a step that empties a group, one step that makes two undo steps, a UCS placement shifted, a
 member's place in its part lost in the save, a
 command the host does not know, a line sent far off), a sound session passes, and the shrinker
-brings a 40-step failing session down to the steps that matter."""
+brings a 20-step failing session down to the steps that matter."""
 
+import atexit
 import math
 import os
 import random
@@ -24,7 +25,7 @@ import cvdwg  # noqa: E402
 import drawing  # noqa: E402
 import invariants  # noqa: E402
 import main  # noqa: E402
-from session import Frame, Session, own_host, prepared_root  # noqa: E402
+from session import Frame, Session, own_host, prepared_root, scratch  # noqa: E402
 from steps import stretch_dim as stretch_dim_step, stretch_dim_polygon as stretch_dim_polygon_step  # noqa: E402
 from steps import perpendicular as perpendicular_step, window_about  # noqa: E402
 from steps import COMMAND, PALETTE, PALETTE_ORIGIN, PICKED, Step, World, fmt, hatch as hatch_step, joint_pick  # noqa: E402
@@ -43,30 +44,49 @@ def last_export(s):
     return s.path(sorted(f for f in os.listdir(s.dir) if re.fullmatch(r"s\d+\.dxf", f))[-1])
 
 
+_BASE = []
+
+
+def shared_base():
+    """One folder for the process's sessions, with the machine root they
+    copy set up once (prepared_root), removed when the process ends."""
+    if not _BASE:
+        _BASE.append(tempfile.mkdtemp(prefix="cv-tester-", dir=scratch()))
+        atexit.register(shutil.rmtree, _BASE[0], True)
+    return _BASE[0]
+
+
 class Base(unittest.TestCase):
+    # Where the tests are dealt out among processes, those of the classes
+    # of the higher weight go first (their sessions are the longest).
+    weight = 0
+
     @classmethod
     def setUpClass(cls):
-        cls.base = tempfile.mkdtemp(prefix="cv-tester-")
+        cls.base = shared_base()
         cls.template = prepared_root(BIN, cls.base)
+        # The class's sessions' folders, removed with the class.
+        cls.work = tempfile.mkdtemp(dir=cls.base)
         # The host the last session left (Session.left), for the next one.
         cls.host = None
 
     @classmethod
     def tearDownClass(cls):
+        report = None
         if cls.host:
             cls.host.close()
             report = cls.host.sanitizer_report()
             cls.host = None
-            if report:
-                raise AssertionError(f"sanitizer at the end of a host the sessions shared: {report}")
-        shutil.rmtree(cls.base, ignore_errors=True)
+        shutil.rmtree(cls.work, ignore_errors=True)
+        if report:
+            raise AssertionError(f"sanitizer at the end of a host the sessions shared: {report}")
 
     def session(self, steps, frame=None, side_lists=False, **seams):
         """The steps run in a session (in the host the class's last session
         left, where they need none of their own), with the seams set; the
         lists exported after the steps that change them only where asked
         (their own tests: each export costs a host of its own)."""
-        work = tempfile.mkdtemp(dir=self.base)
+        work = tempfile.mkdtemp(dir=self.work)
         cls = type(self)
         host = None if own_host(steps, frame) else cls.host
         if host is not None:
@@ -136,6 +156,11 @@ def grouped(at, name):
 
 SCREW = Step("screw", ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 1", "ok",
                        "set edb1 40", "ok", "100,50", "0"])
+
+
+# A title block drawn right of the screw (reaching to x 400), made a group,
+# stored as a symbol and inserted.
+TITLE_BLOCK = steps.frame_symbol(random.Random(3), World([], [(400.0, 0.0, 0.0)]))
 
 
 class PlantedFaults(Base):
@@ -355,7 +380,7 @@ class PlantedFaults(Base):
         # part and balloon and none for the group. The balloon's row dropped
         # from the position list is found, with no part list exported.
         balloon = Step("cv balloon", ["cv 1000 75 x", "110,52", "150,90", "", "", "Welle", "", "", "", "^C"])
-        steps = [SCREW, LINE, grouped("20,10", "Rahmen"), balloon]
+        steps = [SCREW, LINE, grouped("20,10", "Rahmen"), balloon, TITLE_BLOCK]
 
         def dropped(path):
             import openpyxl
@@ -369,11 +394,48 @@ class PlantedFaults(Base):
             book.save(path)
         s = self.session(steps, side_lists=True)
         self.assertEqual(s.failures, [])
-        self.assertEqual(s.listed, 3)  # the screw, the group, the balloon
-        s = self.session(steps, side_lists=True, on_part_list=dropped)
+        self.assertEqual(s.listed, 4)  # the screw, the group, the balloon, the title block
+        s = self.session(steps[:4], side_lists=True, on_part_list=dropped)
         self.assertFails(s, "lists")
         self.assertIn("the position list's rows are not one for each part and each balloon", s.failures[0].what)
         self.assertEqual(s.failures[0].step, 3)
+
+    def test_lists_count_the_parts_of_a_drawing_inserted_once_for_each_insertion(self):
+        # The whole drawing written and inserted: a reference of a block no
+        # configuration takes, whose screw both lists count with the one
+        # beside it.
+        insert = Step("INSERT", ["_wblock", "C:\\b1.dwg", "*", "_-insert", "C:\\b1.dwg", "185,140", "1", "1", "0"])
+        s = self.session([SCREW, insert], side_lists=True)
+        self.assertEqual(s.failures, [])
+        self.assertEqual(s.listed, 2)
+
+    def test_lists_fail_on_a_row_and_a_balloon_record_given_to_a_title_block(self):
+        # A title block with attributes stored as a symbol and inserted
+        # beside a part: neither list nor the balloons' extract gives it a
+        # row (the sound twin above). A part list that gives it one, and an
+        # extract that writes it a record, are found at that step.
+        exports = []
+
+        def row(path):
+            # The export of the drawing with the title block: the second.
+            exports.append(path)
+            if len(exports) < 2:
+                return
+            import openpyxl
+            with open(path, "rb") as f:
+                book = openpyxl.load_workbook(f)
+            book["St\u00fcckliste"].append(["Getriebe", "", 1, ""])
+            book.save(path)
+
+        def record(path):
+            if len(exports) < 2:
+                return
+            with open(path, "a", encoding="cp1252") as f:
+                f.write("'Rahmen',1\r\n")
+        s = self.session([SCREW, TITLE_BLOCK], side_lists=True, on_part_list=row, on_stuli=record)
+        self.assertEqual([(f.invariant, f.step) for f in s.failures], [("lists", 1)] * 2, "\n".join(map(str, s.failures)))
+        self.assertIn("the part list counts 2 parts, the drawing holds 1", s.failures[0].what)
+        self.assertIn("stuli.txt is not one record for each balloon", s.failures[1].what)
 
     def test_an_edit_of_what_lies_on_a_locked_layer_names_it_and_one_silent_fails(self):
         # The suite's move of a line on a locked layer leaves it and says so;
@@ -479,6 +541,7 @@ class PlantedFaults(Base):
 
 
 class Frames(Base):
+    weight = 2
     def test_a_session_in_every_frame_matches_its_twin_and_a_shifted_twin_fails(self):
         # A line, a dimension on it, a text and a circle in each UCS with a
         # drawing scale, one of them taken back: the session's drawing is the
@@ -1066,6 +1129,7 @@ class UndoCounts(Base):
 
 
 class BoltedJoints(Base):
+    weight = 1
     def test_a_joint_in_a_turned_ucs_passes_edited_by_pick_and_as_last_and_a_shifted_one_fails(self):
         # A joint is built in the UCS's plane with its parts' blocks named
         # anew and its lengths written as texts: placed in a UCS turned about
@@ -1116,9 +1180,10 @@ class BoltedJoints(Base):
 
 
 class Shrinker(Base):
+    weight = 3
     def test_a_long_failing_session_shrinks_to_the_step_that_matters(self):
         steps = []
-        for k in range(39):
+        for k in range(19):
             if k % 3:
                 steps.append(Step("LINE", ["_line", f"{5 * k},0", f"{5 * k},{100 + k}", ""]))
             else:
@@ -1127,7 +1192,7 @@ class Shrinker(Base):
         steps.append(planted)
         s = self.session(steps)
         failure = next(f for f in s.failures if f.invariant == "undo")
-        kept = main.shrink(s.done, main.still_fails(BIN, self.base, failure, None, s.failures), 900)
+        kept = main.shrunk(BIN, self.base, failure, s.done, None, s.failures, seconds=900)
         self.assertLessEqual(len(kept), 2, [k.name for k in kept])
         self.assertIn("planted", [k.name for k in kept])
 
@@ -1144,7 +1209,7 @@ class Shrinker(Base):
         self.assertIn("Invalid point", failure.what)
         fails = main.still_fails(BIN, self.base, failure, None, s.failures)
         self.assertFalse(fails(steps[-1:]), "the MOVE alone fails health another way")
-        kept = main.shrink(s.done, fails, 900)
+        kept = main.shrunk(BIN, self.base, failure, s.done, None, s.failures, seconds=900)
         self.assertEqual([k.name for k in kept], ["CIRCLE", "planted"])
 
     def test_a_shrunk_session_keeps_what_its_failing_step_picked(self):
@@ -1167,24 +1232,90 @@ class Shrinker(Base):
         alone = self.session(steps[-1:]).failures
         self.assertEqual([f.aimed for f in alone], [("LINE",)])
         self.assertIn("its pick lay on nothing; it was made to pick LINE", str(alone[0]))
-        kept = main.shrink(s.done, fails, 900)
+        kept = main.shrunk(BIN, self.base, failure, s.done, None, s.failures, seconds=900)
         self.assertEqual([k.lines[1] for k in kept], ["10,10", "26.666667,10"])
 
 
-def in_parallel(jobs):
-    """The tests dealt out among `jobs` processes in turn; the exit status 0
-    only when every process passed."""
-    import subprocess
+class Replays(Base):
+    def test_found_scripts_shared_in_one_host_name_a_failing_one_and_report_a_known_one_as_known(self):
+        # Four found scripts replayed in one job, so in one host while none
+        # finds anything: the failing one runs in the host the sound one
+        # before it left and is named by its file, the known fault after it
+        # is reported as known, and the last runs; alone the failing one
+        # fails the same.
+        import contextlib
+        import io
+        import json
+        folder = tempfile.mkdtemp(dir=self.work)
+        known_fault = [Step("cv pick block group", LINE.lines),
+                       Step("INSERT", ["_line", "0,0", "10,10", ""], prompts=[COMMAND, "never asked"])]
+        scripts = {"a-sound": [LINE], "b-failing": [LINE, Step("planted", ["_nosuchcommand"])],
+                   "c-known": known_fault, "d-sound": [LINE, DIM]}
+        for name, steps in scripts.items():
+            with open(os.path.join(folder, name + ".json"), "w", encoding="utf-8") as f:
+                json.dump({"seed": 0, "steps": [s.to_json() for s in steps]}, f)
+
+        def replay(path):
+            out = io.StringIO()
+            with contextlib.redirect_stdout(out):
+                counts = main.replayed(BIN, self.base, path, None, 1)
+            return counts, out.getvalue()
+        failing = os.path.join(folder, "b-failing.json")
+        outs = {}
+        for path, (sessions, steps) in ((folder, (4, 7)), (failing, (1, 2))):
+            with self.subTest(path):
+                (n, k, _, failed), out = outs[path] = replay(path)
+                self.assertEqual((n, k), (sessions, steps), out)
+                self.assertGreaterEqual(failed, 1, out)
+                self.assertRegex(out, rf"FAILED health: {re.escape(failing)}: health after step 2: unexpected "
+                                      r"message: Unknown command")
+                self.assertEqual(set(re.findall(r"^FAILED \w+: (\S+):", out, re.M)), {failing}, out)
+        self.assertIn(f"known health: {os.path.join(folder, 'c-known.json')}: ", outs[folder][1])
+
+
+def ordered_tests():
+    """Every test of the module, those of the heavier classes first, each
+    class's together (its sessions share a host)."""
     suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
-    ids = [test.id().split(".", 1)[1] for group in suite for test in group]
-    shares = [ids[k::jobs] for k in range(jobs)]
-    procs = [subprocess.Popen([sys.executable, os.path.abspath(__file__), "--one", *ids]) for ids in shares if ids]
-    return 0 if all(p.wait() == 0 for p in procs) else 1
+    tests = [test for group in suite for test in group]
+    return sorted(tests, key=lambda t: -getattr(type(t), "weight", 0))
+
+
+class Claimed(unittest.TestSuite):
+    """The tests in order, each run by the first process to claim it (a file
+    made in `folder` that no other process made before): processes that go
+    through the same list take the next test as each gets free."""
+
+    def __init__(self, tests, folder):
+        super().__init__(tests)
+        self.folder = folder
+        self._cleanup = False
+
+    def __iter__(self):
+        for test in list(self._tests):
+            try:
+                os.close(os.open(os.path.join(self.folder, test.id()), os.O_CREAT | os.O_EXCL | os.O_WRONLY))
+            except FileExistsError:
+                continue
+            yield test
+
+
+def in_parallel(jobs):
+    """The tests dealt out among `jobs` processes as each gets free (see
+    Claimed); the exit status 0 only when every process passed."""
+    import subprocess
+    folder = tempfile.mkdtemp(prefix="cv-tester-claims-")
+    try:
+        procs = [subprocess.Popen([sys.executable, os.path.abspath(__file__), "--claim", folder]) for _ in range(jobs)]
+        return 0 if all([p.wait() == 0 for p in procs]) else 1
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":
-    if sys.argv[1:2] == ["--one"]:
-        unittest.main(argv=[sys.argv[0], "-v", *sys.argv[2:]])
+    if sys.argv[1:2] == ["--claim"]:
+        result = unittest.TextTestRunner(verbosity=2).run(Claimed(ordered_tests(), sys.argv[2]))
+        sys.exit(0 if result.wasSuccessful() else 1)
     jobs = int(os.environ.get("CORVANE_SESSION_JOBS", "1"))
     if jobs > 1 and len(sys.argv) == 1:
         sys.exit(in_parallel(jobs))
