@@ -182,6 +182,35 @@ TEST_F(CvdbGroupBlocks, NestedGroupsBecomeNestedReferencesAndComeBackAsChildren)
     EXPECT_EQ(Keys(back), (std::vector<std::wstring>{L"$CV$AAAAWelle", L"CV_GRPMEMBERS"}));
 }
 
+TEST_F(CvdbGroupBlocks, AGroupWithAnElementOnALockedLayerStaysAGroup) {
+    // The locked element lies in a nested group; the references on a
+    // locked layer stay references likewise.
+    const AcDbObjectId g = TwoLineGroup(L"Flange");
+    const AcDbObjectId bolt = Group(L"Bolt", g);
+    const AcDbObjectId line = Line(3);
+    Join(bolt, {line});
+    AcDbObjectId layer;
+    TheAcadDb(m_doc)->CreateLayer(L"GESPERRT", layer);
+    AcDbEntity* ent = nullptr;
+    ASSERT_EQ(acdbOpenObject(ent, line, AcDb::kForWrite), Acad::eOk);
+    ent->setLayer(layer);
+    ent->close();
+    AcDbLayerTableRecord* rec = nullptr;
+    ASSERT_EQ(acdbOpenObject(rec, layer, AcDb::kForWrite), Acad::eOk);
+    rec->setIsLocked(true);
+    rec->close();
+    const AcDbObjectIdArray before = Members(g);
+    EXPECT_EQ(Gm()->Group2BlockRef(g), Acad::eOnLockedLayer);
+    EXPECT_TRUE(References().empty());
+    EXPECT_EQ(Keys(Root()).size(), 1u);
+    EXPECT_EQ(Members(g), before);
+    EXPECT_EQ(Members(bolt).length(), 1);
+    for (const AcDbObjectId& id : before)
+        EXPECT_FALSE(id.isErased());
+    EXPECT_FALSE(line.isErased());
+    EXPECT_FALSE(OriginOf(g).isErased());
+}
+
 TEST_F(CvdbGroupBlocks, ReferencesThatCannotBecomeGroupsStay) {
     const AcDbObjectId block = NewBlock(L"Platte");
     AddTo(block, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)));

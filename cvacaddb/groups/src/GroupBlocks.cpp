@@ -43,6 +43,9 @@ constexpr int kMsgConvertRootOnly = 132;
 constexpr int kMsgDissolving = 133;
 constexpr int kMsgToBlock = 134;
 constexpr int kMsgToBlockReplacing = 135;
+constexpr int kMsgGroupOnLockedLayer = 335;
+constexpr int kMsgGroupOnLockedLayers = 336;
+constexpr int kMsgBlockRefOnLockedLayer = 337;
 constexpr const ACHAR* kSharedMarkerBlock = L"CV_GRPBLK";
 constexpr const ACHAR* kAttributeBlockPrefix = L"CV_GRPATTBLK";
 // Nesting deeper than this is a damaged drawing.
@@ -165,6 +168,44 @@ AcDbObjectIdArray ChildGroups(AcDbDictionary* dict) {
         CvClose(obj, viaTrans);
     }
     return children;
+}
+
+bool OnLockedLayer(AcDbObjectId id) {
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
+    const AcDbObjectId layerId = ent->layerId();
+    ent->close();
+    AcDbLayerTableRecord* layer = nullptr;
+    if (acdbOpenObject(layer, layerId, AcDb::kForRead) != Acad::eOk) return false;
+    const bool locked = layer->isLocked();
+    layer->close();
+    return locked;
+}
+
+// What the group block of the group would erase (its members and origin
+// markers, nested groups' included) that lies on a locked layer: such an
+// entity cannot be erased, and would stay beside the block's copy of it,
+// out of every group.
+int LockedForGroupBlock(GroupManager& groups, AcDbDictionary* dict, int depth) {
+    if (depth > kMaxNesting) return 0;
+    int locked = 0;
+    CvGroup* record = nullptr;
+    if (groups.GetGroupRecord(dict, record, AcDb::kForRead) == Acad::eOk && record) {
+        AcDbObjectIdArray members;
+        record->GetMembers(members, false);
+        members.append(record->GetOriginId());
+        record->close();
+        for (const AcDbObjectId& id : members)
+            if (!id.isNull() && OnLockedLayer(id)) ++locked;
+    }
+    for (const AcDbObjectId& child : ChildGroups(dict)) {
+        AcDbObject* obj = nullptr;
+        bool viaTrans = false;
+        if (CvOpen(obj, child, AcDb::kForRead, viaTrans) != Acad::eOk) continue;
+        if (auto* inner = AcDbDictionary::cast(obj)) locked += LockedForGroupBlock(groups, inner, depth + 1);
+        CvClose(obj, viaTrans);
+    }
+    return locked;
 }
 
 // The member at the link's place in the group tree below group, when it is
@@ -634,6 +675,14 @@ Acad::ErrorStatus GroupManager::Group2BlockRef(AcDbObjectId group) {
         tr.get(obj, group, AcDb::kForRead);
         auto* dict = AcDbDictionary::cast(obj);
         if (!dict || !IsAGroupDict(dict)) return Acad::eOk;
+        // A group with entities on a locked layer stays a group, whole, and
+        // the user is told how many held it back.
+        if (const int locked = LockedForGroupBlock(*this, dict, 0); locked > 0) {
+            m_replaceBlockMode = 0;
+            acutPrintf(L"\n%d %s.\n", locked,
+                       CvMessageText(locked == 1 ? kMsgGroupOnLockedLayer : kMsgGroupOnLockedLayers).c_str());
+            return Acad::eOnLockedLayer;
+        }
         AcDbObjectId model = TheAcadDb(m_document)->GetModelBlockId();
         es = BuildGroupBlock(dict, model, AcGeMatrix3d::kIdentity, 0, &made);
         if (es != Acad::eOk) {
@@ -780,7 +829,12 @@ Acad::ErrorStatus GroupManager::BlockRef2Group(AcDbObjectId refId, const ACHAR* 
     GroupTrans tr(m_document);
     if (!tr) return Acad::eNoActiveTransactions;
     AcDbObject* obj = nullptr;
-    if (tr.get(obj, refId, AcDb::kForWrite) != Acad::eOk) return Acad::eOk;
+    if (const Acad::ErrorStatus opened = tr.get(obj, refId, AcDb::kForWrite); opened != Acad::eOk) {
+        // A reference on a locked layer stays one, and the user is told.
+        if (opened == Acad::eOnLockedLayer)
+            acutPrintf(L"\n%s.\n", CvMessageText(kMsgBlockRefOnLockedLayer).c_str());
+        return Acad::eOk;
+    }
     auto* ref = AcDbBlockReference::cast(obj);
     if (!ref) return Acad::eOk;
     AcDbObjectId made;

@@ -179,8 +179,10 @@ int ActionListCut::Perform(InputData* input) {
             std::wstring name;
             if (CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead))
                 name = grpsteps::Text(vars->GetCandPName(true));
+            // Written as seen in the current UCS, as a symbol is: the paste
+            // lays it into the UCS it is placed in, where and as it was cut.
             const Acad::ErrorStatus status =
-                adb->WblockWithPreview(ids, input->m_points->first(), name.c_str());
+                adb->WblockWithPreview(ids, input->m_points->first(), name.c_str(), true);
             if (status != Acad::eOk) grpsteps::AlertWriteFailure(status);
         }
         grpsteps::EmptyWorkList();

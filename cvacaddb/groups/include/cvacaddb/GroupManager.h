@@ -221,7 +221,8 @@ public:
     // --- groups and block references ---
     // Replaces the group by a reference of a group block (nested groups as
     // nested references); the group leaves the drawing. The root and the
-    // actual group's ancestors are refused (eInvalidInput).
+    // actual group's ancestors are refused (eInvalidInput), a group with
+    // entities on a locked layer stays as it is (eOnLockedLayer, said).
     Acad::ErrorStatus Group2BlockRef(AcDbObjectId group);
     // Replaces the reference by a group of its block's entities (nested
     // references as child groups), a child of the actual group. The group
