@@ -3,7 +3,9 @@ CORVANE_BIN), a fresh temporary folder with a stand-in machine root inside it
 for each test, cvhost started on that root, and the DXF files it writes, read
 with an independent reader (Debian's python3-ezdxf)."""
 
+import atexit
 import os
+import shutil
 import subprocess
 import tempfile
 import time
@@ -59,20 +61,55 @@ def audit_report(doc):
     return auditor.has_errors, "\n".join(lines)
 
 
+_set_up_root = None
+
+
+def set_up_root():
+    """A root as cvhost's first start leaves it (the machine set up, the
+    installation laid out, no module loaded), made once per test process;
+    each test that takes it gets a copy, which costs far less than a set-up."""
+    global _set_up_root
+    if _set_up_root is None:
+        folder = tempfile.TemporaryDirectory(prefix="cv-e2e-setup-")
+        atexit.register(folder.cleanup)
+        root = os.path.join(folder.name, "root")
+        empty = os.path.join(folder.name, "empty.scr")
+        open(empty, "w").close()
+        r = run(["cvhost", "--root", root, "--script", empty])
+        if r.returncode != 0:
+            raise AssertionError("the first start of a root failed:\n" + r.stdout + r.stderr)
+        _set_up_root = root
+    return _set_up_root
+
+
 class E2ETest(unittest.TestCase):
-    """A test with a temporary folder (self.dir) and a root in it (self.root)
-    that cvhost creates at its first start; both go at the end."""
+    """A test with a temporary folder (self.dir) and a root in it (self.root):
+    a copy of a root that cvhost has set up already (see set_up_root), or,
+    where the class sets fresh_root, none, so that cvhost creates it at its
+    first start; both go at the end."""
 
     prefix = "cv-e2e-"
     modules = []  # the module arguments ("--load", name) run_script gives cvhost
+    fresh_root = False  # True where a test needs the root's first start itself
 
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory(prefix=self.prefix)
         self.dir = self.tmp.name
         self.root = os.path.join(self.dir, "root")
+        if not self.fresh_root:
+            shutil.copytree(set_up_root(), self.root, symlinks=True)
 
     def tearDown(self):
         self.tmp.cleanup()
+
+    def another_root(self, name):
+        """A second root NAME in the test's folder, as self.root is made:
+        a copy of the set-up root, or none where the class sets fresh_root;
+        its path."""
+        root = self.path(name)
+        if not self.fresh_root:
+            shutil.copytree(set_up_root(), root, symlinks=True)
+        return root
 
     def path(self, name):
         return os.path.join(self.dir, name)

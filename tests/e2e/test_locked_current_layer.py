@@ -52,8 +52,8 @@ class CompareWithUnlocked:
     def draw(self, name, layer, lines):
         script = self.script(name + ".scr", layer + lines)
         dxf = self.path(name + ".dxf")
-        # Each run on a fresh root of its own.
-        r = harness.run(["cvhost", "--root", self.path(name + "-root")] + suite_modules() +
+        # Each run on a root of its own.
+        r = harness.run(["cvhost", "--root", self.another_root(name + "-root")] + suite_modules() +
                         ["--script", script, "--dxf", dxf])
         self.assertRan(r)
         return r, harness.read_dxf(dxf)

@@ -152,6 +152,7 @@ class Pdm(Peer):
 
 class PdmTwoProcesses(harness.E2ETest):
     prefix = "cv-e2e-pdm2-"
+    fresh_root = True  # each test copies the class's own root
 
     @classmethod
     def setUpClass(cls):

@@ -235,13 +235,15 @@ std::filesystem::path Resolved(const std::filesystem::path& p) {
 }
 
 // A folder of the stand-in's own state as it resolves, with its device and
-// inode once it exists.
+// inode once it exists, and the folder that holds it as that resolves.
 struct OwnFolder {
     std::filesystem::path named;
     std::filesystem::path resolved;
     bool exists = false;
     dev_t dev = 0;
     ino_t ino = 0;
+    std::filesystem::path parentResolved;
+    bool parentExisted = false;
 };
 
 // The folders of the stand-in's own state: the hives, the outside programs'
@@ -257,11 +259,28 @@ const std::vector<OwnFolder>& OwnFolders() {
         folders.clear();
         for (const std::filesystem::path& named :
              {root / "registry", root / "office", root / "pdm", root / "ipc", ipc::SocketFolder(root)}) {
-            folders.push_back(OwnFolder{named.lexically_normal(), {}, false, 0, 0});
+            folders.push_back(OwnFolder{named.lexically_normal(), {}, false, 0, 0, {}, false});
         }
     }
     for (OwnFolder& f : folders) {
-        if (!f.exists) f.resolved = Resolved(f.named);
+        if (!f.exists) {
+            // A folder not there (not even as a link) resolves to where the
+            // folder that holds it resolves, looked up once per root once that
+            // exists: a check of each path then costs one look at the folder,
+            // not a walk of every folder above it.
+            struct stat link {};
+            if (::lstat(f.named.c_str(), &link) != 0 && errno == ENOENT) {
+                if (!f.parentExisted) {
+                    const std::filesystem::path parent = f.named.parent_path();
+                    std::error_code ec;
+                    f.parentExisted = std::filesystem::exists(parent, ec);
+                    f.parentResolved = parent == root ? ResolvedRoot() : Resolved(parent);
+                }
+                f.resolved = f.parentResolved / f.named.filename();
+            } else {
+                f.resolved = Resolved(f.named);
+            }
+        }
         // Looked at on every call: a folder made again has another inode.
         struct stat st {};
         f.exists = ::stat(f.resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

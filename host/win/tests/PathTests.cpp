@@ -125,6 +125,38 @@ TEST_F(WinPath, OwnFoldersAreRefusedUnderEveryName) {
     fs::remove(link);
 }
 
+// An own folder that was missing when a path was first looked at, made later
+// (as a folder, or as a link that leads out of the root), is refused under
+// its names from then on: what a missing folder resolved to is kept only
+// while it is missing.
+TEST_F(WinPath, OwnFoldersMadeAfterTheFirstLookAreRefused) {
+    const fs::path root = win::Root();
+    const std::wstring wroot = win::Utf8ToWide(root.string());
+    const std::wstring sockets = win::Utf8ToWide(win::ipc::SocketFolder(root).string());
+    const std::wstring reached = L"the name reaches the machine's own files";
+    fs::remove_all(win::ipc::SocketFolder(root));
+    for (const char* folder : {"office", "pdm"})
+        fs::remove_all(root / folder);
+    EXPECT_EQ(win::RefusalOf(win::MapPath(wroot + L"/office/x.log")), reached);
+    EXPECT_TRUE(win::RefusalOf(win::MapPath(L"C:\\elsewhere\\x.log")).empty());
+
+    // office made as a link to a folder on a drive: that folder is its now.
+    fs::create_directories(Drive('c') / "elsewhere");
+    fs::create_directory_symlink(Drive('c') / "elsewhere", root / "office");
+    EXPECT_EQ(win::RefusalOf(win::MapPath(L"C:\\elsewhere\\x.log")), reached);
+    EXPECT_EQ(win::RefusalOf(win::MapPath(wroot + L"/office/x.log")), reached);
+    // pdm and the socket folder made as folders, after a look while missing.
+    EXPECT_EQ(win::RefusalOf(win::MapPath(sockets + L"/1.sock")), reached);
+    fs::create_directories(root / "pdm");
+    fs::create_directories(win::ipc::SocketFolder(root));
+    fs::create_directory_symlink(root / "pdm", Drive('c') / "pdmlink");
+    EXPECT_EQ(win::RefusalOf(win::MapPath(L"C:\\pdmlink\\pdm.log")), reached);
+    EXPECT_EQ(win::RefusalOf(win::MapPath(L"/proc/self/root" + sockets + L"/1.sock")), reached);
+    EXPECT_TRUE(win::RefusalOf(win::MapPath(L"C:\\x.dwg")).empty());
+    fs::remove(root / "office");
+    fs::remove_all(win::ipc::SocketFolder(root));
+}
+
 TEST_F(WinPath, RelativeNamesFromTheRootsOwnFoldersAreRefused) {
     // A current folder of the root that lies on no drive (the root folder
     // itself, the folder of the shares): relative names reach nothing, and
