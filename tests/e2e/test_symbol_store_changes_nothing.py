@@ -47,19 +47,21 @@ class SymbolStoreChangesNothing(harness.E2ETest):
         # A screw stored and inserted; a second screw stored and inserted,
         # the first symbol inserted once more; U, REDO, U U; then a copy to
         # the clipboard and a box cut of everything, which write the drawing
-        # out and change nothing in it.
+        # out and change nothing in it; the cut brought in (cv 1003 7) and U.
         lines = (screw("345,275") + store("355,277", "345,275", "C:\\S1.dwg") + insert("C:\\S1.dwg", "355,25") +
                  screw("375,140") + ["@part"] + store("385,142", "375,140", "C:\\S2.dwg") + ["@stored"] +
                  insert("C:\\S2.dwg", "105,50") + ["@inserted"] + insert("C:\\S1.dwg", "205,50") + ["@again"] +
                  ["_u", "@u1", "_u", "@u2", "_redo", "@r1", "_redo", "@r2", "_u", "_u", "@back"] +
-                 ["_copyclip", "_all", "", "@copied", "cv 1000 52 arg", "0,0", "420,297", "10,10", "@cut"])
+                 ["_copyclip", "_all", "", "@copied", "cv 1000 52 arg", "0,0", "420,297", "10,10", "@cut"] +
+                 ["cv 1003 7 x", "210,10", "0", "^C", "@pasted", "_u", "@unpasted"])
         out, docs = self.run_states(lines, extra=["--save", saved])
         s = {name: state(doc) for name, doc in docs.items()}
         self.assertNotEqual(s["inserted"], s["part"], out)
+        self.assertNotEqual(s["pasted"], s["part"], out)
         self.assertEqual(s["stored"], s["part"], out)
         self.assertIn("Command: _u\nCV\n", out)
         for name, expected in [("u1", "inserted"), ("u2", "part"), ("r1", "inserted"), ("r2", "again"),
-                               ("back", "part"), ("copied", "part"), ("cut", "part")]:
+                               ("back", "part"), ("copied", "part"), ("cut", "part"), ("unpasted", "part")]:
             self.assertEqual(s[name], s[expected], f"{name} against {expected}\n{out}")
 
         # The next session: the drawing as saved; storing its first inserted
