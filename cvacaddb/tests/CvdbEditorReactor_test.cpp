@@ -1,6 +1,7 @@
 // The editor reactor: what host commands, LISP, saves, block writes and deep
 // clones do to the suite's data of the current drawing.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cvacaddb/CRVNInputPointFilter.h"
@@ -639,6 +640,36 @@ TEST_F(CvdbEditorReactor, BlockWriteTakesGroupsDimensionReactorsAndSettingsAlong
     EXPECT_FALSE(src->isTreatElementsAsHard());
     src->close();
     EXPECT_EQ(Members(g), (AcDbObjectIdArray{a, b}));
+}
+
+// A group brought in from a written drawing is marked hard; writing it out
+// again leaves every group's mark as it was, and still takes its members.
+TEST_F(CvdbEditorReactor, BlockWriteLeavesTheGroupsMarksAsTheyWere) {
+    const AcDbObjectId a = Line(), b = Line(1);
+    const AcDbObjectId hard = Group(L"Symbol"), soft = Group(L"Other");
+    Join(hard, {a});
+    Join(soft, {b});
+    AcDbDictionary* dict = nullptr;
+    ASSERT_EQ(acdbOpenObject(dict, hard, AcDb::kForWrite), Acad::eOk);
+    dict->setTreatElementsAsHard(true);
+    dict->close();
+    SetGroupMode(1);
+    for (const AcDbObjectIdArray& written : {AcDbObjectIdArray{a}, AcDbObjectIdArray{a, b}}) {
+        AcDbDatabase* out = nullptr;
+        ASSERT_EQ(Db()->wblock(out, written, AcGePoint3d::kOrigin), Acad::eOk);
+        std::unique_ptr<AcDbDatabase> file(out);
+        const AcDbObjectId root = NamedEntry(out, GroupManager::kRootKey);
+        ASSERT_FALSE(root.isNull());
+        EXPECT_EQ(Keys(root).size(), static_cast<size_t>(written.length()));
+        for (const auto& [group, mark] : {std::pair{hard, true}, std::pair{soft, false}}) {
+            ASSERT_EQ(acdbOpenObject(dict, group, AcDb::kForRead), Acad::eOk);
+            EXPECT_EQ(dict->isTreatElementsAsHard(), mark) << written.length();
+            dict->close();
+        }
+        ASSERT_EQ(acdbOpenObject(dict, TheGroupMgr()->GetRootGroupDictId(), AcDb::kForRead), Acad::eOk);
+        EXPECT_FALSE(dict->isTreatElementsAsHard());
+        dict->close();
+    }
 }
 
 TEST_F(CvdbEditorReactor, ExplodeAndBlockClonesLeaveTheirGroups) {

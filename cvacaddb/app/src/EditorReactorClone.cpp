@@ -3,6 +3,7 @@
 // are copied, exploded, made a block, inserted or written to a drawing.
 #include <cwchar>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "cvacaddb/AcadDb.h"
@@ -44,22 +45,56 @@ bool IsChainReactor(const AcDbObject* obj) {
     return ContDimReactor::cast(obj) || NCDimReactor::cast(obj);
 }
 
-// Marks the dictionary and every dictionary below it (open for write).
-void MarkHard(AcDbDictionary* dict, bool hard, int depth = 0) {
-    if (!dict || depth > kMaxTreeDepth) return;
-    dict->setTreatElementsAsHard(hard);
-    std::vector<AcDbObjectId> children;
-    for (const auto& [folded, entry] : dict->entries()) {
-        (void)folded;
-        children.push_back(entry.id);
+// The hard-ownership marks a block write sets on the group tree, so that only
+// the groups it writes go along with their members. Each dictionary's mark
+// as it was before is noted and given back at the end: writing a block out
+// leaves the drawing as it was (a symbol brought in from a written drawing
+// has its groups marked hard, and writing it out again must not change that).
+class HardMarks {
+public:
+    HardMarks() = default;
+    HardMarks(const HardMarks&) = delete;
+    HardMarks& operator=(const HardMarks&) = delete;
+    ~HardMarks() { Restore(); }
+
+    // Marks the dictionary and every dictionary below it (open for write).
+    void Mark(AcDbDictionary* dict, bool hard, int depth = 0) {
+        if (!dict || depth > kMaxTreeDepth) return;
+        if (m_seen.insert(dict->objectId()).second)
+            m_before.emplace_back(dict->objectId(), dict->isTreatElementsAsHard());
+        dict->setTreatElementsAsHard(hard);
+        std::vector<AcDbObjectId> children;
+        for (const auto& [folded, entry] : dict->entries()) {
+            (void)folded;
+            children.push_back(entry.id);
+        }
+        for (const AcDbObjectId& id : children) {
+            AcDbDictionary* child = nullptr;
+            if (acdbOpenObject(child, id, AcDb::kForWrite) != Acad::eOk) continue;
+            Mark(child, hard, depth + 1);
+            child->close();
+        }
     }
-    for (const AcDbObjectId& id : children) {
-        AcDbDictionary* child = nullptr;
-        if (acdbOpenObject(child, id, AcDb::kForWrite) != Acad::eOk) continue;
-        MarkHard(child, hard, depth + 1);
-        child->close();
+
+    // Gives every marked dictionary its mark from before (all closed again).
+    void Restore() {
+        for (const auto& [id, hard] : m_before) {
+            AcDbDictionary* dict = nullptr;
+            if (acdbOpenObject(dict, id, AcDb::kForRead) != Acad::eOk) continue;
+            const bool changed = dict->isTreatElementsAsHard() != hard;
+            dict->close();
+            if (!changed || acdbOpenObject(dict, id, AcDb::kForWrite) != Acad::eOk) continue;
+            dict->setTreatElementsAsHard(hard);
+            dict->close();
+        }
+        m_before.clear();
+        m_seen.clear();
     }
-}
+
+private:
+    std::vector<std::pair<AcDbObjectId, bool>> m_before;
+    std::unordered_set<AcDbObjectId> m_seen;
+};
 
 // Puts the clone under key in target: renamed when the clone went in under
 // another key, added when it is not there yet. False when the key is taken.
@@ -200,13 +235,14 @@ void EditorReactor::CloneGroups(AcDbIdMapping& idMap, AcDb::DeepCloneType contex
     if (mgr->EnsureRootGroup() != Acad::eOk) return;
     const AcDbObjectId rootId = mgr->GetRootGroupDictId();
     AcDbDictionary* target = nullptr;
+    HardMarks marks;
     if (wblock) {
         AcDbDatabase* dest = nullptr;
         idMap.destDb(dest);
         AcDbDictionary* root = nullptr;
         if (!dest || acdbOpenObject(root, rootId, AcDb::kForWrite) != Acad::eOk) return;
         // The root goes over bare: its groups follow one by one.
-        MarkHard(root, false);
+        marks.Mark(root, false);
         AcDbObject* clone = nullptr;
         if (root->wblockClone(dest, clone, idMap, false) == Acad::eOk) target = AcDbDictionary::cast(clone);
         root->close();
@@ -259,12 +295,12 @@ void EditorReactor::CloneGroups(AcDbIdMapping& idMap, AcDb::DeepCloneType contex
         const std::wstring key = KeyOfGroup(group, target);
         AcDbObject* clone = nullptr;
         if (wblock) {
-            MarkHard(group, true);
+            marks.Mark(group, true);
             if (group->wblockClone(target, clone, idMap, false) == Acad::eOk && clone) {
                 m_clonedGroups.append(clone->objectId());
                 if (!key.empty()) PlaceUnderKey(target, clone, key.c_str());
             }
-            MarkHard(group, false);
+            marks.Mark(group, false);
         } else if (group->deepClone(target, clone, idMap, true) == Acad::eOk && clone) {
             if (AcDbDictionary::cast(clone)) {
                 ACHAR buffer[GroupManager::kKeyBufferLength] = {};
