@@ -85,9 +85,10 @@ PARTS = [
     ("Sechskantmutter", "ISO 4032", 4, "M6", None),
     ("Scheibe", "ISO 7089", 2, "M6", "Scheibe_ISO_7089_M6"),
 ]
-# The balloons in the drawing: the inserted one took the next free number,
-# with a block of its own name.
-STULI = ["'CV_POSNR1_0',1", "'CV_POSNR2_0',2", "'CV_POSNR3_0',3", "'CV_POSNR4_0',4"]
+# The balloons in the drawing: the one brought in with the symbol took the
+# next free number, with a block of its own name; the one inside the block of
+# the -INSERTed sub-assembly keeps its 1.
+STULI = ["'CV_POSNR1_0',1", "'CV_POSNR2_0',2", "'CV_POSNR3_0',3", "'CV_POSNR4_0',4", "'CV_POSNR1_0',1"]
 
 
 class SheetLists(harness.E2ETest):
@@ -138,7 +139,8 @@ class SheetLists(harness.E2ETest):
         # A screw stored as a symbol and inserted, a screw with a balloon,
         # the whole drawing WBLOCKed and brought back twice with -INSERT, a
         # second screw: the drawing shows three M8x30 of its own and three
-        # in each insertion, the balloon's copies marking the same part.
+        # in each insertion, the balloon's copies marking the same part, in
+        # both lists and in stuli.txt.
         os.makedirs(self.drive("sym"))
         os.makedirs(self.drive("proj"))
         lines = [*part(0, 1, "120,190", 30), "cv 1000 51 x", "130,192", "120,190", "C:\\sym\\S.dwg", "^C",
@@ -162,7 +164,7 @@ class SheetLists(harness.E2ETest):
                 self.assertEqual(sorted(positions, key=str),
                                  sorted([marked] * 3 + [plain] * 6 + [(None, *screw, None, "M10x50", None)], key=str))
                 self.assertEqual(parts, [(*screw, 9, "M8x30", article), (*screw, 1, "M10x50", None)])
-                self.assertEqual(stuli, ["'CV_POSNR1_0',1"])
+                self.assertEqual(stuli, ["'CV_POSNR1_0',1"] * 3)
 
     def test_balloons_made_groups_are_no_parts(self):
         # A balloon layout of the user's with a size: a balloon made a group
