@@ -85,9 +85,10 @@ PARTS = [
     ("Sechskantmutter", "ISO 4032", 4, "M6", None),
     ("Scheibe", "ISO 7089", 2, "M6", "Scheibe_ISO_7089_M6"),
 ]
-# The balloons in the drawing: the inserted one took the next free number,
-# with a block of its own name.
-STULI = ["'CV_POSNR1_0',1", "'CV_POSNR2_0',2", "'CV_POSNR3_0',3", "'CV_POSNR4_0',4"]
+# The balloons in the drawing: the one brought in with the symbol took the
+# next free number, with a block of its own name; the one inside the block of
+# the -INSERTed sub-assembly keeps its 1.
+STULI = ["'CV_POSNR1_0',1", "'CV_POSNR2_0',2", "'CV_POSNR3_0',3", "'CV_POSNR4_0',4", "'CV_POSNR1_0',1"]
 
 
 class SheetLists(harness.E2ETest):
@@ -133,6 +134,37 @@ class SheetLists(harness.E2ETest):
         # inside its block: the part list names it.
         self.assertIn("Position 1 bezeichnet verschiedene Teile: Sechskantmutter_ISO_4032_M8 und "
                       "Scheibe_ISO_7089_M6.", words)
+
+    def test_a_whole_drawing_inserted_twice_lists_its_parts_once_per_insertion(self):
+        # A screw stored as a symbol and inserted, a screw with a balloon,
+        # the whole drawing WBLOCKed and brought back twice with -INSERT, a
+        # second screw: the drawing shows three M8x30 of its own and three
+        # in each insertion, the balloon's copies marking the same part, in
+        # both lists and in stuli.txt.
+        os.makedirs(self.drive("sym"))
+        os.makedirs(self.drive("proj"))
+        lines = [*part(0, 1, "120,190", 30), "cv 1000 51 x", "130,192", "120,190", "C:\\sym\\S.dwg", "^C",
+                 "cv 1003 6 C:\\sym\\S.dwg", "", "", "", "375,225", "0", "^C",
+                 *part(0, 1, "325,165", 30), *balloon("325,165", "345,185", ""),
+                 "_wblock", "C:\\sym\\B.dwg", "*", "_-insert", "C:\\sym\\B.dwg", "285,115", "1", "1", "0",
+                 "_-insert", "B", "600,-200", "1", "1", "0",
+                 *part(0, 2, "30,105", 50), "_saveas", "C:\\proj\\Getriebe.dwg", *EXPORT]
+        self.run_suite(lines)
+        screw = ("Sechskantschraube", "ISO 4017")
+        article = "Sechskantschraube_ISO_4017_M8x30"
+        marked = (1, *screw, None, "M8x30", article)
+        plain = (None, *screw, None, "M8x30", None)
+        for name, opened in [("exported", None), ("reopened and exported again", self.drive("proj", "Getriebe.dwg"))]:
+            with self.subTest(name):
+                if opened:
+                    os.remove(self.drive("proj", "Getriebe.xls"))
+                    os.remove(self.drive("Users", "corvane", "Documents", "stuli.txt"))
+                    self.run_suite(EXPORT, opened)
+                positions, parts, stuli = self.lists()
+                self.assertEqual(sorted(positions, key=str),
+                                 sorted([marked] * 3 + [plain] * 6 + [(None, *screw, None, "M10x50", None)], key=str))
+                self.assertEqual(parts, [(*screw, 9, "M8x30", article), (*screw, 1, "M10x50", None)])
+                self.assertEqual(stuli, ["'CV_POSNR1_0',1"] * 3)
 
     def test_balloons_made_groups_are_no_parts(self):
         # A balloon layout of the user's with a size: a balloon made a group

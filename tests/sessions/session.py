@@ -75,37 +75,34 @@ def normalised(text):
     return re.sub(r"\s+", " ", text).strip()
 
 
+# The blocks whose references the shipped configuration of the lists takes.
+LISTED_BLOCKS = ("POS", "$KELMON", "CV_POSNR", "CV_GRPATTBLK")
+
+
 PART_BLOCKS = ("CV_GRPATTBLK", "$KELMON")
+# How deep the lists look into blocks inserted in blocks.
+NESTED_DEPTH = 16
 
 
-def listed_parts(doc, layout, depth=None):
+def listed_parts(doc, layout, depth=0):
     """The parts the shipped configuration lists in a layout: each part's
     marker (an INSERT of its attribute block with a size) and each block
     reference a part became (the palette's "In Blockreferenz umwandeln" gives
     a variant part a block $KELMON... whose reference carries the part's
-    attributes). A listed reference without attributes (a bolted joint made
-    a block) stands for the parts in its block, once per reference, as do
-    the references without attributes inside it, eight blocks deep; so does
-    a reference of a block that no configuration takes (a drawing inserted,
-    its attributes or none)."""
+    attributes). Every other reference stands for the parts in its block,
+    once per reference, as do the references inside it, sixteen blocks deep:
+    a listed one without attributes (a bolted joint made a block) and one of
+    a block the configuration does not take, with attributes or without (a
+    drawing brought in with INSERT, whose model space held the parts'
+    attribute definitions, gives its reference their attributes)."""
     parts = []
     for e in layout.query("INSERT"):
         name = e.dxf.name.upper()
-        listed = name.startswith(PART_BLOCKS)
-        if e.attribs:
-            if listed and any(a.dxf.tag.upper().startswith("GR") for a in e.attribs):
+        if e.attribs and name.startswith(LISTED_BLOCKS):
+            if name.startswith(PART_BLOCKS) and any(a.dxf.tag.upper().startswith("GR") for a in e.attribs):
                 parts.append(e)
-                continue
-            if name.startswith(LISTED_BLOCKS):
-                continue
-        elif not (listed or depth is not None or not name.startswith(LISTED_BLOCKS)):
-            continue
-        # A reference of a block that no configuration of the lists takes (a
-        # drawing inserted, a sub-assembly) stands for the parts in it, once
-        # for each insertion.
-        inner = 0 if depth is None else depth + 1
-        if e.dxf.name in doc.blocks and inner < 8:
-            parts += listed_parts(doc, doc.blocks[e.dxf.name], inner)
+        elif e.dxf.name in doc.blocks and depth < NESTED_DEPTH:
+            parts += listed_parts(doc, doc.blocks[e.dxf.name], depth + 1)
     return parts
 
 
@@ -114,16 +111,15 @@ BALLOON_BLOCKS = ("CV_POSNR",)
 
 def balloons(doc, layout, depth=0):
     """The balloons the position list lists in a layout: each reference of a
-    balloon's block (CV_POSNR...) with attributes, and those inside listed
-    references without attributes and inside references of a block that no
-    configuration takes (as listed_parts), eight blocks deep."""
+    balloon's block (CV_POSNR...) with attributes, and those inside the
+    references that stand for what their blocks hold (as listed_parts)."""
     out = []
     for e in layout.query("INSERT"):
         name = e.dxf.name.upper()
-        if e.attribs and name.startswith(BALLOON_BLOCKS):
-            out.append(e)
-        elif ((not e.attribs and name.startswith(PART_BLOCKS)) or not name.startswith(LISTED_BLOCKS)) \
-                and e.dxf.name in doc.blocks and depth < 8:
+        if e.attribs and name.startswith(LISTED_BLOCKS):
+            if name.startswith(BALLOON_BLOCKS):
+                out.append(e)
+        elif e.dxf.name in doc.blocks and depth < NESTED_DEPTH:
             out += balloons(doc, doc.blocks[e.dxf.name], depth + 1)
     return out
 
@@ -139,10 +135,6 @@ def cell(v):
     if isinstance(v, float) and v == int(v):
         v = int(v)
     return str(v).strip()
-
-
-# The blocks whose references the shipped configuration of the lists takes.
-LISTED_BLOCKS = ("POS", "$KELMON", "CV_POSNR", "CV_GRPATTBLK")
 
 
 def lists_shown(doc):

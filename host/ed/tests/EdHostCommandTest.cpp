@@ -1086,6 +1086,32 @@ TEST_F(EdHostCommands, AttributeExtractionCdfAndSdf) {
     EXPECT_EQ(read("out3.txt"), "'A-1'\r\n'B-2'\r\n") << transcript();
 }
 
+TEST_F(EdHostCommands, AttributeExtractionTakesReferencesInsideBlocksOncePerInsertion) {
+    // A tagged reference made part of an assembly block, the assembly inserted
+    // twice, once turned: each insertion gives the tagged one a record of
+    // level 2 where it stands in the drawing.
+    ed::appendEntity(new AcDbAttributeDefinition(AcGePoint3d(0, 0, 0), L"none", L"PART", L"Part number"));
+    m_input.push(L"._block").push(L"TAGGED").push(L"0,0").push(L"ALL").enter();
+    m_input.push(L"._-insert").push(L"TAGGED").push(L"10,10").enter().enter().enter().push(L"A-1");
+    m_input.push(L"._block").push(L"ASSY").push(L"0,0").push(L"ALL").enter();
+    m_input.push(L"._-insert").push(L"ASSY").push(L"100,0").enter().enter().enter();
+    m_input.push(L"._-insert").push(L"ASSY").push(L"0,100").enter().enter().push(L"90");
+    m_input.push(L"._-insert").push(L"TAGGED").push(L"5,5").enter().enter().enter().push(L"B-2");
+    run();
+    std::filesystem::create_directories(m_root / "drives" / "c" / "temp");
+    std::ofstream(m_root / "drives" / "c" / "temp" / "tmpl.txt")
+        << "BL:NAME C010000\r\nBL:LEVEL N002000\r\nBL:X N008002\r\nBL:Y N008002\r\nBL:ORIENT N006001\r\n"
+           "PART C006000\r\n";
+    EXPECT_EQ(acedCommandS(RTSTR, L"_attext", RTSTR, L"C", RTSTR, L"c:\\temp\\tmpl.txt", RTSTR,
+                           L"c:\\temp\\out.txt", RTNONE),
+              RTNORM);
+    std::ifstream in(m_root / "drives" / "c" / "temp" / "out.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "'TAGGED',2,110.00,10.00,0.0,'A-1'\r\n'TAGGED',2,-10.00,110.00,90.0,'A-1'\r\n"
+              "'TAGGED',1,5.00,5.00,0.0,'B-2'\r\n")
+        << transcript();
+}
+
 } // namespace
 
 #include "db/AcDb2dPolyline.h"

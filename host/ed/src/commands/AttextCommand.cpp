@@ -187,32 +187,16 @@ private:
         return n;
     }
 
-    // One record per block reference that has an attribute the template names.
+    // One record per block reference that has an attribute the template names,
+    // and one per reference inside the block of each (a drawing inserted as a
+    // block brings its balloons), once per insertion, with its nesting level
+    // and its place in the drawing. External references are not looked into.
     bool write(const std::wstring& name) {
         std::vector<AcDbObjectId> refs = m_selected ? m_sel.ids() : currentSpaceEntities();
         std::wstring out;
         int records = 0;
-        for (const AcDbObjectId& id : refs) {
-            AcDbBlockReference* ref = nullptr;
-            if (acdbOpenObject(ref, id, AcDb::kForRead) != Acad::eOk) continue;
-            std::map<std::wstring, std::wstring> atts;
-            AcDbObjectIterator* it = ref->attributeIterator();
-            for (it->start(); !it->done(); it->step()) {
-                AcDbAttribute* a = nullptr;
-                if (acdbOpenObject(a, it->objectId(), AcDb::kForRead) != Acad::eOk) continue;
-                atts[upper(a->tagConst())] = a->textStringConst();
-                a->close();
-            }
-            delete it;
-            bool wanted = false;
-            for (const Field& f : m_fields)
-                if (atts.count(f.name)) wanted = true;
-            if (wanted) {
-                out += record(ref, atts) + L"\r\n";
-                ++records;
-            }
-            ref->close();
-        }
+        for (const AcDbObjectId& id : refs)
+            extract(id, AcGeMatrix3d::kIdentity, 1, out, records);
         std::filesystem::path p = win::MapPath(name);
         std::error_code ec;
         if (const std::wstring why = win::RefusalOf(p); !why.empty()) {
@@ -232,7 +216,78 @@ private:
         return true;
     }
 
-    std::wstring record(AcDbBlockReference* ref, const std::map<std::wstring, std::wstring>& atts) {
+    // Where a reference stands in the drawing: its own values in the space it
+    // lies in, or those of its block transform carried by the references it
+    // is nested in (its own values, moved, where they shear it).
+    struct Placement {
+        AcGePoint3d position;
+        double rotation = 0;
+        AcGeScale3d scale;
+        AcGeVector3d normal;
+        int level = 1;
+    };
+
+    static Placement placementOf(const AcDbBlockReference* ref, const AcGeMatrix3d& outer, int level) {
+        Placement at{ref->position(), ref->rotation(), ref->scaleFactors(), ref->normal(), level};
+        if (level == 1) return at;
+        at.position = outer * at.position;
+        AcDbBlockReference placed;
+        if (placed.setBlockTransform(outer * ref->blockTransform()) == Acad::eOk) {
+            at.position = placed.position();
+            at.rotation = placed.rotation();
+            at.scale = placed.scaleFactors();
+            at.normal = placed.normal();
+        }
+        return at;
+    }
+
+    static constexpr int kMaxLevel = 16;
+
+    void extract(AcDbObjectId id, const AcGeMatrix3d& outer, int level, std::wstring& out, int& records) {
+        AcDbBlockReference* ref = nullptr;
+        if (acdbOpenObject(ref, id, AcDb::kForRead) != Acad::eOk) return;
+        std::map<std::wstring, std::wstring> atts;
+        AcDbObjectIterator* it = ref->attributeIterator();
+        for (it->start(); !it->done(); it->step()) {
+            AcDbAttribute* a = nullptr;
+            if (acdbOpenObject(a, it->objectId(), AcDb::kForRead) != Acad::eOk) continue;
+            atts[upper(a->tagConst())] = a->textStringConst();
+            a->close();
+        }
+        delete it;
+        bool wanted = false;
+        for (const Field& f : m_fields)
+            if (atts.count(f.name)) wanted = true;
+        if (wanted) {
+            out += record(ref, placementOf(ref, outer, level), atts) + L"\r\n";
+            ++records;
+        }
+        const AcGeMatrix3d inner = outer * ref->blockTransform();
+        const AcDbObjectId blockId = ref->blockTableRecord();
+        ref->close();
+        if (level >= kMaxLevel) return;
+        std::vector<AcDbObjectId> nested;
+        AcDbBlockTableRecord* block = nullptr;
+        if (acdbOpenObject(block, blockId, AcDb::kForRead) != Acad::eOk) return;
+        if (!block->isFromExternalReference() && !block->isLayout()) {
+            AcDbBlockTableRecordIterator* entities = nullptr;
+            if (block->newIterator(entities) == Acad::eOk && entities) {
+                for (; !entities->done(); entities->step()) {
+                    AcDbEntity* entity = nullptr;
+                    if (entities->getEntity(entity, AcDb::kForRead) != Acad::eOk) continue;
+                    if (AcDbBlockReference::cast(entity)) nested.push_back(entity->objectId());
+                    entity->close();
+                }
+                delete entities;
+            }
+        }
+        block->close();
+        for (const AcDbObjectId& inside : nested)
+            extract(inside, inner, level + 1, out, records);
+    }
+
+    std::wstring record(AcDbBlockReference* ref, const Placement& at,
+                        const std::map<std::wstring, std::wstring>& atts) {
         std::wstring line;
         for (size_t i = 0; i < m_fields.size(); ++i) {
             const Field& f = m_fields[i];
@@ -240,7 +295,7 @@ private:
             double value = 0;
             bool isNumber = false;
             const std::wstring& n = f.name;
-            AcGePoint3d pos = ref->position();
+            const AcGePoint3d& pos = at.position;
             if (n == L"BL:NAME") {
                 AcDbBlockTableRecord* btr = nullptr;
                 if (acdbOpenObject(btr, ref->blockTableRecord(), AcDb::kForRead) == Acad::eOk) {
@@ -253,17 +308,19 @@ private:
                 ACHAR h[32] = {0};
                 ref->objectId().handle().getIntoAsciiBuffer(h, 32);
                 text = h;
-            } else if (n == L"BL:LEVEL" || n == L"BL:NUMBER") {
+            } else if (n == L"BL:LEVEL") {
+                value = at.level, isNumber = true;
+            } else if (n == L"BL:NUMBER") {
                 value = 1, isNumber = true;
             } else if (n == L"BL:X" || n == L"BL:Y" || n == L"BL:Z") {
                 value = n == L"BL:X" ? pos.x : n == L"BL:Y" ? pos.y : pos.z, isNumber = true;
             } else if (n == L"BL:ORIENT") {
-                value = ref->rotation() * 180 / AcGe::kPi, isNumber = true;
+                value = at.rotation * 180 / AcGe::kPi, isNumber = true;
             } else if (n == L"BL:XSCALE" || n == L"BL:YSCALE" || n == L"BL:ZSCALE") {
-                AcGeScale3d s = ref->scaleFactors();
+                const AcGeScale3d& s = at.scale;
                 value = n == L"BL:XSCALE" ? s.sx : n == L"BL:YSCALE" ? s.sy : s.sz, isNumber = true;
             } else if (n == L"BL:XEXTRUDE" || n == L"BL:YEXTRUDE" || n == L"BL:ZEXTRUDE") {
-                AcGeVector3d v = ref->normal();
+                const AcGeVector3d& v = at.normal;
                 value = n == L"BL:XEXTRUDE" ? v.x : n == L"BL:YEXTRUDE" ? v.y : v.z, isNumber = true;
             } else {
                 auto it = atts.find(n);
