@@ -4,7 +4,7 @@ origin, measured points, leader ends, texts and measured axis, the leader
 also when it leaves the origin on a 45 degree border (which axis a border
 takes must not depend on the UCS's rounding). The sets are saved, opened in
 a second process, picked to add a member and to move a member's leader,
-and compared again. One cvhost per UCS and process; the world's twin runs
+the line under a member turned, and compared again. One cvhost per UCS and process; the world's twin runs
 the same."""
 
 import math
@@ -81,16 +81,18 @@ def on_leader(o, leader, p):
 
 
 def made():
-    """Each scale's four sets, one per border of the origin's leader, on a
-    chain of lines through their points."""
+    """Each scale's four sets, one per border of the origin's leader, on
+    lines through their points."""
     lines = []
+    sx, sy = MEMBERS[1]
     for k, scale in enumerate(SCALES):
         lines += ["cv 1006 0 x", scale, "^C"]
         for j, ((dx, dy), _) in enumerate(LEADERS):
             o = origin_of(k, j)
             members = [point((o[0] + mx, o[1] + my)) for mx, my in MEMBERS]
-            # Lines through the measured points, to which the set links.
-            lines += ["_line", point(o)] + members + [""]
+            # Lines through the measured points, to which the set links:
+            # one from the origin to the first member, one from the second.
+            lines += ["_line", point(o), members[0], "", "_line", members[1], point((o[0] + sx + 15, o[1] + sy)), ""]
             lines += ["cv 1000 87 x", point(o), point((o[0] + dx, o[1] + dy))] + members + ["^C", "^C"]
     return lines
 
@@ -98,6 +100,8 @@ def made():
 def edited():
     """In each scale's first and last set: a member added by picking the
     first member, and the second member's leader moved, which the set
+    follows; then in the first set the line from the origin to the first
+    member turned about the origin by 45 degrees, which that member
     follows."""
     lines = []
     for k in range(len(SCALES)):
@@ -108,6 +112,9 @@ def edited():
             dx, dy = LEADERS[j][0]
             e = leader_end(o, j, second)
             lines += ["cv 1000 26 x", point(on_leader(o, j, second)), point((e[0] + dx / 5, e[1] + dy / 5)), "^C"]
+        o = origin_of(k, 0)
+        turned = ((o[0] + MEMBERS[0][0] / 2, o[1] + MEMBERS[0][1] / 2), o, (o[0] + 100, o[1]), (o[0] + 100, o[1] + 100))
+        lines += ["cv 1004 2 x"] + [point(p) for p in turned] + ["^C"]
     return lines
 
 
@@ -141,7 +148,15 @@ class OrdinateSetsInEveryUcsAndScale(harness.E2ETest):
                               if round(d.dxf.defpoint[0], 6) in {origin_of(k, j)[0] for k in range(len(SCALES))})
             expected = [abs(m[0 if axis == "X" else 1]) for m in MEMBERS]
             self.assertEqual(measured, sorted([0.0] * len(SCALES) + expected * len(SCALES)), axis)
-        self.assertEqual(len(harness.read_dxf(world["edited"]).modelspace().query("DIMENSION")), len(dims) + 6, out)
+        edited_dims = harness.read_dxf(world["edited"]).modelspace().query("DIMENSION")
+        self.assertEqual(len(edited_dims), len(dims) + 6, out)
+        # The member on the turned line went with it.
+        c = math.sqrt(0.5)
+        mx, my = MEMBERS[0]
+        for k in range(len(SCALES)):
+            o = origin_of(k, 0)
+            at = (o[0] + c * (mx - my), o[1] + c * (mx + my))
+            self.assertTrue(any(math.dist(tuple(d.dxf.defpoint2)[:2], at) < 1e-6 for d in edited_dims), (k, at))
         for name, ucs in UCSS.items():
             out, states = self.twice(name.replace(" ", "-"), ucs_lines(ucs))
             for state, path in states.items():
@@ -149,6 +164,7 @@ class OrdinateSetsInEveryUcsAndScale(harness.E2ETest):
                     doc = harness.read_dxf(path)
                     expected = turns.shapes(harness.read_dxf(world[state]), turns.ucs_of(doc).matrix)
                     self.assertEqual(turns.differences(turns.shapes(doc), expected), [], out[-3000:])
+
 
 if __name__ == "__main__":
     harness.main()
