@@ -181,6 +181,7 @@ TEST_F(JigDimsTest, OrdinateMeasuresXOnlyForLeadersAcross) {
         {{5, -5 + 1e-12, 0}, true},
         {{-5, 5 - 1e-12, 0}, true},
         {{-5 + 1e-12, -5, 0}, false},
+        {{1e-13, -1e-13, 0}, false},
     };
     JigOrdDim jig;
     EXPECT_TRUE(jig.IsOrthoGoverned());

@@ -325,12 +325,14 @@ bool JigOrdDim::IsOrthoGoverned() {
 bool JigOrdDim::MeasuresX(double along, double across) {
     // Off the diagonals: X when the leader runs more across than along,
     // that is for 45 < alpha < 135 and 225 < alpha < 315 degrees.
+    const double tol = AcGeContext::gTol.equalPoint();
     const double d = std::fabs(across) - std::fabs(along);
-    if (std::fabs(d) > AcGeContext::gTol.equalPoint()) return d > 0.0;
+    if (std::fabs(d) > tol) return d > 0.0;
     // On a diagonal, within the point tolerance so that the rounding of a
     // point carried through a UCS does not choose: X at 135 and 315
-    // degrees, Y at 45 and 225 (and for no leader at all).
-    return along * across < 0.0;
+    // degrees, Y at 45 and 225, and Y for no leader at all (whatever signs
+    // the rounding left it).
+    return std::fabs(along) > tol && along * across < 0.0;
 }
 
 AcDbEntity* JigOrdDim::MakeEntity() {
