@@ -167,8 +167,21 @@ TEST_F(JigDimsTest, OrdinateMeasuresXOnlyForLeadersAcross) {
         bool x;
     };
     const Case cases[] = {
-        {{1, 5, 0}, true},    {{5, 5, 0}, false}, {{-5, 5, 0}, true}, {{5, 0, 0}, false},
-        {{-5, -5, 0}, false}, {{5, -5, 0}, true}, {{0, -5, 0}, true}, {{-5, 1, 0}, false},
+        {{1, 5, 0}, true},
+        {{5, 5, 0}, false},
+        {{-5, 5, 0}, true},
+        {{5, 0, 0}, false},
+        {{-5, -5, 0}, false},
+        {{5, -5, 0}, true},
+        {{0, -5, 0}, true},
+        {{-5, 1, 0}, false},
+        // A diagonal missed by rounding (as a point carried through a UCS
+        // misses it) still takes its border's axis.
+        {{5 - 1e-12, 5, 0}, false},
+        {{5, -5 + 1e-12, 0}, true},
+        {{-5, 5 - 1e-12, 0}, true},
+        {{-5 + 1e-12, -5, 0}, false},
+        {{1e-13, -1e-13, 0}, false},
     };
     JigOrdDim jig;
     EXPECT_TRUE(jig.IsOrthoGoverned());

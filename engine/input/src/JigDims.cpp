@@ -26,6 +26,7 @@
 #include "db/AcDbSymbolTable.h"
 #include "ed/aced.h"
 #include "ge/AcGePlane.h"
+#include "ge/AcGeTol.h"
 
 namespace {
 
@@ -321,8 +322,17 @@ bool JigOrdDim::IsOrthoGoverned() {
     return true;
 }
 
-bool JigOrdDim::MeasuresX(double alpha) {
-    return (alpha > kPi / 4 && alpha <= 3 * kPi / 4) || (alpha > 5 * kPi / 4 && alpha <= 7 * kPi / 4);
+bool JigOrdDim::MeasuresX(double along, double across) {
+    // Off the diagonals: X when the leader runs more across than along,
+    // that is for 45 < alpha < 135 and 225 < alpha < 315 degrees.
+    const double tol = AcGeContext::gTol.equalPoint();
+    const double d = std::fabs(across) - std::fabs(along);
+    if (std::fabs(d) > tol) return d > 0.0;
+    // On a diagonal, within the point tolerance so that the rounding of a
+    // point carried through a UCS does not choose: X at 135 and 315
+    // degrees, Y at 45 and 225, and Y for no leader at all (whatever signs
+    // the rounding left it).
+    return std::fabs(along) > tol && along * across < 0.0;
 }
 
 AcDbEntity* JigOrdDim::MakeEntity() {
@@ -364,10 +374,8 @@ void JigOrdDim::UpdatePreview(const AcGePoint3d& cursor) {
     // without the rounding of 2 pi that would move the 45 degree border).
     h.rotateBy(-dim->horizontalRotation(), n);
     const AcGeVector3d v = leader - d;
-    // The leader's angle counter-clockwise from h about the normal.
-    double alpha = std::atan2(v.dotProduct(n.crossProduct(h)), v.dotProduct(h));
-    if (alpha < 0.0) alpha += kTwoPi;
-    if (MeasuresX(alpha))
+    // The leader along h and across it (counter-clockwise about the normal).
+    if (MeasuresX(v.dotProduct(h), v.dotProduct(n.crossProduct(h))))
         dim->useXAxis();
     else
         dim->useYAxis();

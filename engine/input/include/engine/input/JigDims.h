@@ -105,9 +105,11 @@ public:
     bool IsOrthoGoverned() override;
     AcDbEntity* MakeEntity() override;
     void UpdatePreview(const AcGePoint3d& cursor) override;
-    // Whether a leader at `alpha` (radians, counter-clockwise from the
-    // dimension's horizontal direction) measures X.
-    static bool MeasuresX(double alpha);
+    // Whether a leader measures X, given its length along the dimension's
+    // horizontal direction and across it (counter-clockwise about the
+    // normal): X for leaders between 45 and 135 degrees from the
+    // horizontal, 135 included, and between 225 and 315, 315 included.
+    static bool MeasuresX(double along, double across);
 };
 
 // Id 0 the picked line, circle or arc: its length, diameter, radius or
