@@ -225,11 +225,20 @@ def position_list_findings(rows, parts, shown):
 
 def extract_findings(lines, doc):
     """What is wrong with the balloons' extract (stuli.txt: a record
-    'block name',number of each block reference in model space that carries
-    the balloon's number CV_POS1) against the drawing: a record for each
-    such reference, none for anything else (a title block's attributes)."""
-    held = sorted((e.dxf.name.upper(), tags_of(e)["CV_POS1"]) for e in doc.modelspace().query("INSERT")
-                  if e.attribs and "CV_POS1" in tags_of(e))
+    'block name',number of each block reference that carries the balloon's
+    number CV_POS1, in model space or in the block of a reference there)
+    against the drawing: a record for each such reference, none for
+    anything else (a title block's attributes)."""
+    def carrying(layout, level=1):
+        # The extract goes into the block of every reference, once for each
+        # insertion, sixteen levels deep, as the lists do.
+        for e in layout.query("INSERT"):
+            if e.attribs and "CV_POS1" in tags_of(e):
+                yield e.dxf.name.upper(), tags_of(e)["CV_POS1"]
+            if level < 16 and e.dxf.name in doc.blocks:
+                yield from carrying(doc.blocks[e.dxf.name], level + 1)
+
+    held = sorted(carrying(doc.modelspace()))
     got = []
     for line in lines:
         if not line.strip():
