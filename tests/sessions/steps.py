@@ -834,6 +834,11 @@ def stretch_polygon(rng, w):
     point of what the session drew or a point a dimension measures from,
     closed, then the displacement; at times a second one in the same run of
     the chart, which repeats (one undo step for the whole run)."""
+    # The polygon that selects what moves is one of the view: where the
+    # UCS's plane does not face it, it takes what shows there, not what lies
+    # in the plane (an edge-on or slanted plane shows other things at a point).
+    if not w.facing_view():
+        return None
     points = w.plane_points() + [q for ends, _ in w.dims.values() for q in ends if w.in_plane(q)]
     if not points:
         return None
@@ -1394,9 +1399,9 @@ WORLD_ONLY = {
     # A window is a rectangle of the view, which looks along the world's Z
     # axis whatever the UCS: its corners typed in a UCS frame another region.
     stretch: "a window of the view", stretch_dim: "a window of the view",
-    # So is a polygon that selects what a stretch moves: typed in a UCS out
-    # of the world's plane it takes what lies in another region.
-    stretch_polygon: "a polygon of the view", stretch_dim_polygon: "a polygon of the view",
+    # So is a polygon that selects what a value stretch moves (the plain
+    # polygon stretch runs where the UCS's plane faces the view).
+    stretch_dim_polygon: "a polygon of the view",
     # WBLOCK * writes the drawing in the world's coordinates, which INSERT
     # then lays in the UCS: the session's drawing is the twin's moved once,
     # the inserted copy of it twice.
