@@ -326,7 +326,11 @@ bool JigOrdDim::IsOrthoGoverned() {
 }
 
 bool JigOrdDim::MeasuresX(double alpha) {
-    return (alpha > kPi / 4 && alpha <= 3 * kPi / 4) || (alpha > 5 * kPi / 4 && alpha <= 7 * kPi / 4);
+    // A leader at 45 degrees stays on the side of its border that it takes in
+    // the world, also where a turned or tilted UCS leaves it a rounding off.
+    constexpr double tol = 1e-9;
+    return (alpha > kPi / 4 + tol && alpha <= 3 * kPi / 4 + tol) ||
+           (alpha > 5 * kPi / 4 + tol && alpha <= 7 * kPi / 4 + tol);
 }
 
 AcDbEntity* JigOrdDim::MakeEntity() {
