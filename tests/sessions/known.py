@@ -42,11 +42,6 @@ KNOWN = [
       for name in ("cv pick block group", "cv worklist block group")],
     # Open faults of dimensions.
     # Open faults of the UCS (a session run in a UCS and its twin in the world).
-    Known("dimension text off along its line in a UCS", "ucs", (r"cv dim.*|cv stretch.*",),
-          r"in the UCS .* differ: (missing|more): DIMENSION \S+ [0-5] ",
-          "A dimension placed in a UCS (moved off z 0, tilted, turned about Y), or placed anew by a stretch "
-          "there, has its text moved along its dimension line against the same dimension placed in the world "
-          "and moved by the UCS (its value is the same).", frame=r"."),
     Known("group block out of the world's plane", "ucs", (r"cv pick group block|cv worklist group block|"
                                                         r"palette group block",),
           r"in the UCS .* differ: (missing|more): INSERT \S+ \S+ \[0\.0, 0\.0, 0\.0, 1\.0, 0\.0, 0\.0, 0\.0, 1\.0, ",

@@ -395,8 +395,16 @@ void RotatedDimensionCvProto::ApplyRunningDimStyle(AcDbEntity* ent, bool isFirst
     dim->setDimblk1(isFirst ? L"_ORIGIN" : L"_NONE");
     SetDimVarInt(dim, 280, style->dimjust(), 4);
     SetDimVarInt(dim, 77, style->dimtad(), 0);
-    const double rotation = dim->rotation();
-    double textRotation = rotation > 0.0 && rotation <= kPi ? rotation - kPi / 2 : rotation + kPi / 2;
+    // Across the dimension line, reading from the right as seen along the
+    // dimension's horizontal direction (the X axis of the UCS it was made in,
+    // kept clockwise), so that a chain made in a turned UCS reads there as
+    // one made in the world reads in the world.
+    const double h = dim->horizontalRotation();
+    double along = dim->rotation() + h;
+    if (along >= 2 * kPi) along -= 2 * kPi;
+    if (along < 0.0) along += 2 * kPi;
+    if (along > 2 * kPi - 1e-9) along = 0.0;
+    double textRotation = (along > 1e-9 && along <= kPi + 1e-9 ? along - kPi / 2 : along + kPi / 2) - h;
     // A text rotation of exactly 0 means "horizontal" to the host: keep the
     // text along the dimension line instead.
     if (textRotation == 0.0) textRotation = 1e-07;

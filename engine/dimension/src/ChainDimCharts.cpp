@@ -85,6 +85,8 @@ int NextChainMember(InputData* input, ChainKind kind) {
     const AcGePoint3d dn = AcGePlane(pa, n, v).closestPointTo(d);
 
     AcDbRotatedDimension* made = Action2PointDim::NewRotatedDim(pa, pb, dn, n, r);
+    // The member reads as the chain does, whatever the UCS now.
+    made->setHorizontalRotation(member->horizontalRotation());
     CorvaneEntityProtocols* proto = dimension::Protocols(made);
     if (proto) {
         proto->SetExtLineOrigins(made, pa, pb, dimension::ConstExtLines(), true);

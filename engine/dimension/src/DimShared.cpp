@@ -10,11 +10,13 @@
 #include "engine/dimension/DimensionCharts.h"
 #include "engine/input/GetJigPoint.h"
 #include "engine/input/GetPoint.h"
+#include "engine/input/JigGeometry.h"
 #include "engine/input/JigEntity.h"
 #include "engine/input/Sampler.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDimension.h"
 #include "db/AcDbHostApplicationServices.h"
+#include "db/AcDbOrdinateDimension.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/aced.h"
 #include "ge/AcGePlane.h"
@@ -73,6 +75,10 @@ void SettleNewDimension(AcDbDimension* dim) {
     dim->setDimensionStyle(style);
     dim->setDatabaseDefaults();
     dim->setLinetype(L"CONTINUOUS", true);
+    // Readable in the UCS it is made in; an ordinate keeps the X axis of its
+    // set, which it measures along.
+    if (!AcDbOrdinateDimension::cast(dim))
+        dim->setHorizontalRotation(jiggeo::UcsHorizontalRotation(dim->normal()));
     if (CorvaneEntityProtocols* proto = Protocols(dim)) {
         proto->SetEntityScale(dim, DrawingScale());
         proto->ApplyDimTextMode(dim);

@@ -155,6 +155,9 @@ void JigDim::FinishNewDimension(AcDbDimension* dim, int styleKind, TextMode text
     dim->setDimensionStyle(style);
     dim->setDatabaseDefaults();
     dim->setLinetype(L"CONTINUOUS", true);
+    // Readable in the UCS it is made in (an ordinate's X axis, which it
+    // measures along, is that UCS's X axis too).
+    dim->setHorizontalRotation(jiggeo::UcsHorizontalRotation(dim->normal()));
     switch (text) {
     case TextMode::DimuptRule:
         ApplyDimupt(dim);
@@ -198,6 +201,7 @@ void JigDim::Finish() {
         else
             replacement->useSetTextPosition();
         replacement->setDimensionStyle(dim->dimensionStyle());
+        replacement->setHorizontalRotation(dim->horizontalRotation());
         const AcDbObjectId oldPicture = dim->dimBlockId();
         if (HandOver(dim, replacement) == Acad::eObjectToBeDeleted) {
             // The new object holds the id now; the old one is ours to free.
@@ -339,12 +343,9 @@ AcDbEntity* JigOrdDim::MakeEntity() {
     if (!m_input || !m_input->m_points || m_input->m_points->isEmpty()) return nullptr;
     const AcGePoint3d p0 = ProjectedPoint(0);
     // The dimension lies in the UCS plane and measures along the UCS axes:
-    // its horizontal rotation turns the plane's reference direction onto
-    // the UCS X axis (clockwise, as the file keeps it).
+    // its horizontal rotation (set with the new dimension's settings) turns
+    // the plane's reference direction onto the UCS X axis.
     const AcGeVector3d n = jiggeo::UcsNormal();
-    AcDbDatabase* db = jiggeo::DrawingDb();
-    const AcGeVector3d x = db ? db->ucsxdir() : AcGeVector3d::kXAxis;
-    const double a = n.perpVector().angleTo(x, n);
     auto* dim = new AcDbOrdinateDimension();
     dim->setNormal(n);
     dim->setOrigin(p0);
@@ -352,7 +353,6 @@ AcDbEntity* JigOrdDim::MakeEntity() {
     dim->setTextPosition(p0);
     dim->setLeaderEndPoint(p0);
     dim->useXAxis();
-    dim->setHorizontalRotation(std::isfinite(a) && a > 0.0 ? kTwoPi - a : 0.0);
     FinishNewDimension(dim, -1, TextMode::Default, ScaleSetting(), 0);
     return dim;
 }

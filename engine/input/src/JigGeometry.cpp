@@ -1,5 +1,7 @@
 #include "JigGeometry.h"
 
+#include <cmath>
+
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/CvAccessors.h"
@@ -31,6 +33,13 @@ void ApplyCurrentProperties(AcDbEntity* ent) {
 
 AcGeVector3d UcsNormal() {
     return DoesAcadDbExist() ? TheAcadDb()->GetUcsNormal() : AcGeVector3d::kZAxis;
+}
+
+double UcsHorizontalRotation(const AcGeVector3d& normal) {
+    AcDbDatabase* db = DrawingDb();
+    const AcGeVector3d x = db ? db->ucsxdir() : AcGeVector3d::kXAxis;
+    const double a = normal.perpVector().angleTo(x, normal);
+    return std::isfinite(a) && a > 0.0 ? AcGe::kTwoPi - a : 0.0;
 }
 
 AcDbLine* NewLine(const AcGePoint3d& start, const AcGePoint3d& end) {

@@ -119,14 +119,14 @@ void linearGeometry(const AcDbDimension& dim, const TextBlock& text, double scal
         const AcGePoint3d& to = just == 3 ? p1 : p2;
         AcGeVector3d e = to - from;
         e = e.isZeroLength() ? n.crossProduct(u).normal() : e.normal();
-        textAngle = readableAngle(ocsAngle(e, n));
+        textAngle = readableAngle(dim, ocsAngle(e, n));
         const double length = textLength(dim, text, txt);
         textPos = to + e * (exe + gap + 0.5 * length);
         if (dim.dimtad() != 0) textPos += n.crossProduct(ocsDirection(textAngle, n)) * (text.below + gap);
         return;
     }
     // The text stands a gap above the dimension line, its lowest piece too.
-    textAngle = readableAngle(ocsAngle(u, n));
+    textAngle = readableAngle(dim, ocsAngle(u, n));
     const AcGeVector3d up = n.crossProduct(ocsDirection(textAngle, n));
     textPos = mid + up * (text.below + gap);
     if (just == 1 || just == 2) {

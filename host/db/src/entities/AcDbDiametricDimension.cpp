@@ -51,7 +51,7 @@ void AcDbDiametricDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoi
     addLine(out, m_far, m_chord + u * m_leader);
     addArrow(out, m_chord, u);
     addArrow(out, m_far, -u);
-    textAngle = cvdb::readableAngle(cvdb::ocsAngle(u, normal()));
+    textAngle = cvdb::readableAngle(*this, cvdb::ocsAngle(u, normal()));
     const AcGeVector3d up = normal().crossProduct(cvdb::ocsDirection(textAngle, normal()));
     textPos = m_far + (m_chord - m_far) * 0.5 + up * (dimgap() * s + textBlock().below);
 }

@@ -313,6 +313,11 @@ double readableAngle(double a) {
     return cvdb::normAngle(a);
 }
 
+double readableAngle(const AcDbDimension& dim, double a) {
+    const double h = dim.horizontalRotation();
+    return cvdb::normAngle(readableAngle(a + h) - h);
+}
+
 AcGePoint3d onPlane(const AcGePoint3d& p, const AcGePoint3d& origin, const AcGeVector3d& n) {
     return p - n * (p - origin).dotProduct(n);
 }
@@ -385,7 +390,7 @@ void angularGeometry(const AcDbDimension& dim, const TextBlock& text, const Angl
         const AcGeVector3d up = n.crossProduct(cvdb::ocsDirection(angle, n));
         return arc.c + outward * (r + gap + (up.dotProduct(outward) >= 0.0 ? text.below : text.above));
     };
-    textAngle = readableAngle(cvdb::ocsAngle(n.crossProduct(midDir), n));
+    textAngle = readableAngle(dim, cvdb::ocsAngle(n.crossProduct(midDir), n));
     textPos = beyondArc(midDir, textAngle);
     const int just = dim.dimjust();
     if (just < 1 || just > 4) return;
@@ -394,7 +399,7 @@ void angularGeometry(const AcDbDimension& dim, const TextBlock& text, const Angl
     if (just >= 3) {
         // Over the extension line: turned along its ray, beyond the arc.
         const AcGeVector3d& ray = atR1 ? arc.r1 : arc.r2;
-        textAngle = readableAngle(cvdb::ocsAngle(ray, n));
+        textAngle = readableAngle(dim, cvdb::ocsAngle(ray, n));
         textPos = arc.c + ray * (r + gap + 0.5 * length);
         if (dim.dimtad() != 0)
             textPos += n.crossProduct(cvdb::ocsDirection(textAngle, n)) * (text.below + gap);
@@ -408,7 +413,7 @@ void angularGeometry(const AcDbDimension& dim, const TextBlock& text, const Angl
     const double room = asz + gap + length + gap + (fit == 1 || fit == 3 ? 0.0 : asz);
     const double lead = (asz + gap + 0.5 * length) / r * (r * arc.sweep >= room ? 1.0 : -1.0);
     const AcGeVector3d dir = cvdb::ocsDirection(atR1 ? a0 + lead : a0 + arc.sweep - lead, n);
-    textAngle = readableAngle(cvdb::ocsAngle(n.crossProduct(dir), n));
+    textAngle = readableAngle(dim, cvdb::ocsAngle(n.crossProduct(dir), n));
     textPos = beyondArc(dir, textAngle);
 }
 
@@ -975,11 +980,19 @@ Acad::ErrorStatus AcDbDimension::subClose() {
 Acad::ErrorStatus AcDbDimension::transformBy(const AcGeMatrix3d& xform) {
     assertWriteEnabled();
     const AcGeVector3d x = xform * cvdb::ocsDirection(m_textRotation, m_normal);
-    const AcGeVector3d h = xform * cvdb::ocsDirection(m_horizRotation, m_normal);
+    // The horizontal direction (the X axis of the UCS the dimension was made
+    // in, clockwise as the file keeps it) stays where it was while the
+    // dimension keeps its plane, as the world's X does for one made in the
+    // world; carried into a new plane, it goes with the dimension.
+    const AcGeVector3d h = xform * cvdb::ocsDirection(-m_horizRotation, m_normal);
+    const AcGeVector3d oldNormal = m_normal;
     m_textPos = xform * m_textPos;
     m_normal = cvdb::unitNormal(xform * m_normal);
     if (m_textRotation != 0.0) m_textRotation = cvdb::ocsAngle(x, m_normal);
-    if (m_horizRotation != 0.0) m_horizRotation = cvdb::ocsAngle(h, m_normal);
+    if (!m_normal.isEqualTo(oldNormal) && !h.isZeroLength()) {
+        const double a = cvdb::ocsAngle(h, m_normal);
+        m_horizRotation = a > 0.0 ? AcGe::kTwoPi - a : 0.0;
+    }
     changed();
     xDataTransformBy(xform);
     return Acad::eOk;

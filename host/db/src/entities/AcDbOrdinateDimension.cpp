@@ -104,8 +104,7 @@ void AcDbOrdinateDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoin
     const AcGeVector3d dir = lead.isZeroLength() ? (m_xAxis ? n.crossProduct(x) : x) : lead.normal();
     addLine(out, m_defining + dir * exo, m_leaderEnd);
     // Readable as seen along the dimension's own X axis.
-    const double h = horizontalRotation();
-    textAngle = cvdb::normAngle(cvdb::readableAngle(cvdb::ocsAngle(dir, n) + h) - h);
+    textAngle = cvdb::readableAngle(*this, cvdb::ocsAngle(dir, n));
     // A tolerance lengthens the text away from the leader: its near end stays.
     textPos = m_leaderEnd + dir * (gap + 0.5 * txt * 4.0 + 0.5 * textBlock().extra);
 }

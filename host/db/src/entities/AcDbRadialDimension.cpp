@@ -49,7 +49,7 @@ void AcDbRadialDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoint3
     const double s = effectiveScale();
     addLine(out, m_center, m_chord + u * m_leader);
     addArrow(out, m_chord, u);
-    textAngle = cvdb::readableAngle(cvdb::ocsAngle(u, normal()));
+    textAngle = cvdb::readableAngle(*this, cvdb::ocsAngle(u, normal()));
     // A tolerance lengthens the text away from the arc: its near end stays.
     textPos = m_chord + u * (m_leader + dimgap() * s + dimtxt() * s + 0.5 * textBlock().extra);
 }

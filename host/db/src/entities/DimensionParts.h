@@ -40,6 +40,10 @@ double textLength(const AcDbDimension& dim, const TextBlock& text, double height
 
 // Angle of a direction turned so that text along it reads from left or below.
 double readableAngle(double a);
+// The same, as seen along the dimension's horizontal direction (the X axis of
+// the UCS it was made in), so that a dimension made in a turned or tilted UCS
+// reads there as its twin made in the world reads in the world.
+double readableAngle(const AcDbDimension& dim, double a);
 // p moved along n into the plane through origin with normal n.
 AcGePoint3d onPlane(const AcGePoint3d& p, const AcGePoint3d& origin, const AcGeVector3d& n);
 

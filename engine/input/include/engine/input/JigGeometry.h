@@ -17,6 +17,11 @@ void ApplyCurrentProperties(AcDbEntity* ent);
 AcDbLine* NewLine(const AcGePoint3d& start, const AcGePoint3d& end);
 // The UCS normal, Z without a drawing.
 AcGeVector3d UcsNormal();
+// A dimension's horizontal rotation in the plane of `normal` for the current
+// UCS: its X axis' angle from the plane's reference direction, clockwise (2 pi
+// minus it), as the drawing file keeps it; the dimension's text is made
+// readable as seen along that axis.
+double UcsHorizontalRotation(const AcGeVector3d& normal);
 // Orthogonal projection of the point on the plane through `origin` with
 // `normal`.
 AcGePoint3d ProjectOnPlane(const AcGePoint3d& point, const AcGePoint3d& origin, const AcGeVector3d& normal);
