@@ -584,9 +584,28 @@ def two_picks(rng, w, kinds, other_kinds=None, parts=True):
     return w.typed(a[2]), w.typed(b[2])
 
 
+def run_alike(w, a, b):
+    """Whether the lines of the handles a and b run alike (their angle is
+    none: the chart says so and makes no dimension), where known."""
+    curves = w.shown.curves if w.shown is not None else {}
+    la, lb = curves.get(a), curves.get(b)
+    if not la or not lb or la[0] != "LINE" or lb[0] != "LINE":
+        return False
+    u, v = ([q - p for p, q in zip(c[1], c[2])] for c in (la, lb))
+    cross = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
+    size = math.sqrt(sum(c * c for c in u)) * math.sqrt(sum(c * c for c in v))
+    return size == 0 or math.sqrt(sum(c * c for c in cross)) <= 1e-9 * size
+
+
 def angle_dim(rng, w):
-    p = two_picks(rng, w, ("LINE",))
-    return p and Step("cv dim angle", ["cv 1000 27 x", p[0], p[1], offset_of(rng, p[1])] + DIM_END)
+    """The angle of two lines that are not parallel (parallel ones give no
+    dimension, and the answers a toleranced step gives after it would go to
+    the chart's next pick)."""
+    a, b = pick(rng, w, ("LINE",)), pick(rng, w, ("LINE",))
+    if not a or not b or a[1] == b[1] or run_alike(w, a[1], b[1]):
+        return None
+    p = w.typed(a[2]), w.typed(b[2])
+    return Step("cv dim angle", ["cv 1000 27 x", p[0], p[1], offset_of(rng, p[1])] + DIM_END)
 
 
 def mirror(rng, w):
