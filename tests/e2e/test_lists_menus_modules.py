@@ -36,7 +36,7 @@ class ListsMenusModules(harness.E2ETest):
 
     def test_lists_exported_again_lose_the_rows_of_erased_parts(self):
         documents = self.drive("Users", "corvane", "Documents")
-        os.makedirs(documents)
+        os.makedirs(documents, exist_ok=True)
         with open(os.path.join(documents, "WexmoorSheetlink.ini"), "w", encoding="cp1252", newline="\r\n") as f:
             f.write(INI)
         os.makedirs(self.drive("proj"))

@@ -65,7 +65,7 @@ class SheetlinkTest(harness.E2ETest):
 
     def test_position_and_part_lists_in_the_workbook_beside_the_drawing(self):
         documents = os.path.join(self.root, "drives", "c", "Users", "corvane", "Documents")
-        os.makedirs(documents)
+        os.makedirs(documents, exist_ok=True)
         with open(os.path.join(documents, "WexmoorSheetlink.ini"), "w", encoding="cp1252", newline="\r\n") as f:
             f.write(INI)
         os.makedirs(os.path.join(self.root, "drives", "c", "proj"))

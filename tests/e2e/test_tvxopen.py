@@ -193,7 +193,7 @@ class TvxOpen(harness.E2ETest):
         t.body = bytearray(whole[:whole.rindex(b"\xcc" * 4) - 20])
         t.save(self.drawing_path("kurz.tvx"))
         documents = os.path.dirname(self.documents("tvxconv.txt"))
-        os.makedirs(documents)
+        os.makedirs(documents, exist_ok=True)
 
         def lock():
             # The current folder refuses new files: a folder without write

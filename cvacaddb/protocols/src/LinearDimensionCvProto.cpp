@@ -405,6 +405,8 @@ void RotatedDimensionCvProto::ApplyRunningDimStyle(AcDbEntity* ent, bool isFirst
     if (along < 0.0) along += 2 * kPi;
     if (along > 2 * kPi - 1e-9) along = 0.0;
     double textRotation = (along > 1e-9 && along <= kPi + 1e-9 ? along - kPi / 2 : along + kPi / 2) - h;
+    // A full turn is none: the text lies along the line as at 0.
+    if (std::fabs(textRotation - 2 * kPi) < 1e-9) textRotation = 0.0;
     // A text rotation of exactly 0 means "horizontal" to the host: keep the
     // text along the dimension line instead.
     if (textRotation == 0.0) textRotation = 1e-07;
