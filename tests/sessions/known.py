@@ -54,9 +54,6 @@ KNOWN = [
           "block reference at the world's origin along the world's axes, where the same group made a block "
           "in the world and moved by the UCS has its reference along the UCS's axes.",
           frame=r"about Y|front view|tilted"),
-    Known("polar array in a moved UCS", "ucs", (r"ARRAY polar",), r"in the UCS .* differ",
-          "The host's ARRAY of a polar row in a UCS moved off z 0 places copies of an arc other than the same "
-          "array in the world moved by the UCS.", frame=r"moved off z 0"),
     Known("dictionary flag after U of PASTECLIP", "undo", ("cv symbol", r"PASTECLIP"),
           r"did not give back the drawing before the step: changed: DICTIONARY \S+, tag \d+: \(280, ",
           "U of a PASTECLIP of a part stored as a symbol and inserted leaves a dictionary's hard-owner "

@@ -604,13 +604,21 @@ private:
             const AcGeMatrix3d turn = AcGeMatrix3d::rotation(step * static_cast<double>(k), axis, centre);
             const bool ok = copyWith([&](const AcDbObjectId& id) {
                 if (rotate) return turn;
-                // Unrotated copies move with the middle of their extents.
+                // Unrotated copies move with the middle of their extents, taken
+                // along the UCS's axes so that the array does not depend on
+                // where the UCS lies in the world.
                 AcDbEntity* e = nullptr;
                 AcGePoint3d at = centre;
                 if (acdbOpenObject(e, id, AcDb::kForRead) == Acad::eOk) {
-                    AcDbExtents ext;
-                    if (e->getGeomExtents(ext) == Acad::eOk)
+                    AcDbEntity* inUcs = nullptr;
+                    if (e->getTransformedCopy(u.toUcsMatrix(), inUcs) == Acad::eOk && inUcs) {
+                        AcDbExtents ext;
+                        if (inUcs->getGeomExtents(ext) == Acad::eOk)
+                            at = u.toWcs(ext.minPoint() + (ext.maxPoint() - ext.minPoint()) * 0.5);
+                        delete inUcs;
+                    } else if (AcDbExtents ext; e->getGeomExtents(ext) == Acad::eOk) {
                         at = ext.minPoint() + (ext.maxPoint() - ext.minPoint()) * 0.5;
+                    }
                     e->close();
                 }
                 return AcGeMatrix3d::translation(turn * at - at);
