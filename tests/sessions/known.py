@@ -47,13 +47,6 @@ KNOWN = [
           "A dimension placed in a UCS (moved off z 0, tilted, turned about Y), or placed anew by a stretch "
           "there, has its text moved along its dimension line against the same dimension placed in the world "
           "and moved by the UCS (its value is the same).", frame=r"."),
-    Known("group block out of the world's plane", "ucs", (r"cv pick group block|cv worklist group block|"
-                                                        r"palette group block",),
-          r"in the UCS .* differ: (missing|more): INSERT \S+ \S+ \[0\.0, 0\.0, 0\.0, 1\.0, 0\.0, 0\.0, 0\.0, 1\.0, ",
-          "A group made a group block in a UCS out of the world's plane (tilted, turned about X or Y) gets a "
-          "block reference at the world's origin along the world's axes, where the same group made a block "
-          "in the world and moved by the UCS has its reference along the UCS's axes.",
-          frame=r"about Y|front view|tilted"),
     Known("dictionary flag after U of PASTECLIP", "undo", ("cv symbol", r"PASTECLIP"),
           r"did not give back the drawing before the step: changed: DICTIONARY \S+, tag \d+: \(280, ",
           "U of a PASTECLIP of a part stored as a symbol and inserted leaves a dictionary's hard-owner "
