@@ -32,6 +32,8 @@ ARRAYS = [
     *ARC, "_array", "_l", "", "_p", "300,0", "4", "", "_n",
     # Rectangular, rows and columns along the UCS axes.
     *ARC, "_array", "_l", "", "_r", "2", "3", "-40", "30",
+    # A turned text, kept upright about a centre a quarter turn on.
+    "_text", "20,-40", "5", "15", "Teil", "_array", "_l", "", "_p", "-30,-60", "3", "90", "_n",
 ]
 UPRIGHT = ARRAYS[:13]
 
@@ -46,7 +48,7 @@ class ArraysInEveryUcs(harness.E2ETest):
     def test_each_array_typed_in_a_ucs_is_the_world_one_carried_by_the_ucs(self):
         self.maxDiff = None
         _, world = self.session("world", ARRAYS)
-        self.assertEqual(len(world.modelspace()), 6 + 3 + 4 + 6, "the world run made its copies")
+        self.assertEqual(len(world.modelspace()), 6 + 3 + 4 + 6 + 3, "the world run made its copies")
         for name, ucs in UCSS.items():
             with self.subTest(ucs=name):
                 out, doc = self.session(name.replace(" ", "-"), ucs + ARRAYS)

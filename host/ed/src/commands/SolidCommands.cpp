@@ -611,14 +611,13 @@ private:
                 AcGePoint3d at = centre;
                 if (acdbOpenObject(e, id, AcDb::kForRead) == Acad::eOk) {
                     AcDbEntity* inUcs = nullptr;
-                    if (e->getTransformedCopy(u.toUcsMatrix(), inUcs) == Acad::eOk && inUcs) {
-                        AcDbExtents ext;
-                        if (inUcs->getGeomExtents(ext) == Acad::eOk)
-                            at = u.toWcs(ext.minPoint() + (ext.maxPoint() - ext.minPoint()) * 0.5);
-                        delete inUcs;
-                    } else if (AcDbExtents ext; e->getGeomExtents(ext) == Acad::eOk) {
+                    AcDbExtents ext;
+                    if (e->getTransformedCopy(u.toUcsMatrix(), inUcs) == Acad::eOk && inUcs &&
+                        inUcs->getGeomExtents(ext) == Acad::eOk)
+                        at = u.toWcs(ext.minPoint() + (ext.maxPoint() - ext.minPoint()) * 0.5);
+                    else if (ext = AcDbExtents(); e->getGeomExtents(ext) == Acad::eOk)
                         at = ext.minPoint() + (ext.maxPoint() - ext.minPoint()) * 0.5;
-                    }
+                    delete inUcs;
                     e->close();
                 }
                 return AcGeMatrix3d::translation(turn * at - at);
