@@ -785,11 +785,12 @@ def _name(name):
     return next((alike for pattern, alike in NUMBERED_BLOCKS if pattern.match(name)), name)
 
 
-def shape(e):
+def shape(e, depth=0):
     """What an entity is as a shape in the world, whatever the UCS it was
     drawn in: (its kind, its layer and what it says (texts, names), a list
     of numbers: points and directions in the world[, their own tolerance]).
-    Kinds not known here count by kind and layer alone."""
+    Kinds not known here count by kind and layer alone; `depth` is that of
+    a block reference's nesting."""
     from ezdxf.math import Vec3
     t = e.dxftype()
     g = geometry(e)
@@ -809,9 +810,22 @@ def shape(e):
             nums = [*Vec3(e.dxf.insert), *direction.normalize(), e.dxf.char_height]
         elif t == "INSERT":
             words = [_name(e.dxf.name)] + sorted(f"{a.dxf.tag}={a.dxf.text}" for a in e.attribs)
-            m = e.matrix44()
-            nums = [*m.transform((0, 0, 0)), *m.transform_direction((1, 0, 0)), *m.transform_direction((0, 1, 0)),
-                    *m.transform_direction((0, 0, 1))]
+            # What the reference shows (its block's contents through its
+            # matrix), not its raw axes: a block of geometry kept in place
+            # has its reference at the origin along the world's axes in any
+            # UCS. A reference that shows nothing counts by its matrix.
+            parts = sorted((shape(v, depth + 1) for v in e.virtual_entities()),
+                           key=lambda g: (g[0], g[1], [round(v, 3) for v in g[2]])) if depth < 4 else []
+            if parts:
+                words += [f"{g[0]}:{' '.join(str(w) for w in g[1])}" for g in parts]
+                nums = [v for g in parts for v in g[2]]
+                own = [g[3] for g in parts if len(g) > 3]
+                if own:
+                    return t, (e.dxf.layer, *words), nums, max(own)
+            else:
+                m = e.matrix44()
+                nums = [*m.transform((0, 0, 0)), *m.transform_direction((1, 0, 0)),
+                        *m.transform_direction((0, 1, 0)), *m.transform_direction((0, 0, 1))]
         elif t == "DIMENSION":
             words = [str(e.dimtype & 7), e.dxf.get("text", "")]
             nums = [*Vec3(e.dxf.defpoint), *_world(e, e.dxf.text_midpoint), e.dxf.get("actual_measurement", 0.0)]

@@ -42,16 +42,6 @@ KNOWN = [
       for name in ("cv pick block group", "cv worklist block group")],
     # Open faults of dimensions.
     # Open faults of the UCS (a session run in a UCS and its twin in the world).
-    Known("group block out of the world's plane", "ucs", (r"cv pick group block|cv worklist group block|"
-                                                        r"palette group block",),
-          r"in the UCS .* differ: (missing|more): INSERT \S+ \S+ \[0\.0, 0\.0, 0\.0, 1\.0, 0\.0, 0\.0, 0\.0, 1\.0, ",
-          "A group made a group block in a UCS out of the world's plane (tilted, turned about X or Y) gets a "
-          "block reference at the world's origin along the world's axes, where the same group made a block "
-          "in the world and moved by the UCS has its reference along the UCS's axes.",
-          frame=r"about Y|front view|tilted"),
-    Known("polar array in a moved UCS", "ucs", (r"ARRAY polar",), r"in the UCS .* differ",
-          "The host's ARRAY of a polar row in a UCS moved off z 0 places copies of an arc other than the same "
-          "array in the world moved by the UCS.", frame=r"moved off z 0"),
 ]
 
 

@@ -604,13 +604,20 @@ private:
             const AcGeMatrix3d turn = AcGeMatrix3d::rotation(step * static_cast<double>(k), axis, centre);
             const bool ok = copyWith([&](const AcDbObjectId& id) {
                 if (rotate) return turn;
-                // Unrotated copies move with the middle of their extents.
+                // Unrotated copies move with the middle of their extents, taken
+                // along the UCS's axes so that the array does not depend on
+                // where the UCS lies in the world.
                 AcDbEntity* e = nullptr;
                 AcGePoint3d at = centre;
                 if (acdbOpenObject(e, id, AcDb::kForRead) == Acad::eOk) {
+                    AcDbEntity* inUcs = nullptr;
                     AcDbExtents ext;
-                    if (e->getGeomExtents(ext) == Acad::eOk)
+                    if (e->getTransformedCopy(u.toUcsMatrix(), inUcs) == Acad::eOk && inUcs &&
+                        inUcs->getGeomExtents(ext) == Acad::eOk)
+                        at = u.toWcs(ext.minPoint() + (ext.maxPoint() - ext.minPoint()) * 0.5);
+                    else if (ext = AcDbExtents(); e->getGeomExtents(ext) == Acad::eOk)
                         at = ext.minPoint() + (ext.maxPoint() - ext.minPoint()) * 0.5;
+                    delete inUcs;
                     e->close();
                 }
                 return AcGeMatrix3d::translation(turn * at - at);
