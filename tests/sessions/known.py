@@ -40,8 +40,6 @@ KNOWN = [
             "The tester's INSERT of the whole drawing answers no attribute prompt; a balloon made a group "
             "(cv 1002 17) leaves attribute definitions that are not preset, and INSERT asks for them.")
       for name in ("cv pick block group", "cv worklist block group")],
-    # Open faults of dimensions.
-    # Open faults of the UCS (a session run in a UCS and its twin in the world).
 ]
 
 
