@@ -20,6 +20,8 @@ TO_BLOCK = ["UIACTION", PALETTE, "expand 200 0", "UIACTION", PALETTE, f"rclick 2
 # conversion (18: groups to blocks, 17: blocks to groups) answered yes.
 WORK_LIST = ["cv 1002 0 x", "^C", "cv 1000 5 x", "160,75", "^C", "cv 1002 {code} arg", "", "^C"]
 PART_EDIT = ["cv 1000 101 x", "160,75", "^C"]
+DISSOLVE = ["UIACTION", PALETTE, "expand 200 0", "UIACTION", PALETTE, f"rclick 200 0/{NAME}", "choose 32780"]
+TYPED_DISSOLVE = ["cv 1000 17 x", "160,75", "", "^C"]
 SAID_GROUP = "10 Elemente der Gruppe liegen auf gesperrten Layern, die Gruppe bleibt unverändert."
 SAID_REFERENCE = "Die Blockreferenz liegt auf einem gesperrten Layer und bleibt unverändert."
 
@@ -91,6 +93,36 @@ class GroupBlocksOnLockedLayers(harness.E2ETest):
                 self.assertEqual(doc.modelspace().query("LINE POLYLINE ATTDEF").entities, [], name)
         self.assertStillTheGroup(states["undone"], placed, "undone")
         self.assertIn(SAID_REFERENCE, out)
+
+    def test_a_part_on_a_locked_layer_is_dissolved_only_when_unlocked(self):
+        # Dissolved from the palette or typed, the part stays the group it
+        # was, its origin marker kept, and the user is told; saved, reopened
+        # and unlocked, the palette dissolves it, which one U takes back.
+        saved = self.path("dissolve.dwg")
+        locked = ["_-layer", "_m", "L2", "_lo", "L2", ""]
+        lines = FRAME + locked + SCREW + ["@placed"] + DISSOLVE + ["@the palette"] + TYPED_DISSOLVE + ["@typed"]
+        out, states = self.run_states(lines, extra=["--save", saved])
+        placed = lines_of(states["placed"])
+        markers = len(states["placed"].modelspace().query("INSERT"))
+        self.assertGreater(markers, 0)
+        for name in ("placed", "the palette", "typed"):
+            with self.subTest(name):
+                self.assertStillTheGroup(states[name], placed, name + out[-2000:])
+                self.assertEqual(len(states[name].modelspace().query("INSERT")), markers, name)
+        self.assertEqual(out.count(SAID_GROUP), 2, out[-3000:])
+
+        again = ["_-layer", "_u", "L2", ""] + DISSOLVE + ["@dissolved", "_u", "@undone"]
+        out, states = self.run_states(again, extra=["--open", saved])
+        doc = states["dissolved"]
+        self.assertEqual(lines_of(doc), placed)
+        loose = doc.modelspace().query("LINE POLYLINE")
+        self.assertEqual(len(loose), 9)
+        for e in loose:
+            self.assertNotIn(NAME, groups_around(doc, e))
+        self.assertLess(len(doc.modelspace().query("INSERT")), markers)
+        self.assertNotIn(SAID_GROUP, out)
+        self.assertStillTheGroup(states["undone"], placed, "undone")
+        self.assertEqual(len(states["undone"].modelspace().query("INSERT")), markers)
 
 
 if __name__ == "__main__":

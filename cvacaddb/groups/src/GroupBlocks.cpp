@@ -186,7 +186,7 @@ bool OnLockedLayer(AcDbObjectId id) {
 // markers, nested groups' included) that lies on a locked layer: such an
 // entity cannot be erased, and would stay beside the block's copy of it,
 // out of every group.
-int LockedForGroupBlock(GroupManager& groups, AcDbDictionary* dict, int depth) {
+int LockedForGroupBlock(GroupManager& groups, AcDbDictionary* dict, int depth, bool nested = true) {
     if (depth > kMaxNesting) return 0;
     int locked = 0;
     CvGroup* record = nullptr;
@@ -198,6 +198,7 @@ int LockedForGroupBlock(GroupManager& groups, AcDbDictionary* dict, int depth) {
         for (const AcDbObjectId& id : members)
             if (!id.isNull() && OnLockedLayer(id)) ++locked;
     }
+    if (!nested) return locked;
     for (const AcDbObjectId& child : ChildGroups(dict)) {
         AcDbObject* obj = nullptr;
         bool viaTrans = false;
@@ -658,6 +659,14 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
     return es;
 }
 
+bool GroupManager::HeldByLockedLayers(AcDbDictionary* dict, bool nested) {
+    const int locked = LockedForGroupBlock(*this, dict, 0, nested);
+    if (locked > 0)
+        acutPrintf(L"\n%d %s.\n", locked,
+                   CvMessageText(locked == 1 ? kMsgGroupOnLockedLayer : kMsgGroupOnLockedLayers).c_str());
+    return locked > 0;
+}
+
 Acad::ErrorStatus GroupManager::Group2BlockRef(AcDbObjectId group) {
     if (group.isNull()) return Acad::eOk;
     Acad::ErrorStatus es = EnsureRootGroup();
@@ -677,10 +686,8 @@ Acad::ErrorStatus GroupManager::Group2BlockRef(AcDbObjectId group) {
         if (!dict || !IsAGroupDict(dict)) return Acad::eOk;
         // A group with entities on a locked layer stays a group, whole, and
         // the user is told how many held it back.
-        if (const int locked = LockedForGroupBlock(*this, dict, 0); locked > 0) {
+        if (HeldByLockedLayers(dict, true)) {
             m_replaceBlockMode = 0;
-            acutPrintf(L"\n%d %s.\n", locked,
-                       CvMessageText(locked == 1 ? kMsgGroupOnLockedLayer : kMsgGroupOnLockedLayers).c_str());
             return Acad::eOnLockedLayer;
         }
         AcDbObjectId model = TheAcadDb(m_document)->GetModelBlockId();

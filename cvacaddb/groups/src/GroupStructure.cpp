@@ -114,7 +114,16 @@ Acad::ErrorStatus GroupManager::ExplodeGroup(AcDbObjectId group, bool recursive)
         AcDbObject* groupObj = nullptr;
         bool groupTrans = false;
         if (CvOpen(groupObj, group, AcDb::kForRead, groupTrans) != Acad::eOk) groupObj = nullptr;
-        if (auto* dict = AcDbDictionary::cast(groupObj)) {
+        auto* dict = AcDbDictionary::cast(groupObj);
+        // A group with members it would move, or an origin marker it would
+        // erase, on a locked layer stays as it is, whole, and the user is told.
+        if (dict && HeldByLockedLayers(dict, recursive)) {
+            CvClose(groupObj, groupTrans);
+            CvClose(actualObj, actualTrans);
+            HighlightGroup(group, false);
+            return Acad::eOnLockedLayer;
+        }
+        if (dict) {
             std::set<std::wstring> planned; // upper case, as the dictionary compares keys
             AcDbDictionaryIterator* it = dict->newIterator();
             bool free = true;

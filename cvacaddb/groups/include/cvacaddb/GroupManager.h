@@ -161,7 +161,9 @@ public:
     Acad::ErrorStatus SetNewGroupName(AcDbObjectId group, const ACHAR* name);
     // Dissolves a child of the actual group into the actual group (its child
     // groups too when recursive); the dissolved group leaves the drawing. The
-    // root and the actual group's ancestors are refused (eInvalidInput).
+    // root and the actual group's ancestors are refused (eInvalidInput), a
+    // group with entities it would change on a locked layer stays as it is
+    // (eOnLockedLayer, said).
     Acad::ErrorStatus ExplodeGroup(AcDbObjectId group, bool recursive);
     // Moves the groups under target; nothing moves (eInvalidInput) when one of
     // them is the root, an ancestor of the actual group, or target or one of
@@ -329,6 +331,9 @@ public:
     static void ResetForTests();
 
 private:
+    // True, and the user told how many, when members or origin markers of the
+    // group (of its nested groups too when nested) lie on a locked layer.
+    bool HeldByLockedLayers(AcDbDictionary* dict, bool nested);
     // The group block of D and its reference in owner (Group2BlockRef); made,
     // when given, receives the reference.
     Acad::ErrorStatus BuildGroupBlock(AcDbDictionary* dict, AcDbObjectId owner, const AcGeMatrix3d& parent,
