@@ -9,19 +9,9 @@ import os
 
 import harness
 from harness import suite_modules
+from test_ordinate_sets_in_every_ucs_and_scale import axes
 
 C = os.path.join("drives", "c")
-
-
-def unit(v):
-    n = math.sqrt(sum(c * c for c in v))
-    return tuple(c / n for c in v)
-
-
-def axes(x, toward):
-    x = unit(x)
-    d = sum(a * b for a, b in zip(x, toward))
-    return x, unit(tuple(t - d * a for t, a in zip(toward, x)))
 
 
 def fmt(p):
