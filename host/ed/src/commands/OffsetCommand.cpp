@@ -1,7 +1,8 @@
 // OFFSET: parallel copies of lines, arcs, circles and polylines at a
 // distance or through a point; OFFSETDIST keeps the distance (-1 through).
-// The copy goes to the side of the given point; where that side has none
-// (a circle inwards by its radius or more) nothing is made.
+// The copy goes to the side of the given point (a point on the curve takes
+// the positive side); where that side has none (a circle inwards by its
+// radius or more) nothing is made.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -236,8 +237,14 @@ private:
             dp = plusFits ? dp : std::numeric_limits<double>::infinity();
             dm = minusFits ? dm : std::numeric_limits<double>::infinity();
         }
-        AcDbVoidPtrArray& keep = dp <= dm ? plus : minus;
-        AcDbVoidPtrArray& drop = dp <= dm ? minus : plus;
+        // A point on the curve (or on a line's extension) tells no side and
+        // lies as near to both copies: the positive one is kept then, so
+        // that the same point gives the same copy in every UCS rather than
+        // the one that rounding happens to bring nearer.
+        const double tie = 1e-9 * std::max({1.0, std::hypot(side.x, side.y), d});
+        const bool keepPlus = dp <= dm || (wanted == 0 && std::isfinite(dp) && dp - dm <= tie);
+        AcDbVoidPtrArray& keep = keepPlus ? plus : minus;
+        AcDbVoidPtrArray& drop = keepPlus ? minus : plus;
         freeAll(drop);
         if (!std::isfinite(std::min(dp, dm))) {
             for (int i = 0; i < keep.length(); ++i)
