@@ -31,12 +31,14 @@ FRAMES = {
     "tilted": ((10, 20, 5),) + axes((2, 1, 1), (-1, 2, 1.5)) + ("0.2",),
 }
 
-# A line, a circle and an arc; a parallel of each at a distance picked on
-# the curve, one picked beside it and one through a point; an equidistant
-# of the line picked on it and one of the circle through a point.
-DRAWN = ["LINE", "0,0", "100,0", "", "_circle", "200,0", "20", "_arc", "300,0", "320,20", "340,0"]
+# A line, a circle, an arc and a polyline; a parallel of each at a distance
+# picked on the curve (a polyline's corner too), one picked beside it and
+# one through a point; an equidistant of the line picked on it and one of
+# the circle through a point.
+DRAWN = ["LINE", "0,0", "100,0", "", "_circle", "200,0", "20", "_arc", "300,0", "320,20", "340,0",
+         "cv 1000 4 x", "400,100", "500,100", "500,150", "^C", "_pedit", "450,100", "_y", "_j", "500,125", "", ""]
 OFFSETS = [
-    "cv 1000 37 x", "5", "50,0", "220,0", "320,20", "30,0.1", "^C",
+    "cv 1000 37 x", "5", "50,0", "220,0", "320,20", "450,100", "500,100", "30,0.1", "^C",
     "cv 1000 38 x", "50,0", "50,-7", "200,20", "200,31", "320,20", "320,12", "^C",
     "cv 1002 0 x", "^C", "cv 1000 5 x", "60,0", "^C", "cv 1002 14 x", "3", "60,0", "^C",
     "cv 1002 0 x", "^C", "cv 1000 5 x", "180,0", "^C", "cv 1002 15 x", "200,-9", "^C",
@@ -59,7 +61,8 @@ def r(p):
 
 def shapes(entities):
     """Each curve as a shape in the world: a line's ends, a circle's or an
-    arc's centre, radius and normal (an arc's ends too)."""
+    arc's centre, radius and normal (an arc's ends too), a polyline's
+    corners."""
     out = []
     for e in entities:
         kind = e.dxftype()
@@ -71,10 +74,13 @@ def shapes(entities):
             if kind == "ARC":
                 shape += tuple(sorted([r(e.start_point), r(e.end_point)]))
             out.append(shape)
+        elif kind == "LWPOLYLINE":
+            out.append((kind,) + tuple(r(p) for p in e.vertices_in_wcs()))
     return sorted(out)
 
 
 class OffsetsInEveryUcs(harness.E2ETest):
+    maxDiff = None
     prefix = "cv-e2e-offsets-ucs-"
 
     @property
@@ -96,7 +102,7 @@ class OffsetsInEveryUcs(harness.E2ETest):
                     for e in moved:
                         e.transform(matrix)
                     self.assertEqual(shapes(made[state].modelspace()), shapes(moved), f"{state}\n{out[-3000:]}")
-                self.assertEqual(len(made["made"].modelspace()) - len(made["drawn"].modelspace()), 9, out[-3000:])
+                self.assertEqual(len(made["made"].modelspace()) - len(made["drawn"].modelspace()), 11, out[-3000:])
 
 
 if __name__ == "__main__":
