@@ -745,6 +745,48 @@ TEST_F(EdHostCommands, OffsetByDistanceAndThrough) {
     EXPECT_EQ(ed::SysVars::instance().real(L"OFFSETDIST"), -1);
 }
 
+// A point on the curve tells no side: the copy goes to the positive side
+// (right of a line's direction, outside a circle or an ellipse), whichever
+// copy lies a hair nearer to the point.
+TEST_F(EdHostCommands, OffsetFromAPointOnTheCurveTakesThePositiveSide) {
+    const struct {
+        const wchar_t* name;
+        std::function<AcDbEntity*()> make;
+        const wchar_t* on;
+        AcGePoint3d expected; // a point of the copy
+    } kCases[] = {
+        {L"line", [] { return new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)); }, L"5,0",
+         AcGePoint3d(5, -2, 0)},
+        {L"circle", [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 5); }, L"5,0",
+         AcGePoint3d(7, 0, 0)},
+        {L"ellipse",
+         [] {
+             return new AcDbEllipse(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, AcGeVector3d(20, 0, 0), 0.5);
+         },
+         L"20,0", AcGePoint3d(22, 0, 0)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));
+        const AcDbObjectId source = ed::appendEntity(c.make());
+        m_input.push(L"_offset").push(L"2").push(c.on).push(c.on).enter();
+        run();
+        const AcDbObjectId copy = lastEntity();
+        ASSERT_NE(copy, source);
+        AcDbCurve* curve = nullptr;
+        ASSERT_EQ(acdbOpenObject(curve, copy, AcDb::kForRead), Acad::eOk);
+        AcGePoint3d near;
+        EXPECT_EQ(curve->getClosestPointTo(c.expected, near), Acad::eOk);
+        EXPECT_LT(near.distanceTo(c.expected), 1e-6);
+        curve->close();
+        for (const AcDbObjectId& id : {source, copy}) {
+            AcDbEntity* e = nullptr;
+            ASSERT_EQ(acdbOpenObject(e, id, AcDb::kForWrite), Acad::eOk);
+            e->erase();
+            e->close();
+        }
+    }
+}
+
 } // namespace
 
 namespace {

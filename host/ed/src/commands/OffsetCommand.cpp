@@ -237,12 +237,13 @@ private:
             dp = plusFits ? dp : std::numeric_limits<double>::infinity();
             dm = minusFits ? dm : std::numeric_limits<double>::infinity();
         }
-        // A point on the curve (or on a line's extension) tells no side and
-        // lies as near to both copies: the positive one is kept then, so
-        // that the same point gives the same copy in every UCS rather than
-        // the one that rounding happens to bring nearer.
+        // A point on the curve (or on a line's extension) tells no side: the
+        // positive copy is kept then, so that the same point gives the same
+        // copy in every UCS rather than the one that rounding (or a fitted
+        // copy's own small error) happens to bring nearer.
         const double tie = 1e-9 * std::max({1.0, std::hypot(side.x, side.y), d});
-        const bool keepPlus = dp <= dm || (wanted == 0 && std::isfinite(dp) && dp - dm <= tie);
+        const bool onCurve = wanted == 0 && distanceToCurve(c, side) <= tie;
+        const bool keepPlus = std::isfinite(dp) && (onCurve || dp <= dm || (wanted == 0 && dp - dm <= tie));
         AcDbVoidPtrArray& keep = keepPlus ? plus : minus;
         AcDbVoidPtrArray& drop = keepPlus ? minus : plus;
         freeAll(drop);
