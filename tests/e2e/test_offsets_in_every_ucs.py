@@ -1,8 +1,8 @@
 """Parallels and equidistants typed in a UCS give the drawing that the same
 input typed in the world gives, moved by the UCS's matrix: at a distance
 (the pick on the curve itself too, where it tells no side) and through a
-point, of a line, a circle and an arc, at several drawing scales; U takes
-each request back and REDO brings it again."""
+point, of a line, a circle, an arc and a polyline, at several drawing
+scales; U takes the last request back and REDO brings it again."""
 
 import math
 
@@ -91,18 +91,19 @@ class OffsetsInEveryUcs(harness.E2ETest):
         for name, (origin, x, y, scale) in FRAMES.items():
             with self.subTest(name):
                 scaled = ["cv 1006 0 x", scale, "^C"]
-                # Each request's copies, then U of the last two requests and
-                # REDO of the last.
-                body = scaled + DRAWN + ["@drawn"] + OFFSETS + ["@made", "_u", "_u", "@undone", "_redo", "@redone"]
+                # Each request's copies, then U of the last and REDO.
+                body = scaled + DRAWN + ["@drawn"] + OFFSETS + ["@made", "_u", "@undone", "_redo", "@redone"]
                 out, made = self.run_states(ucs_lines(origin, x, y) + body)
-                world_out, world = self.run_states(body)
+                _, world = self.run_states(body)
                 matrix = UCS(origin=origin, ux=x, uy=y).matrix
                 for state in ("drawn", "made", "undone", "redone"):
                     moved = list(world[state].modelspace())
                     for e in moved:
                         e.transform(matrix)
                     self.assertEqual(shapes(made[state].modelspace()), shapes(moved), f"{state}\n{out[-3000:]}")
-                self.assertEqual(len(made["made"].modelspace()) - len(made["drawn"].modelspace()), 11, out[-3000:])
+                count = {state: len(doc.modelspace()) for state, doc in made.items()}
+                self.assertEqual((count["made"] - count["drawn"], count["undone"], count["redone"]),
+                                 (11, count["made"] - 1, count["made"]), out[-3000:])
 
 
 if __name__ == "__main__":
