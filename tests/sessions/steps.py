@@ -1436,10 +1436,24 @@ WORLD_ONLY = {
 }
 
 
+def scale_changes_alike(world):
+    """Whether a change of the drawing scale between two steps carries from
+    the world into the UCS: only where the UCS's plane faces the view. A
+    point the suite is typed takes the scale of what the view shows at it (a
+    part placed there is drawn at that scale); a plane edge-on to the view or
+    at a slant shows strokes of its other entities at a point where none lies
+    in the plane, so that after a change of scale the session's point takes
+    an old scale where its twin's keeps the new one. With one scale all
+    along, what the point takes is the same either way."""
+    return world.facing_view()
+
+
 def next_step(rng, world, done=(), avoid=None, framed=False):
     """The next step of a session; `avoid(step, done)` leaves steps out, and
-    a session in a frame the steps of WORLD_ONLY."""
-    table = [(m, wt) for m, wt in TABLE if not (framed and m in WORLD_ONLY)]
+    a session in a frame the steps of WORLD_ONLY, and a change of the scale
+    where it would not carry alike (scale_changes_alike)."""
+    table = [(m, wt) for m, wt in TABLE if not (framed and m in WORLD_ONLY)
+             and not (framed and m is scale and not scale_changes_alike(world))]
     makers = [m for m, _ in table]
     weights = [wt for _, wt in table]
     for _ in range(100):

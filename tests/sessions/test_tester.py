@@ -563,6 +563,18 @@ class Frames(Base):
         self.assertIn("in the UCS (tilted, scale 1) and in the world moved by the UCS differ", s.failures[0].what)
 
 
+class FrameSteps(unittest.TestCase):
+    def test_a_frame_changes_the_scale_only_where_its_plane_faces_the_view(self):
+        # After a change of scale a point typed over a plane edge-on to the
+        # view or at a slant takes the old scale of what shows there, which
+        # its twin in the world does not.
+        for name, ucs in sorted(Frame.KINDS.items()):
+            with self.subTest(name):
+                rng, w = random.Random(7), World(ucs=ucs)
+                names = {steps.next_step(rng, w, framed=True).name for _ in range(400)}
+                self.assertEqual("cv scale" in names, w.facing_view())
+
+
 class ShrunkPicks(unittest.TestCase):
     def test_a_pick_of_nothing_shown_keeps_what_it_was_aimed_at(self):
         # A pasted dimension whose picture stayed at its source's place is
