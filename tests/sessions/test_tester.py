@@ -571,8 +571,9 @@ class FrameSteps(unittest.TestCase):
         for name, ucs in sorted(Frame.KINDS.items()):
             with self.subTest(name):
                 rng, w = random.Random(7), World(ucs=ucs)
-                names = {steps.next_step(rng, w, framed=True).name for _ in range(400)}
-                self.assertEqual("cv scale" in names, w.facing_view())
+                made = [steps.next_step(rng, w, framed=True) for _ in range(1000)]
+                setting = {m.name for m in made if "cv 1006 0 x" in m.lines}
+                self.assertEqual(setting, {"cv scale", "cv cancel then setting"} if w.facing_view() else set())
 
 
 class ShrunkPicks(unittest.TestCase):
