@@ -118,7 +118,22 @@ void CGroupPage::AddPlaceholder(HTREEITEM item) {
     m_tree.InsertNode(L"", 0, 0, item, TVI_LAST);
 }
 
-void CGroupPage::LoadChildren(HTREEITEM item) {
+bool CGroupPage::KeepOpenable(HTREEITEM item) {
+    if (!item || m_tree.GetChildItem(item)) {
+        return true;
+    }
+    // A node left with nothing under it is closed, with its placeholder back where its branch
+    // may show something later, so that opening it reads the branch again: a group made empty
+    // gets its node once it has members.
+    if (IsDocumentItem(item) ||
+        CRVNGroup(GroupIdOf(m_tree.GetItemData(item)), DocumentOf(item)).HasChildGroups()) {
+        AddPlaceholder(item);
+    }
+    m_tree.Expand(item, TVE_COLLAPSE);
+    return false;
+}
+
+bool CGroupPage::LoadChildren(HTREEITEM item) {
     HTREEITEM first = m_tree.GetChildItem(item);
     const bool placeholder = first && m_tree.GetItemData(first) == 0 && m_tree.GetItemText(first).IsEmpty();
     if (placeholder) {
@@ -142,7 +157,7 @@ void CGroupPage::LoadChildren(HTREEITEM item) {
         for (auto& g : groups) {
             InsertGroup(g.get(), item, false);
         }
-        return;
+        return KeepOpenable(item);
     }
     // Loaded before (a branch opened again, or a group that is looked for): the nodes that are
     // there stay with their subtrees, groups that got members since get their node, and nodes
@@ -164,6 +179,7 @@ void CGroupPage::LoadChildren(HTREEITEM item) {
             DeleteNode(node);
         }
     }
+    return KeepOpenable(item);
 }
 
 void CGroupPage::DeleteNode(HTREEITEM item) {
@@ -199,8 +215,7 @@ long CGroupPage::InsertDocument(CRVNDocument* doc, bool expand) {
         return kGedFail;
     }
     AddPlaceholder(item);
-    if (expand) {
-        LoadChildren(item);
+    if (expand && LoadChildren(item)) {
         m_tree.Expand(item, TVE_EXPAND);
     }
     return 0;
@@ -255,8 +270,7 @@ long CGroupPage::InsertGroup(CRVNGroup* group, HTREEITEM parent, bool expand) {
     if (group->HasChildGroups()) {
         AddPlaceholder(item);
     }
-    if (expand) {
-        LoadChildren(item);
+    if (expand && LoadChildren(item)) {
         m_tree.Expand(item, TVE_EXPAND);
     }
     return 0;
@@ -311,8 +325,11 @@ HTREEITEM CGroupPage::FindGroupItem(CRVNGroup* group, bool expand) {
         const bool expanded = (m_tree.GetItemState(anchor, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
         HTREEITEM child = expanded ? childWith(anchor, next) : nullptr;
         if (!child) {
-            // Opening the node loads its children, or brings a loaded branch up to date.
-            LoadChildren(anchor);
+            // Opening the node loads its children, or brings a loaded branch up to date; a
+            // branch with nothing to show stays closed.
+            if (!LoadChildren(anchor)) {
+                return nullptr;
+            }
             child = childWith(anchor, next);
         }
         m_tree.Expand(anchor, TVE_EXPAND);
@@ -335,9 +352,9 @@ long CGroupPage::AddNewGroup(CRVNGroup* group, CRVNGroup* actual) {
     HTREEITEM first = m_tree.GetChildItem(target);
     const bool placeholder = first && m_tree.GetItemData(first) == 0 && m_tree.GetItemText(first).IsEmpty();
     if (!first || (!placeholder && (m_tree.GetItemState(target, TVIS_EXPANDED) & TVIS_EXPANDED))) {
+        // A group made empty has no node yet: the target keeps a way to show it later.
         result = InsertGroup(group, target, false);
-    } else if (!first) {
-        AddPlaceholder(target);
+        KeepOpenable(target);
     }
     if (m_settings && m_settings->m_autoSelect == 1) {
         if (HTREEITEM item = FindGroupItem(group, true)) {
@@ -374,8 +391,9 @@ long CGroupPage::ExpandGroup(CRVNGroup* group) {
     if (!item) {
         return kGedFail;
     }
-    LoadChildren(item);
-    m_tree.Expand(item, TVE_EXPAND);
+    if (LoadChildren(item)) {
+        m_tree.Expand(item, TVE_EXPAND);
+    }
     return 0;
 }
 
@@ -793,8 +811,9 @@ void CGroupPage::OnItemExpanding(NMHDR* hdr, LRESULT* result) {
     auto* nm = reinterpret_cast<NMTREEVIEWW*>(hdr);
     *result = 0;
     if ((nm->action & TVE_EXPAND) &&
-        !(m_tree.GetItemState(nm->itemNew.hItem, TVIS_EXPANDED) & TVIS_EXPANDED)) {
-        LoadChildren(nm->itemNew.hItem);
+        !(m_tree.GetItemState(nm->itemNew.hItem, TVIS_EXPANDED) & TVIS_EXPANDED) &&
+        !LoadChildren(nm->itemNew.hItem)) {
+        *result = 1; // nothing to show: the node stays closed and can be opened again
     }
 }
 

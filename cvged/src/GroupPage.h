@@ -61,8 +61,12 @@ private:
     bool IsDocumentItem(HTREEITEM item) const { return item && !m_tree.GetParentItem(item); }
     AcApDocument* DocumentOf(HTREEITEM item) const;
     void AddPlaceholder(HTREEITEM item);
-    // Loads the children of a node that is about to open for the first time.
-    void LoadChildren(HTREEITEM item);
+    // Closes a node that has no child node, its placeholder back where its branch may show
+    // something later; whether it has children.
+    bool KeepOpenable(HTREEITEM item);
+    // Loads the children of a node that is about to open, or brings a loaded branch up to date;
+    // whether the node has children to show (else it is closed with its placeholder).
+    bool LoadChildren(HTREEITEM item);
     // Deletes a node with its subtree and forgets the marks inside it.
     void DeleteNode(HTREEITEM item);
     void MarkItem(HTREEITEM item, bool actual);

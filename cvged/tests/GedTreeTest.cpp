@@ -116,6 +116,33 @@ TEST_F(TreeTest, ANewOrSoughtGroupIsScrolledToTheTop) {
     EXPECT_EQ(tree.GetSelectedItem(), Item(L"0/8"));
 }
 
+TEST_F(TreeTest, AGroupReportedWhileEmptyShowsOnceItHasMembersWhereverItsParentWasOpened) {
+    const std::wstring doc = std::wstring(m_doc->docTitle()) + L" img 0 bold";
+    const auto fill = [this](AcDbObjectId group) {
+        AcDbObjectIdArray ids;
+        ids.append(Line());
+        Gm()->ClearNewEntities();
+        ASSERT_EQ(Gm()->AssignEntitiesToGroup(ids, group), Acad::eOk);
+    };
+    // Opened with nothing to show, the drawing's node stays closed and can be opened again.
+    Expand(L"0");
+    EXPECT_EQ(TreeLines(), (std::vector<std::wstring>{doc + L" +"}));
+    AcDbObjectId teile = Group(L"Teile", AcDbObjectId(), true);
+    EXPECT_EQ(GedGroupChanged(m_doc, &teile, GroupManager::kGroupCreated), 0);
+    fill(teile);
+    Expand(L"0");
+    EXPECT_EQ(TreeLines(), (std::vector<std::wstring>{doc, L"  Teile img 2"}));
+    // One level down: the group's node was opened while it had no child group.
+    Expand(L"0/0");
+    Gm()->SetNewActualGroup(teile, false);
+    AcDbObjectId welle = Group(L"Welle", teile, true);
+    GedGroupChanged(m_doc, &welle, GroupManager::kGroupCreated); // no node for it yet
+    EXPECT_EQ(TreeLines(), (std::vector<std::wstring>{doc, L"  Teile img 3 bold red +"}));
+    fill(welle);
+    Expand(L"0/0");
+    EXPECT_EQ(TreeLines(), (std::vector<std::wstring>{doc, L"  Teile img 3 bold red", L"    Welle img 2"}));
+}
+
 TEST_F(TreeTest, RefreshRebuildsTheBranchOfTheSelectedGroup) {
     const AcDbObjectId motor = Group(L"Motor");
     const AcDbObjectId welle = Group(L"Welle", motor);

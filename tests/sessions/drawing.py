@@ -204,7 +204,7 @@ def differences(expected, actual, tol=None, ignore=()):
 
 # ---------------------------------------------------------------- picks
 
-def pick_points(doc, shown=None):
+def pick_points(doc, shown=None, twin=None):
     """A point on each entity of model space that a pick can take, with the
     entity's kind and handle: [(kind, handle, (x, y), grouped)]. The point
     lies a third along a line or a curve, away from its characteristic
@@ -222,7 +222,14 @@ def pick_points(doc, shown=None):
     each entity is offered at the first of a few points along it where no
     other entity lies, and not at all where none is such a point (a marker
     at its group's origin where a member ends, a line under a dimension's
-    extension line). `shown`, a Shown, is filled with what each entity draws."""
+    extension line). `shown`, a Shown, is filled with what each entity draws.
+
+    `twin`, the UCS (origin, x axis, y axis) of a session in a frame whose
+    plane does not face the view: its twin runs in the world, where the view
+    looks along what is the UCS's z axis here, so a pick is offered only
+    where the entity is alone seen that way too (a member of a joint lifted
+    off the plane by its region shows beside the plane's point in a view at
+    a slant, and on it in the twin's)."""
     picks = []
     db = doc.entitydb
 
@@ -265,6 +272,14 @@ def pick_points(doc, shown=None):
         elif e.dxftype() in ("ARC", "CIRCLE"):
             shown.curves[e.dxf.handle] = ("CIRCLE", tuple(e.ocs().to_wcs(e.dxf.center)), e.dxf.radius,
                                           tuple(e.dxf.extrusion))
+    along = None
+    if twin is not None:
+        twin_plane = Plane(twin, plane.tol)
+        along = [(h, twin_plane.drawn(db[h])) for _, h, _, _ in shown.entries]
+
+    def alone_in_twin(handle, q):
+        return along is None or not any(twin_plane.meets(prims, q) for h, prims in along if h != handle)
+
     for t, handle, grouped, prims in shown.entries:
         e = db[handle]
         for q in candidates(e):
@@ -272,7 +287,8 @@ def pick_points(doc, shown=None):
             # is a pick only where the reference draws something there.
             if t == "INSERT" and prims and q == in_world(e, e.dxf.insert) and not plane.meets(prims, q):
                 continue
-            if all(math.isfinite(v) and abs(v) < 1e7 for v in q) and shown.alone(handle, q):
+            if all(math.isfinite(v) and abs(v) < 1e7 for v in q) and shown.alone(handle, q) \
+                    and alone_in_twin(handle, q):
                 picks.append((t, handle, q, grouped))
                 break
     return picks

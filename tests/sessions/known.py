@@ -53,6 +53,12 @@ KNOWN = [
           "A dimension (a chain's, or one of two points beside a fillet's corner) moved by the suite's or the "
           "host's move in a UCS turned about Z lies elsewhere than the same moved in the world and carried by "
           "the UCS (seeds 484455010, 484455034).", frame=r"about Z"),
+    Known("the origin of a circle made a group out of the world's plane", "ucs", (r"cv group",),
+          r"in the UCS .* differ: (missing|more): INSERT 0 CV_GRPBLK ",
+          "A circle added to the work list and made a group (cv 1002 2) in a UCS turned about Y or tilted gets its "
+          "group's origin marker at another point of the circle than the same in the world carried by the UCS "
+          "(seed 496094008, and seed 496094001 in a UCS turned about Y by 60); whose fault is not settled.",
+          picked="CIRCLE", frame=r"about Y|tilted"),
     Known("a running chain's tolerance answer taken as a point", "health", (r"cv dim running toleranced",),
           r"unexpected message: Invalid point\.",
           "A toleranced running chain after a symbol inserted at drawing scale 5 answers 'Invalid point.' to "

@@ -426,7 +426,10 @@ class Session:
         ucs = (tuple(h.get("$UCSORG", (0, 0, 0))), tuple(h.get("$UCSXDIR", (1, 0, 0))),
                tuple(h.get("$UCSYDIR", (0, 1, 0))))
         shown = drawing.Shown()
-        picks = drawing.pick_points(doc, shown)
+        # A frame's twin sees the drawing along the UCS's z axis: where that
+        # is not the view's, a pick must take the same entity there too.
+        twin = self.frame.ucs if self.frame and not World(ucs=self.frame.ucs).facing_view() else None
+        picks = drawing.pick_points(doc, shown, twin)
         points = []
         for e in doc.modelspace():
             for kind in (invariants.START, invariants.END, invariants.MIDDLE, invariants.CENTRE):

@@ -1436,9 +1436,23 @@ WORLD_ONLY = {
 }
 
 
+def scale_changes_alike(world, step):
+    """Whether a step that sets the drawing scale (the request cv 1006 0, as
+    the scale step and a setting after a cancelled chart type it) carries
+    from the world into the UCS: only where the UCS's plane faces the view. A
+    point the suite is typed takes the scale of what the view shows at it (a
+    part or joint placed after it is drawn at that scale); a plane edge-on to
+    the view or at a slant shows strokes of its other entities at a point
+    where none lies in the plane, so that after a change of scale the
+    session's point takes an old scale where its twin's keeps the new one.
+    With one scale all along, what the point takes is the same either way."""
+    return world.facing_view() or "cv 1006 0 x" not in step.lines
+
+
 def next_step(rng, world, done=(), avoid=None, framed=False):
     """The next step of a session; `avoid(step, done)` leaves steps out, and
-    a session in a frame the steps of WORLD_ONLY."""
+    a session in a frame the steps of WORLD_ONLY and a change of the scale
+    where it would not carry alike (scale_changes_alike)."""
     table = [(m, wt) for m, wt in TABLE if not (framed and m in WORLD_ONLY)]
     makers = [m for m, _ in table]
     weights = [wt for _, wt in table]
@@ -1448,6 +1462,8 @@ def next_step(rng, world, done=(), avoid=None, framed=False):
         if step is not None:
             step.picked = list(world.picked)
             step.locked = [k for k, h in enumerate(world.picked_handles) if h in world.locked]
+        if step is not None and framed and not scale_changes_alike(world, step):
+            continue
         if step is not None and not (avoid and avoid(step, done)):
             return step
     return host_line(rng, world)

@@ -563,6 +563,19 @@ class Frames(Base):
         self.assertIn("in the UCS (tilted, scale 1) and in the world moved by the UCS differ", s.failures[0].what)
 
 
+class FrameSteps(unittest.TestCase):
+    def test_a_frame_changes_the_scale_only_where_its_plane_faces_the_view(self):
+        # After a change of scale a point typed over a plane edge-on to the
+        # view or at a slant takes the old scale of what shows there, which
+        # its twin in the world does not.
+        for name, ucs in sorted(Frame.KINDS.items()):
+            with self.subTest(name):
+                rng, w = random.Random(7), World(ucs=ucs)
+                made = [steps.next_step(rng, w, framed=True) for _ in range(1000)]
+                setting = {m.name for m in made if "cv 1006 0 x" in m.lines}
+                self.assertEqual(setting, {"cv scale", "cv cancel then setting"} if w.facing_view() else set())
+
+
 class ShrunkPicks(unittest.TestCase):
     def test_a_pick_of_nothing_shown_keeps_what_it_was_aimed_at(self):
         # A pasted dimension whose picture stayed at its source's place is
@@ -666,6 +679,25 @@ class Picks(unittest.TestCase):
                 got = picks.get(e.dxf.handle)
                 self.assertEqual(got and tuple(round(c, 6) for c in got[:2]), expected)
 
+
+    def test_a_pick_in_a_frame_at_a_slant_is_offered_where_its_twins_view_shows_it_alone_too(self):
+        # A line of a UCS turned about Y and one lifted 20 off its plane (as a
+        # joint's members lie at their regions' heights) that crosses it a
+        # third along seen along the UCS's z axis, as the world's twin sees
+        # it, and 18.45 along seen from above: the pick goes a fifth along.
+        o, x, y = Frame.KINDS["about Y"]
+        z = (x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0])
+
+        def world(u, v, w=0.0):
+            return tuple(o[i] + u * x[i] + v * y[i] + w * z[i] for i in range(3))
+        doc = ezdxf.new()
+        msp = doc.modelspace()
+        plane = msp.add_line(world(0, 0), world(90, 0))
+        msp.add_line(world(30, -50, 20), world(30, 50, 20))
+        for twin, along in ((None, 30), (Frame.KINDS["about Y"], 18)):
+            with self.subTest(twin=twin is not None):
+                picks = {h: p for _, h, p, _ in drawing.pick_points(doc, twin=twin)}
+                self.assertEqual([round(c, 6) for c in picks[plane.dxf.handle]], [round(c, 6) for c in world(along, 0)])
 
     def test_a_corner_out_of_the_views_plane_is_offered_only_where_the_view_shows_its_curves_alone(self):
         # In a front view every curve of the UCS's plane shows as a stroke

@@ -386,8 +386,15 @@ private:
 
 int AssemblyBuild(const ads_point p, ads_name selection) {
     if (!p || !selection) return 0;
-    HostUcs(L"_save", L"kmd_save");
-    HostUcs(L"_world");
+    // The components are built in the world. In the world already, the UCS
+    // is left alone: a caller that went to the world itself (a joint) goes
+    // back to its user's UCS as the previous one, which a save, a world and
+    // a restore here would have pushed out of reach.
+    const bool turned = HostVarGetShort(L"WORLDUCS") != 1;
+    if (turned) {
+        HostUcs(L"_save", L"kmd_save");
+        HostUcs(L"_world");
+    }
     int result = 0;
     try {
         AssemblyBuilder builder(p);
@@ -396,6 +403,6 @@ int AssemblyBuild(const ads_point p, ads_name selection) {
         acutPrintf(L"**Error:<failed to push matrix!>**");
         result = 0;
     }
-    HostUcs(L"_restore", L"kmd_save");
+    if (turned) HostUcs(L"_restore", L"kmd_save");
     return result;
 }
