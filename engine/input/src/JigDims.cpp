@@ -288,8 +288,14 @@ AcDbEntity* Jig2PointDim2::MakeChainDim(int extra) {
     if (!m_input || !m_input->m_points || m_input->m_points->length() < 2) return nullptr;
     const AcGePoint3d p0 = ProjectedPoint(0), p1 = ProjectedPoint(1);
     const AcGeVector3d n = jiggeo::UcsNormal();
-    const double rotation =
-        DimType() == CorvaneVars::kDimRotated ? UcsDimAngle() : jiggeo::AngleAbout(p1 - p0, n);
+    // Two equal points give no direction: the chain then runs along the
+    // UCS's X axis, as it does along the world's in the world.
+    AcGeVector3d along = p1 - p0;
+    if (along.isZeroLength()) {
+        AcDbDatabase* db = jiggeo::DrawingDb();
+        along = db ? db->ucsxdir() : AcGeVector3d::kXAxis;
+    }
+    const double rotation = DimType() == CorvaneVars::kDimRotated ? UcsDimAngle() : jiggeo::AngleAbout(along, n);
     AcDbDimension* dim = NewLinearDim(true, p0, p1, p1, n, rotation);
     FinishNewDimension(dim, -1, TextMode::Default, ScaleSetting(), extra);
     return dim;
