@@ -1,10 +1,11 @@
 """Chains of dimensions whose first two points are one (a running chain, a
-continued chain, with and without tolerances) placed in a UCS lie where
-their twins placed in the world lie, carried by the UCS's matrix: the first
-member runs along the UCS's X axis as the world twin runs along the world's,
-its dimension line stays where it was put when the entity under its points
-is one the suite follows, and the members added later (after the drawing was
-opened in a second process) continue it."""
+continued chain, with and without tolerances) and ordinates whose origin's
+leader ends on the origin, placed in a UCS, lie where their twins placed in
+the world lie, carried by the UCS's matrix: the first member runs along the
+UCS's X axis as the world twin runs along the world's, its dimension line
+stays where it was put when the entity under its points is one the suite
+follows, the ordinates measure along the same axis, and the members added
+later (after the drawing was opened in a second process) continue it."""
 
 from ezdxf.math import UCS, Vec3
 
@@ -22,7 +23,8 @@ END = ["^C", "^C"]
 
 # A rectangle of the suite's lines and a symbol inserted at drawing scale 5;
 # then chains starting at a corner and on the symbol, each with a first
-# member of length 0 whose dimension line lies as far across as along.
+# member of length 0 whose dimension line lies as far across as along; an
+# ordinate set whose origin's leader ends on the origin.
 RECIPE = [
     "cv 1000 4 x", "0,0", "100,0", "100,60", "0,60", "0,0", "^C",
     "cv 1006 0 x", "5", "^C",
@@ -34,7 +36,7 @@ RECIPE = [
     "cv 1006 57 1", "^C",
     "cv 1000 63 x", "100,60", "100,60", "120,80", "", "0.05", "40,60", "_a", "0.1", "-0.2"] + END + [
     "cv 1006 57 0", "^C",
-]
+    "cv 1000 87 x", "0,0", "0,0", "100,60", "60,30"] + END
 
 # A member added to the first running chain, picked on its first member's
 # dimension line.
@@ -102,12 +104,12 @@ class ChainsFromOnePointInEveryUcs(harness.E2ETest):
         out, docs = self.run_states(lines)
         world = docs["world about Z"].modelspace().query("DIMENSION")
         # The first members measure nothing and run along the world's X axis.
-        firsts = [d for d in world if abs(d.dxf.actual_measurement) < 1e-9]
+        firsts = [d for d in world if d.dimtype & 7 == 0 and abs(d.dxf.actual_measurement) < 1e-9]
         self.assertEqual(len(firsts), 4, out)
         self.assertEqual({round(d.dxf.get("angle", 0.0), 9) for d in firsts}, {0.0}, out)
         for name in UCSS:
             with self.subTest(ucs=name):
-                self.assertTwins(docs[name], docs["world " + name], 9)
+                self.assertTwins(docs[name], docs["world " + name], 12)
 
     def test_a_chain_from_one_point_grows_as_its_world_twin_after_the_drawing_is_opened_again(self):
         self.symbol_drawing()
@@ -118,7 +120,7 @@ class ChainsFromOnePointInEveryUcs(harness.E2ETest):
         for name, frame in (("world", []), ("tilted", ucs)):
             out, states[name] = self.session(name + "-opened", ["_ucs", "_w"] + frame + ADDED,
                                              open_dwg=self.path(f"{name}.dwg"))
-        self.assertTwins(states["tilted"], states["world"], 10)
+        self.assertTwins(states["tilted"], states["world"], 13)
 
 
 if __name__ == "__main__":

@@ -295,7 +295,8 @@ AcDbEntity* Jig2PointDim2::MakeChainDim(int extra) {
         AcDbDatabase* db = jiggeo::DrawingDb();
         along = db ? db->ucsxdir() : AcGeVector3d::kXAxis;
     }
-    const double rotation = DimType() == CorvaneVars::kDimRotated ? UcsDimAngle() : jiggeo::AngleAbout(along, n);
+    const double rotation =
+        DimType() == CorvaneVars::kDimRotated ? UcsDimAngle() : jiggeo::AngleAbout(along, n);
     AcDbDimension* dim = NewLinearDim(true, p0, p1, p1, n, rotation);
     FinishNewDimension(dim, -1, TextMode::Default, ScaleSetting(), extra);
     return dim;
@@ -381,10 +382,15 @@ void JigOrdDim::UpdatePreview(const AcGePoint3d& cursor) {
     h.rotateBy(-dim->horizontalRotation(), n);
     const AcGeVector3d v = leader - d;
     // The leader along h and across it (counter-clockwise about the normal).
-    if (MeasuresX(v.dotProduct(h), v.dotProduct(n.crossProduct(h))))
-        dim->useXAxis();
-    else
-        dim->useYAxis();
+    // A leader of no length (its end on the point, up to the rounding of a
+    // turned UCS) has no direction: the datum stays as it was, so that the
+    // same answers give the same datum in every UCS.
+    if (!v.isZeroLength()) {
+        if (MeasuresX(v.dotProduct(h), v.dotProduct(n.crossProduct(h))))
+            dim->useXAxis();
+        else
+            dim->useYAxis();
+    }
     dim->setLeaderEndPoint(leader);
     dim->close();
 }
