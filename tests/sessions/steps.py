@@ -1250,18 +1250,24 @@ def tolerance_dim(rng, w):
     makers = [two_point_dim, entity_dim, angle_dim, arc_angle, continued_dim, running_dim, ordinate_dim]
     for _ in range(5):
         dim = rng.choice(makers)(rng, w)
-        if dim is None:
-            continue
-        lines, prompts = ["cv 1006 57 1", "^C"], [COMMAND, ANY]
-        for k, line in enumerate(dim.lines):
-            lines.append(line)
-            prompts.append(COMMAND if k == 0 else ANY)
-            if k in PLACED_AT.get(dim.lines[0], ()):
-                answers = tolerance_answers(rng)
-                lines += answers
-                prompts += [TOLERANCE] + [ANY] * (len(answers) - 1)
-        return Step(f"{dim.name} toleranced", lines, undos=2, prompts=prompts)
+        if dim is not None:
+            return toleranced(dim, lambda: tolerance_answers(rng))
     return None
+
+
+def toleranced(dim, answers, placed=None):
+    """The dimension step `dim` with tolerances on, the answers of a
+    tolerance (`answers()`, one call each) after each of its lines that
+    place a dimension (`placed`, those of PLACED_AT when None)."""
+    lines, prompts = ["cv 1006 57 1", "^C"], [COMMAND, ANY]
+    for k, line in enumerate(dim.lines):
+        lines.append(line)
+        prompts.append(COMMAND if k == 0 else ANY)
+        if k in (PLACED_AT.get(dim.lines[0], ()) if placed is None else placed):
+            given = answers()
+            lines += given
+            prompts += [TOLERANCE] + [ANY] * (len(given) - 1)
+    return Step(f"{dim.name} toleranced", lines, undos=2, prompts=prompts)
 
 
 def tolerance_off(rng, w):
