@@ -181,7 +181,12 @@ TEST_F(JigDimsTest, OrdinateMeasuresXOnlyForLeadersAcross) {
         {{5, -5 + 1e-12, 0}, true},
         {{-5, 5 - 1e-12, 0}, true},
         {{-5 + 1e-12, -5, 0}, false},
+        // A leader of no length (up to rounding) has no direction: the datum
+        // stays, whichever it was.
         {{1e-13, -1e-13, 0}, false},
+        {{0, -5, 0}, true},
+        {{1e-13, -1e-13, 0}, true},
+        {{0, 0, 0}, true},
     };
     JigOrdDim jig;
     EXPECT_TRUE(jig.IsOrthoGoverned());

@@ -1,9 +1,10 @@
 """Enter at a chart's point prompt with no cursor there ends the chart, as
 Enter ends the host's LINE, and Esc at a value a chart asks before its first
 point (the polygon's sides, the distance of parallels, a chamfer's lengths, a
-fillet's radius) ends it as at every prompt: the command typed next runs,
-in a script, through `--serve` and at a terminal alike. With every module of
-the suite loaded."""
+fillet's radius) ends it as at every prompt, as do Enter and Esc at the
+points and picks of the dimension chains: the command typed next runs, in a
+script, through `--serve` and at a terminal alike. With every module of the
+suite loaded."""
 
 import subprocess
 
@@ -25,6 +26,12 @@ CASES = {
     "parallels, Esc at the distance": ["cv 1000 37 x", "^C"],
     "chamfer, Esc at the first length": ["cv 1000 39 x", "^C"],
     "fillet, Esc at the radius": ["cv 1000 41 x", "^C"],
+    "running chain at its dimension line": ["cv 1000 63 x", "0,0", "10,0", ""],
+    "running chain at its next point": ["cv 1000 63 x", "0,0", "10,0", "5,-10", ""],
+    "running chain, Esc at its next point": ["cv 1000 63 x", "0,0", "10,0", "5,-10", "^C"],
+    "continued chain at its next point": ["cv 1000 29 x", "0,0", "10,0", "5,-20", ""],
+    "ordinate set at its next point": ["cv 1000 87 x", "0,0", "0,-10", ""],
+    "adding to a running chain, Esc at the pick": ["cv 1000 64 x", "^C"],
 }
 
 

@@ -26,8 +26,10 @@ def _end_with_parent():
 SETPRIV = shutil.which("setpriv")
 
 # The end of a prompt that waits for its answer: the host shows it without
-# a line end ("Command: ", "Select objects: ", "... <N>: ").
-PROMPT_END = re.compile(r"(?::|\?|>) $")
+# a line end ("Command: ", "Select objects: ", "... <N>: "); the suite's
+# dimension texts and tolerances ask theirs with the default and no space
+# after the colon ("Oberes Abmaß <0.0>:").
+PROMPT_END = re.compile(r"(?::|\?|>) $|<[^<>\n]*>:$")
 
 
 class Hang(Exception):

@@ -59,11 +59,6 @@ KNOWN = [
           "group's origin marker at another point of the circle than the same in the world carried by the UCS "
           "(seed 496094008, and seed 496094001 in a UCS turned about Y by 60); whose fault is not settled.",
           picked="CIRCLE", frame=r"about Y|tilted"),
-    Known("a running chain's tolerance answer taken as a point", "health", (r"cv dim running toleranced",),
-          r"unexpected message: Invalid point\.",
-          "A toleranced running chain after a symbol inserted at drawing scale 5 answers 'Invalid point.' to "
-          "one of its inputs: the chart asks its tolerance at another point of the chain than the tester "
-          "gives it there (seed 484455021); whose fault is not settled."),
 ]
 
 

@@ -284,8 +284,11 @@ PICKED = [COMMAND, SELECT, SELECT]  # the command, its pick, Enter that ends the
 # What the host says when a pick finds nothing (or nothing the command takes).
 # What lies on a locked layer is picked and left alone: MOVE, ERASE and the
 # like end when it is all they took.
+# A dimension's point on an entity drawn at another scale than the one under
+# its first point (or the chain's) is refused and asked again: it places
+# nothing, and the step ends there.
 MISSED = (r"\*Invalid selection\*|Invalid selection\.|Cannot offset that object\.|Select a line(, arc or (circle|polyline))?\."
-          r"|\d+ (?:was|were) on a locked layer\.")
+          r"|\d+ (?:was|were) on a locked layer\.|Die Elemente haben verschiedene Maßstäbe\.")
 
 
 def host_move(rng, w):
@@ -1229,24 +1232,42 @@ def tolerance_answers(rng):
     return rng.choice([["", fmt(rng.choice([0.1, 0.05]))], ["_a", "0.1", "-0.2"], ["_t", "H7", "g6"]])
 
 
+# The prompt a tolerance's first answer answers; any prompt for the other
+# lines of a toleranced step.
+TOLERANCE = r"^Toleranz: "
+ANY = ""
+
+
 def tolerance_dim(rng, w):
     """Tolerances on (cv 1006 57 1, a setting of its own, which resumes the
     remembered chart: ^C ends it), then a dimension of any kind, its
     tolerance answered after each dimension it places: two points, an
     entity, two lines' angle, an arc's three-point angle, a chain, a
-    running chain, an ordinate. Two undo steps."""
+    running chain, an ordinate. Two undo steps. Typed a line at a time: a
+    point the chart refuses (one on an entity of another scale, see MISSED)
+    places no dimension and is asked again, and the step ends there instead
+    of giving its tolerance to the point prompt."""
     makers = [two_point_dim, entity_dim, angle_dim, arc_angle, continued_dim, running_dim, ordinate_dim]
     for _ in range(5):
         dim = rng.choice(makers)(rng, w)
-        if dim is None:
-            continue
-        lines = []
-        for k, line in enumerate(dim.lines):
-            lines.append(line)
-            if k in PLACED_AT.get(dim.lines[0], ()):
-                lines += tolerance_answers(rng)
-        return Step(f"{dim.name} toleranced", ["cv 1006 57 1", "^C"] + lines, undos=2)
+        if dim is not None:
+            return toleranced(dim, lambda: tolerance_answers(rng))
     return None
+
+
+def toleranced(dim, answers, placed=None):
+    """The dimension step `dim` with tolerances on, the answers of a
+    tolerance (`answers()`, one call each) after each of its lines that
+    place a dimension (`placed`, those of PLACED_AT when None)."""
+    lines, prompts = ["cv 1006 57 1", "^C"], [COMMAND, ANY]
+    for k, line in enumerate(dim.lines):
+        lines.append(line)
+        prompts.append(COMMAND if k == 0 else ANY)
+        if k in (PLACED_AT.get(dim.lines[0], ()) if placed is None else placed):
+            given = answers()
+            lines += given
+            prompts += [TOLERANCE] + [ANY] * (len(given) - 1)
+    return Step(f"{dim.name} toleranced", lines, undos=2, prompts=prompts)
 
 
 def tolerance_off(rng, w):

@@ -1160,6 +1160,25 @@ class UndoCounts(Base):
         self.assertFails(s, "undo")
 
 
+class TolerancedSteps(Base):
+    def test_a_point_refused_for_its_scale_ends_the_step_and_an_answer_out_of_place_is_found(self):
+        # A toleranced running chain on a line drawn at scale 1 whose third
+        # point lies on a line drawn at scale 5: the chart says so and asks
+        # the point again, and the step ends there, with no finding (its
+        # tolerance did not go to the point prompt). A tolerance answered
+        # where the chart asks the dimension line's place is still found.
+        lines = [Step("cv line", ["cv 1000 1 x", "0,0", "100,0", "^C"]),
+                 Step("cv scale", ["cv 1006 0 x", "5", "^C"]),
+                 Step("cv line", ["cv 1000 1 x", "0,50", "100,50", "^C"])]
+        chain = Step("cv dim running", ["cv 1000 63 x", "0,0", "100,0", "50,-20", "40,50", "^C", "^C"])
+        s = self.session(lines + [steps.toleranced(chain, lambda: ["", "0.05"])])
+        self.assertEqual(s.failures, [])
+        self.assertIn("verschiedene Maßstäbe", s.outputs[3])
+        self.assertNotIn("Unknown command", s.outputs[3])
+        s = self.session(lines + [steps.toleranced(chain, lambda: ["", "0.05"], placed=(2,))])
+        self.assertFails(s, "health")
+
+
 class BoltedJoints(Base):
     weight = 1
     def test_a_joint_in_a_turned_ucs_passes_edited_by_pick_and_as_last_and_a_shifted_one_fails(self):

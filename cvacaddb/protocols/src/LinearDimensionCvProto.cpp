@@ -103,7 +103,9 @@ Along PlaceOf(const AcGePoint3d& p1, const AcGeVector3d& v, const AcGePoint3d& p
     Along place;
     const AcGeVector3d t = point - p1;
     const double len = v.length();
-    if (len == 0.0) {
+    // A measured line of no length (its two points one, up to the rounding
+    // of a turned UCS) has no direction to measure a place along.
+    if (v.isZeroLength()) {
         place.h = t.length();
         return place;
     }
@@ -147,7 +149,7 @@ TextPlace RecordPlace(const AcGePoint3d& p1, const AcGeVector3d& v, const AcGePo
 // measured line. Text and dimension line keep their side of it.
 void RestorePlace(AcDbDimension* dim, const TextPlace& place, const AcGePoint3d& p1, const AcGeVector3d& v,
                   const AcGeVector3d& normal, void (*setDimLine)(AcDbDimension*, const AcGePoint3d&)) {
-    if (v.length() == 0.0) return;
+    if (v.isZeroLength()) return;
     if (!dim->isUsingDefaultTextPosition()) dim->setTextPosition(PointAt(place.text, p1, v, normal));
     setDimLine(dim, PointAt(place.line, p1, v, normal));
 }

@@ -288,8 +288,15 @@ AcDbEntity* Jig2PointDim2::MakeChainDim(int extra) {
     if (!m_input || !m_input->m_points || m_input->m_points->length() < 2) return nullptr;
     const AcGePoint3d p0 = ProjectedPoint(0), p1 = ProjectedPoint(1);
     const AcGeVector3d n = jiggeo::UcsNormal();
+    // Two equal points give no direction: the chain then runs along the
+    // UCS's X axis, as it does along the world's in the world.
+    AcGeVector3d along = p1 - p0;
+    if (along.isZeroLength()) {
+        AcDbDatabase* db = jiggeo::DrawingDb();
+        along = db ? db->ucsxdir() : AcGeVector3d::kXAxis;
+    }
     const double rotation =
-        DimType() == CorvaneVars::kDimRotated ? UcsDimAngle() : jiggeo::AngleAbout(p1 - p0, n);
+        DimType() == CorvaneVars::kDimRotated ? UcsDimAngle() : jiggeo::AngleAbout(along, n);
     AcDbDimension* dim = NewLinearDim(true, p0, p1, p1, n, rotation);
     FinishNewDimension(dim, -1, TextMode::Default, ScaleSetting(), extra);
     return dim;
@@ -375,10 +382,15 @@ void JigOrdDim::UpdatePreview(const AcGePoint3d& cursor) {
     h.rotateBy(-dim->horizontalRotation(), n);
     const AcGeVector3d v = leader - d;
     // The leader along h and across it (counter-clockwise about the normal).
-    if (MeasuresX(v.dotProduct(h), v.dotProduct(n.crossProduct(h))))
-        dim->useXAxis();
-    else
-        dim->useYAxis();
+    // A leader of no length (its end on the point, up to the rounding of a
+    // turned UCS) has no direction: the datum stays as it was, so that the
+    // same answers give the same datum in every UCS.
+    if (!v.isZeroLength()) {
+        if (MeasuresX(v.dotProduct(h), v.dotProduct(n.crossProduct(h))))
+            dim->useXAxis();
+        else
+            dim->useYAxis();
+    }
     dim->setLeaderEndPoint(leader);
     dim->close();
 }
