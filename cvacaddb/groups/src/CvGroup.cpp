@@ -750,8 +750,9 @@ Acad::ErrorStatus CvGroup::dwgInFields(AcDbDwgFiler* filer) {
         for (Adesk::UInt32 i = 0; i < kept; ++i) {
             AcDbObjectId id;
             Adesk::Int32 place = kNoPlace;
-            if (filer->readSoftPointerId(&id) != Acad::eOk || filer->readInt32(&place) != Acad::eOk) break;
-            if (!id.isNull() && !Has(id)) m_places[id] = place;
+            const Acad::ErrorStatus idEs = filer->readSoftPointerId(&id);
+            if (filer->readInt32(&place) != Acad::eOk) break;
+            if (idEs == Acad::eOk && !id.isNull() && !Has(id)) m_places[id] = place;
         }
     }
     return filer->filerStatus();
