@@ -265,6 +265,33 @@ TEST_F(CvdbCvGroup, PlacesStayWithTheirMembers) {
     r->close();
 }
 
+// U restores a record as a later change of the step filed it, after a member
+// was erased (the pieces of an exploded member joined the group): the member
+// that U then unerases comes back with its place.
+TEST_F(CvdbCvGroup, AnErasedMembersPlaceOutlivesARestoreByUndo) {
+    const AcDbObjectId a = Line(1), b = Line(2), c = Line(3);
+    CvGroup* rec = NewRecord();
+    const AcDbObjectId self = rec->objectId();
+    ASSERT_EQ(rec->SetMembers({a, b, c}), Acad::eOk);
+    rec->SetPlaces({a, b, c}, {0, 1, 2});
+    rec->close();
+    Erase(b);
+    CvGroup* r = nullptr;
+    ASSERT_EQ(acdbOpenObject(r, self, AcDb::kForWrite), Acad::eOk);
+    MemFiler undo(AcDb::kUndoFiler);
+    ASSERT_EQ(r->dwgOutFields(&undo), Acad::eOk);
+    ASSERT_EQ(r->dwgInFields(&undo), Acad::eOk);
+    EXPECT_EQ(undo.bytesLeft(), 0u);
+    EXPECT_EQ(r->PlaceOfMember(b), -1);
+    r->close();
+    Erase(b, false);
+    ASSERT_EQ(acdbOpenObject(r, self, AcDb::kForRead), Acad::eOk);
+    EXPECT_EQ(r->PlaceOfMember(b), 1);
+    EXPECT_EQ(r->MemberAtPlace(1), b);
+    EXPECT_EQ(r->PlaceOfMember(c), 2);
+    r->close();
+}
+
 TEST_F(CvdbCvGroup, MoveMembersTable) {
     AcDbObjectIdArray ids;
     for (int i = 0; i < 5; ++i)

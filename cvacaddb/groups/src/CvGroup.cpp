@@ -1,5 +1,6 @@
 #include "cvacaddb/CvGroup.h"
 
+#include <algorithm>
 #include <climits>
 #include <unordered_set>
 #include <utility>
@@ -742,6 +743,18 @@ Acad::ErrorStatus CvGroup::dwgInFields(AcDbDwgFiler* filer) {
             if (!id.isNull() && place != kNoPlace) m_places[id] = place;
         }
     }
+    if (filer->filerType() == AcDb::kUndoFiler && m_hasPlaces) {
+        // The places of members erased meanwhile (see dwgOutFields).
+        Adesk::UInt32 kept = 0;
+        if (filer->readUInt32(&kept) != Acad::eOk) return filer->filerStatus();
+        for (Adesk::UInt32 i = 0; i < kept; ++i) {
+            AcDbObjectId id;
+            Adesk::Int32 place = kNoPlace;
+            const Acad::ErrorStatus idEs = filer->readSoftPointerId(&id);
+            if (filer->readInt32(&place) != Acad::eOk) break;
+            if (idEs == Acad::eOk && !id.isNull() && !Has(id)) m_places[id] = place;
+        }
+    }
     return filer->filerStatus();
 }
 
@@ -763,6 +776,22 @@ Acad::ErrorStatus CvGroup::dwgOutFields(AcDbDwgFiler* filer) const {
             auto it = m_places.find(id);
             filer->writeInt32(it == m_places.end() ? kNoPlace : it->second);
         }
+    if (filer->filerType() == AcDb::kUndoFiler && m_hasPlaces) {
+        // An erased member keeps its place for its unerasure, also through
+        // a U that restores the record as a later change of the same step
+        // found it: the unerasure that U then sends gives the place back.
+        // In handle order, so that equal states file equal bytes.
+        std::vector<std::pair<AcDbObjectId, int>> kept;
+        for (const auto& [id, place] : m_places)
+            if (!Has(id)) kept.emplace_back(id, place);
+        std::sort(kept.begin(), kept.end(),
+                  [](const auto& a, const auto& b) { return a.first.handle() < b.first.handle(); });
+        filer->writeUInt32(static_cast<Adesk::UInt32>(kept.size()));
+        for (const auto& [id, place] : kept) {
+            filer->writeSoftPointerId(id);
+            filer->writeInt32(place);
+        }
+    }
     return filer->filerStatus();
 }
 
