@@ -2,10 +2,13 @@
 script chooses the shipped joint library in the main dialog, places an M10
 joint in the side view, edits it to another screw, and places a joint in 3D;
 the first joint writes KMDJOINT.CFG and ezdxf reads the tagged joints. The
-shipped joint library is the one kmdmake writes from its description."""
+shipped joint library is the one kmdmake writes from its description. A
+joint placed in 3D in a UCS leaves the user's UCS as it was."""
 
 import filecmp
 import os
+
+import ezdxf
 
 import harness
 
@@ -78,6 +81,47 @@ class KelmondaJoint(harness.E2ETest):
                   for e in doc.blocks.get(p.dxf.name) if e.dxftype() == "3DSOLID"]
         self.assertGreaterEqual(len(solids), 4, "the parts of the 3D joint are solids")
         self.assertAuditClean(doc)
+
+
+def in_ucs(doc, p):
+    """A world point of the drawing in its current UCS, rounded."""
+    h = doc.header
+    m = ezdxf.math.UCS(origin=h["$UCSORG"], ux=h["$UCSXDIR"], uy=h["$UCSYDIR"])
+    return tuple(round(c, 6) + 0 for c in m.from_wcs(p))
+
+
+class JointInAUcs(harness.E2ETest):
+    prefix = "cv-e2e-kelmonda-joint-ucs-"
+
+    def test_a_3d_joint_leaves_the_users_ucs(self):
+        # (name, the UCS, its X axis in the world, what follows the joint's
+        # placing) and then a line typed in the UCS, in this process and in
+        # a second one that opens the saved drawing: each lies in the UCS's
+        # plane.
+        edit = ["(C:fKelmondaEdit (entlast))", "select sizelist 1", "ok"]
+        cases = [
+            ("about Y", ["_ucs", "_y", "-30"], (0.866025, 0, 0.5), []),
+            ("tilted by three points", ["_ucs", "_3", "10,20,5", "826.496581,428.248290,413.248290",
+                                        "-466.004556,679.438932,421.226373"], (0.816497, 0.408248, 0.408248), []),
+            ("about Y, edited", ["_ucs", "_y", "-30"], (0.866025, 0, 0.5), edit),
+        ]
+        joint = ["(C:fKelmonda)", "select libralist 1", "select screwlist 1", "select sizelist 2",
+                 "press butt5", "ok", "305,140", "305,140,60"]
+        for i, (name, ucs, xdir, then) in enumerate(cases):
+            with self.subTest(name):
+                saved = os.path.join(self.root, "drives", "c", f"joint{i}.dwg")
+                lines = ucs + joint + then + ["_line", "0,0", "50,0", "", "_saveas", f"C:\\joint{i}.dwg"]
+                out, first = self.session(f"first{i}", lines, modules=harness.suite_modules())
+                self.assertNotIn("Joint not built", out)
+                self.assertEqual(tuple(round(c, 6) + 0 for c in first.header["$UCSXDIR"]), xdir, out[-2000:])
+                line = first.modelspace().query("LINE")[-1]
+                self.assertEqual([in_ucs(first, line.dxf.start), in_ucs(first, line.dxf.end)],
+                                 [(0, 0, 0), (50, 0, 0)], out[-2000:])
+                out, second = self.session(f"second{i}", ["_line", "0,10", "50,10", ""],
+                                           open_dwg=saved, modules=harness.suite_modules())
+                line = second.modelspace().query("LINE")[-1]
+                self.assertEqual([in_ucs(first, line.dxf.start), in_ucs(first, line.dxf.end)],
+                                 [(0, 10, 0), (50, 10, 0)], out[-2000:])
 
 
 if __name__ == "__main__":

@@ -6,6 +6,8 @@ group of it; the group holds the entity the user pointed at."""
 
 import os
 
+import ezdxf
+
 import harness
 from harness import suite_modules
 
@@ -164,6 +166,39 @@ class PicksOnWhatIsDrawn(harness.E2ETest):
         self.run_exported("first", lines + ["_saveas", "C:\\over.dwg"])
         out, doc = self.run_exported("second", pick_and_group("310,305"), ["--open", saved])
         self.assertEqual(grouped_kinds(doc, "Teil2"), ["INSERT"], out)
+
+    def test_a_marker_just_off_a_slanted_plane_shows_beside_the_point(self):
+        # A point, and two references of a block of a point at one typed
+        # point, the second lifted 0.06 along the UCS's z and drawn last (as
+        # a part's marker lies over its origin). Where the UCS's plane faces
+        # the view the two show at one place and the pick takes the one on
+        # top; where it lies at a slant or edge-on the lifted one shows
+        # beside the point and the pick takes the one in the plane. ERASE
+        # takes the point, EXPLODE the reference, each where it is typed:
+        # (name, the UCS command, the height of the exploded point in the UCS).
+        cases = [
+            ("world", ["_ucs", "_w"], 0.06),
+            ("about Z", ["_ucs", "_z", "30"], 0.06),
+            ("moved off z 0", ["_ucs", "_3", "40,-25,12", "906.025404,475,12", "-460,841.025404,12"], 0.06),
+            ("about Y", ["_ucs", "_y", "-60"], 0.0),
+            ("about X, a front view", ["_ucs", "_x", "90"], 0.0),
+            ("about X by 30", ["_ucs", "_x", "30"], 0.0),
+            ("tilted by three points", ["_ucs", "_3", "0,0,0", "816.496581,408.248290,408.248290",
+                                        "-557.086015,576.314843,590.761514"], 0.0),
+        ]
+        marker = ["_point", "0,0", "_-block", "PB", "0,0", "0,0", "",
+                  "_point", "50,40", "_-insert", "PB", "100,40", "1", "1", "0",
+                  "_-insert", "PB", "100,40,0.06", "1", "1", "0", "_line", "150,10", "150,70", ""]
+        for i, (name, ucs, height) in enumerate(cases):
+            with self.subTest(name):
+                out, doc = self.run_exported(f"slant{i}", ucs + marker + ["_erase", "50,40", "",
+                                                                         "_explode", "100,40", ""])
+                m = ezdxf.math.UCS(origin=doc.header["$UCSORG"], ux=doc.header["$UCSXDIR"],
+                                   uy=doc.header["$UCSYDIR"])
+                points = [m.from_wcs(e.dxf.location) for e in doc.modelspace().query("POINT")]
+                self.assertEqual([tuple(round(c, 6) + 0 for c in p) for p in points], [(100, 40, height)], out)
+                self.assertEqual(len(doc.modelspace().query("INSERT")), 1, out)
+                self.assertEqual(len(doc.modelspace().query("LINE")), 1, out)
 
 
 if __name__ == "__main__":

@@ -723,6 +723,29 @@ class Picks(unittest.TestCase):
         self.assertEqual({steps.suite_fillet_corner(random.Random(k), w).lines[2] for k in range(20)},
                          {w.typed(p) for p in w.points})
 
+    def test_a_framed_session_offers_a_pick_only_where_its_twin_sees_it_alone_too(self):
+        # A part's marker (a block of a point) a hair above another marker's
+        # point, off a UCS turned about y: the session's view (the world's
+        # plan) shows it beside that point, the world twin's (the UCS's plan)
+        # on it, where the twin's pick takes the marker on top. In a UCS
+        # that faces the view both see it on the point.
+        for name, alone in (("about Y", True), ("tilted", True), ("about Z", False)):
+            o, x, y = Frame.KINDS[name]
+            z = (x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0])
+            at = tuple(75 * x[i] + 245 * y[i] for i in range(3))
+            doc = ezdxf.new()
+            marker = doc.blocks.new("MARK")
+            marker.add_point((0, 0))
+            msp = doc.modelspace()
+            low = msp.add_blockref("MARK", at)
+            msp.add_blockref("MARK", tuple(at[i] + 0.06 * z[i] for i in range(3)))
+            far = msp.add_blockref("MARK", tuple(at[i] + 40 * x[i] for i in range(3)))
+            with self.subTest(name):
+                self.assertEqual(low.dxf.handle in {h for _, h, _, _ in drawing.pick_points(doc)}, alone)
+                framed = {h for _, h, _, _ in drawing.pick_points(doc, twin=(o, x, y))}
+                self.assertNotIn(low.dxf.handle, framed)
+                self.assertIn(far.dxf.handle, framed)
+
     def test_points_held_in_an_entitys_own_coordinates_are_offered_in_the_worlds(self):
         # Drawn in a UCS turned over about x, an entity's own x points
         # against the world's: its points held so are offered in the world.
