@@ -97,6 +97,10 @@ public:
         double d = 0.0, toLines = 0.0;
         if (!DrawnDistance(ent, point, look, d, &toLines)) return false;
         rank = std::min(d + m_tie, toLines);
+        // Nearer than that is on it: what lies at the point in a turned UCS
+        // differs from another entity there only by the rounding of the UCS's
+        // transformation, and the selection order chooses, as in the world.
+        if (rank < m_tie) rank = 0.0;
         return true;
     }
 

@@ -386,8 +386,14 @@ private:
 
 int AssemblyBuild(const ads_point p, ads_name selection) {
     if (!p || !selection) return 0;
-    HostUcs(L"_save", L"kmd_save");
-    HostUcs(L"_world");
+    // Built in the world. Where the UCS is the world already (a joint is built
+    // there and takes its caller's UCS back as the previous one), the UCS
+    // history is left alone: a restore would add to it.
+    const bool turned = HostVarGetShort(L"WORLDUCS") == 0;
+    if (turned) {
+        HostUcs(L"_save", L"kmd_save");
+        HostUcs(L"_world");
+    }
     int result = 0;
     try {
         AssemblyBuilder builder(p);
@@ -396,6 +402,6 @@ int AssemblyBuild(const ads_point p, ads_name selection) {
         acutPrintf(L"**Error:<failed to push matrix!>**");
         result = 0;
     }
-    HostUcs(L"_restore", L"kmd_save");
+    if (turned) HostUcs(L"_restore", L"kmd_save");
     return result;
 }
