@@ -1,10 +1,11 @@
 """Chains of lines and their corners in a UCS made by three points: the
 same inputs give the world's drawing carried by the UCS, in the session and
 in a second process that opens the saved drawing and goes on. A point typed
-at 45 degrees under ORTHOMODE takes the X axis as in the world; a 3D joint
-built in the UCS leaves the UCS (and its history) as it was; a dimension
-point where a line's end and a group's marker meet takes the same of the two
-as in the world, so the drawing scale stays."""
+at 45 degrees under ORTHOMODE takes the X axis as in the world (in a chain
+and in the suite's rotation); a 3D joint built in the UCS leaves the UCS
+(and its history) as it was; a dimension point where a line's end and a
+group's marker meet takes the same of the two as in the world, so the
+drawing scale stays."""
 
 import math
 
@@ -90,6 +91,19 @@ class ChainsInEveryUcs(harness.E2ETest):
                 # drawing kept: it lies on the first.
                 out, doc = self.session(name + "-again", ["_erase", "_all", ""] + chain, open_dwg=saved)
                 self.assertSameLines(lines_of(doc), expected, out)
+
+    def test_a_turn_held_by_ortho_at_45_degrees_is_the_worlds_carried_by_the_ucs(self):
+        # The suite's rotation about 0,0 from the X axis toward a point as far
+        # along -X as along Y: held to the axes, it turns by 180 degrees.
+        o, x, y = UCSS["moved off z 0"]
+        matrix = UCS(origin=o, ux=x, uy=y).matrix
+        for k in (16, 52):
+            with self.subTest(k=k):
+                turn = ["cv 1000 1 x", "10,10", "50,20", "^C", "_orthomode", "1",
+                        "cv 1004 2 x", "30,15", "0,0", "30,0", f"{-k},{k}", "^C"]
+                _, world = self.session(f"turn-world-{k}", turn)
+                out, doc = self.session(f"turn-{k}", ucs_lines(o, x, y) + turn)
+                self.assertSameLines(lines_of(doc), lines_of(world, matrix), out)
 
     def test_a_3d_joint_built_in_a_ucs_leaves_the_ucs_and_its_history(self):
         o, x, y = UCSS["turned about Z"]
