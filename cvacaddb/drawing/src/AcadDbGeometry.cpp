@@ -93,8 +93,12 @@ AcGePoint3d AcadDb::GetOrthoPoint(const AcGePoint3d& base, const AcGePoint3d& po
     const AcGeVector3d d = point - base;
     const AcGeVector3d alongD = ComponentAlong(d, direction);
     const AcGeVector3d alongE = ComponentAlong(d, e);
-    // Equally long: the given direction wins.
-    return base + (alongE.length() > alongD.length() ? alongE : alongD);
+    // Equally long: the given direction wins. Equal within the tolerance, so
+    // that a point typed at 45 degrees in a turned UCS, whose components
+    // differ only by the rounding of the UCS's transformation, takes the same
+    // axis as in the world.
+    const double tol = AcGeContext::gTol.equalPoint() * std::max(1.0, d.length());
+    return base + (alongE.length() > alongD.length() + tol ? alongE : alongD);
 }
 
 AcGePoint3d AcadDb::GetOrthoProjectPoint(const AcGePoint3d& point) const {

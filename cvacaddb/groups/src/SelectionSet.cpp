@@ -92,11 +92,29 @@ public:
         m_tie = (viewSize > 0.0 ? viewSize : 1.0) * 2.0 * pickFactor * 1e-6;
     }
 
+    // The rank of an entity: its distance across the view, then its distance
+    // in space (see DrawnDepth); lower is nearer.
+    struct Rank {
+        double across = 0.0, depth = 0.0;
+        bool operator<(const Rank& o) const {
+            return across < o.across || (across == o.across && depth < o.depth);
+        }
+    };
+
     // False when nothing of the entity can be measured.
-    bool Rank(AcDbEntity* ent, const AcGePoint3d& point, const AcGeVector3d& look, double& rank) const {
+    bool Measure(AcDbEntity* ent, const AcGePoint3d& point, const AcGeVector3d& look, Rank& rank) const {
         double d = 0.0, toLines = 0.0;
         if (!DrawnDistance(ent, point, look, d, &toLines)) return false;
-        rank = std::min(d + m_tie, toLines);
+        rank.across = std::min(d + m_tie, toLines);
+        // Where the view shows several at the pick, the one that lies at the
+        // picked point goes first (an edge-on view shows a line crossing the
+        // plane as a dot on the strokes of the plane's lines).
+        rank.depth = DrawnDepth(ent, point);
+        // Nearer than that is on it: entities that lie at the point in a
+        // turned UCS differ only by the rounding of the UCS's transformation,
+        // and the selection order chooses, as in the world.
+        if (rank.across < m_tie) rank.across = 0.0;
+        if (rank.depth < m_tie) rank.depth = 0.0;
         return true;
     }
 
@@ -476,30 +494,32 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& point, AcDbObject
     const AcGeVector3d look = CvViewDirection();
     // Distances with the place in the selection: sorted by both, equal
     // distances keep the selection order, as inserting one by one would.
-    std::vector<std::pair<double, int>> measured;
+    std::vector<std::pair<PickRanks::Rank, int>> measured;
     if (sorted) measured.reserve(static_cast<size_t>(m_ids.length()));
     const PickRanks ranks(m_pickFactor);
     AcDbObjectId best;
-    double bestDistance = std::numeric_limits<double>::infinity();
+    PickRanks::Rank bestRank{std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::infinity()};
     for (int i = 0; i < m_ids.length(); ++i) {
         const AcDbObjectId id = m_ids[i];
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
         // Measured on what the entity draws: a dimension or text spanning
         // over the point is not nearer than the line drawn under it.
-        double d = 0.0;
-        const bool found = ranks.Rank(ent, point, look, d);
+        PickRanks::Rank r;
+        const bool found = ranks.Measure(ent, point, look, r);
         ent->close();
         if (!found) continue;
         if (sorted) {
-            measured.emplace_back(d, i);
-        } else if (d < bestDistance) {
-            bestDistance = d;
+            measured.emplace_back(r, i);
+        } else if (std::isfinite(r.across) && r < bestRank) {
+            bestRank = r;
             best = id;
         }
     }
     if (!sorted) return best;
-    std::sort(measured.begin(), measured.end());
+    std::stable_sort(measured.begin(), measured.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     sorted->setPhysicalLength(static_cast<int>(measured.size()));
     for (const auto& [d, at] : measured)
         sorted->append(m_ids[at]);
@@ -537,7 +557,8 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& pickPoint, const 
     const AcGeVector3d look = CvViewDirection();
     const PickRanks ranks(m_pickFactor);
     AcDbObjectId best;
-    double bestDistance = std::numeric_limits<double>::infinity();
+    PickRanks::Rank bestRank{std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::infinity()};
     bool hatchSeen = false;
     for (const AcDbObjectId& id : candidates) {
         AcDbEntity* ent = nullptr;
@@ -547,12 +568,12 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& pickPoint, const 
             ent->close();
             continue;
         }
-        double d = 0.0;
-        const bool found = ranks.Rank(ent, pickPoint, look, d);
+        PickRanks::Rank r;
+        const bool found = ranks.Measure(ent, pickPoint, look, r);
         ent->close();
         if (!found) continue;
-        if (d < bestDistance) {
-            bestDistance = d;
+        if (std::isfinite(r.across) && r < bestRank) {
+            bestRank = r;
             best = id;
         }
     }

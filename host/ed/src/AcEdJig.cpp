@@ -1,5 +1,6 @@
 #include "ed/AcEdJig.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cwchar>
@@ -15,6 +16,7 @@
 #include "ed/Keywords.h"
 #include "ed/SysVars.h"
 #include "ed/Ucs.h"
+#include "ge/AcGeTol.h"
 
 namespace {
 // A sampler that never asks for input would spin forever: the drag gives
@@ -158,7 +160,10 @@ void AcEdJig::applyOrtho(AcGePoint3d& point, const AcGePoint3d& basePoint) const
     if (!(m_controls & kGovernedByOrthoMode) || ed::SysVars::instance().integer(L"ORTHOMODE") == 0) return;
     ed::Ucs u = ed::currentUcs();
     AcGePoint3d b = u.toUcs(basePoint), p = u.toUcs(point);
-    if (std::fabs(p.x - b.x) >= std::fabs(p.y - b.y))
+    // Equally far along both axes (within the rounding of the UCS's
+    // transformation): the X axis wins, as in the world.
+    const double dx = std::fabs(p.x - b.x), dy = std::fabs(p.y - b.y);
+    if (dx + AcGeContext::gTol.equalPoint() * std::max(1.0, dx + dy) >= dy)
         p.y = b.y;
     else
         p.x = b.x;

@@ -224,6 +224,33 @@ TEST_F(EdJig, OnePointOrthoHoldsToTheAxesThroughLastPoint) {
     EXPECT_TRUE(free.at.isEqualTo(AcGePoint3d(11, 30, 0)));
 }
 
+TEST_F(EdJig, OrthoTieAt45DegreesTakesTheXAxisInATurnedUcs) {
+    // A UCS by three points typed with six decimals, turned about Z by 30
+    // degrees and moved off z 0: a point as far along X as along Y from the
+    // last point is held to the X axis, as in the world, whatever the
+    // rounding of the UCS's transformation.
+    m_input.push(L"_3").push(L"40,-25,12").push(L"906.025404,475,12").push(L"-460,841.025404,12");
+    ed::session().runCommand(L"_ucs");
+    resbuf rb{};
+    rb.restype = RTSHORT;
+    rb.resval.rint = 1;
+    ASSERT_EQ(acedSetVar(L"ORTHOMODE", &rb), RTNORM);
+    const wchar_t* const ties[] = {L"145,210", L"-25,210", L"145,380", L"0,235"};
+    for (const wchar_t* tie : ties) {
+        rb.restype = RT3DPOINT;
+        rb.resval.rpoint[0] = 60;
+        rb.resval.rpoint[1] = 295;
+        rb.resval.rpoint[2] = 0;
+        ASSERT_EQ(acedSetVar(L"LASTPOINT", &rb), RTNORM);
+        m_input.push(tie);
+        OnePointOrthoJig jig;
+        ASSERT_EQ(jig.drag(), AcEdJig::kNormal);
+        ads_point w = {jig.at.x, jig.at.y, jig.at.z}, u;
+        acdbWcs2Ucs(w, u, false);
+        EXPECT_NEAR(u[1], 295, 1e-9) << tie;
+    }
+}
+
 } // namespace
 
 namespace {
