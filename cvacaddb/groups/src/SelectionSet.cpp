@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <utility>
@@ -98,6 +99,14 @@ public:
         if (!DrawnDistance(ent, point, look, d, &toLines)) return false;
         rank = std::min(d + m_tie, toLines);
         return true;
+    }
+
+    // Whether a rank is nearer than another by more than rounding: two lines
+    // meeting at the point lie at no distance from it, give or take the last
+    // bits of a point carried into a UCS, and the one found first stays, in
+    // every UCS alike.
+    static bool Nearer(double rank, double than) {
+        return rank < than - AcGeContext::gTol.equalPoint();
     }
 
 private:
@@ -493,15 +502,24 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& point, AcDbObject
         if (!found) continue;
         if (sorted) {
             measured.emplace_back(d, i);
-        } else if (d < bestDistance) {
+        } else if (PickRanks::Nearer(d, bestDistance)) {
             bestDistance = d;
             best = id;
         }
     }
     if (!sorted) return best;
-    std::sort(measured.begin(), measured.end());
-    sorted->setPhysicalLength(static_cast<int>(measured.size()));
-    for (const auto& [d, at] : measured)
+    // Each after those it is not nearer than, as inserting one by one in
+    // the selection's order would place it.
+    std::vector<std::pair<double, int>> ordered;
+    ordered.reserve(measured.size());
+    for (const auto& item : measured) {
+        auto at = ordered.end();
+        while (at != ordered.begin() && PickRanks::Nearer(item.first, std::prev(at)->first))
+            --at;
+        ordered.insert(at, item);
+    }
+    sorted->setPhysicalLength(static_cast<int>(ordered.size()));
+    for (const auto& [d, at] : ordered)
         sorted->append(m_ids[at]);
     return sorted->isEmpty() ? AcDbObjectId() : (*sorted)[0];
 }
@@ -551,7 +569,7 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& pickPoint, const 
         const bool found = ranks.Rank(ent, pickPoint, look, d);
         ent->close();
         if (!found) continue;
-        if (d < bestDistance) {
+        if (PickRanks::Nearer(d, bestDistance)) {
             bestDistance = d;
             best = id;
         }
