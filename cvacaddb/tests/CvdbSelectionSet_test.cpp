@@ -360,7 +360,8 @@ TEST_F(CvdbSelection, ClosestEntityAtASharedCornerIgnoresRounding) {
     ASSERT_EQ(sel.SelectByFilterOnly(), RTNORM);
     AcDbObjectIdArray sorted;
     EXPECT_EQ(sel.GetClosestEntity(AcGePoint3d(4, 3, 0), &sorted), first);
-    EXPECT_EQ(std::vector<AcDbObjectId>(sorted.begin(), sorted.end()), (std::vector<AcDbObjectId>{first, second}));
+    EXPECT_EQ(std::vector<AcDbObjectId>(sorted.begin(), sorted.end()),
+              (std::vector<AcDbObjectId>{first, second}));
     EXPECT_EQ(sel.GetClosestEntity(AcGePoint3d(4, 3, 0), nullptr), first);
     EXPECT_EQ(sel.GetClosestEntity(AcGePoint3d(4, 3, 0), AcGePoint3d(4, 3, 0)), first);
     // A real difference still counts.

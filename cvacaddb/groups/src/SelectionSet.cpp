@@ -105,9 +105,7 @@ public:
     // meeting at the point lie at no distance from it, give or take the last
     // bits of a point carried into a UCS, and the one found first stays, in
     // every UCS alike.
-    static bool Nearer(double rank, double than) {
-        return rank < than - AcGeContext::gTol.equalPoint();
-    }
+    static bool Nearer(double rank, double than) { return rank < than - AcGeContext::gTol.equalPoint(); }
 
 private:
     double m_tie = 0.0;
