@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cwctype>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <utility>
@@ -506,18 +506,20 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& point, AcDbObject
         }
     }
     if (!sorted) return best;
-    // Each after those it is not nearer than, as inserting one by one in
-    // the selection's order would place it.
-    std::vector<std::pair<double, int>> ordered;
-    ordered.reserve(measured.size());
-    for (const auto& item : measured) {
-        auto at = ordered.end();
-        while (at != ordered.begin() && PickRanks::Nearer(item.first, std::prev(at)->first))
-            --at;
-        ordered.insert(at, item);
+    // Sorted by distance; of those no nearer than the first of their run by
+    // more than rounding, the selection's order, as the one nearest is chosen.
+    std::sort(measured.begin(), measured.end());
+    for (size_t start = 0; start < measured.size();) {
+        size_t end = start + 1;
+        while (end < measured.size() && !PickRanks::Nearer(measured[start].first, measured[end].first))
+            ++end;
+        std::sort(measured.begin() + static_cast<std::ptrdiff_t>(start),
+                  measured.begin() + static_cast<std::ptrdiff_t>(end),
+                  [](const auto& a, const auto& b) { return a.second < b.second; });
+        start = end;
     }
-    sorted->setPhysicalLength(static_cast<int>(ordered.size()));
-    for (const auto& [d, at] : ordered)
+    sorted->setPhysicalLength(static_cast<int>(measured.size()));
+    for (const auto& [d, at] : measured)
         sorted->append(m_ids[at]);
     return sorted->isEmpty() ? AcDbObjectId() : (*sorted)[0];
 }
