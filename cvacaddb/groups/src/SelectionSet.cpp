@@ -101,15 +101,29 @@ public:
         return true;
     }
 
-    // Whether a rank is nearer than another by more than rounding: two lines
-    // meeting at the point lie at no distance from it, give or take the last
-    // bits of a point carried into a UCS, and the one found first stays, in
-    // every UCS alike.
+    // Whether a rank (or a depth) is nearer than another by more than
+    // rounding: two lines meeting at the point lie at no distance from it,
+    // give or take the last bits of a point carried into a UCS; of those the
+    // one lying at the pick goes first (PickDepth), then the one found first,
+    // in every UCS alike.
     static bool Nearer(double rank, double than) { return rank < than - AcGeContext::gTol.equalPoint(); }
 
 private:
     double m_tie = 0.0;
 };
+
+// Of entities the view shows equally near a pick, how far in space the
+// pick lies from the point of each that shows there: in a UCS seen edge-on
+// every curve of its plane shows through the pick, and the one lying at it
+// is meant. Infinite where the entity gives no such point.
+double PickDepth(AcDbObjectId id, const AcGePoint3d& pick, const AcGeVector3d& look) {
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return std::numeric_limits<double>::infinity();
+    AcGePoint3d shown;
+    const bool found = ClosestPointOf(ent, pick, look, shown);
+    ent->close();
+    return found ? shown.distanceTo(pick) : std::numeric_limits<double>::infinity();
+}
 
 } // namespace
 
@@ -483,15 +497,20 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& point, AcDbObject
     const AcGeVector3d look = CvViewDirection();
     // Distances with the place in the selection: sorted by both, equal
     // distances keep the selection order, as inserting one by one would.
-    std::vector<std::pair<double, int>> measured;
+    struct Measured {
+        double rank, depth;
+        int at;
+    };
+    std::vector<Measured> measured;
     if (sorted) measured.reserve(static_cast<size_t>(m_ids.length()));
     const PickRanks ranks(m_pickFactor);
-    AcDbObjectId best;
+    const auto depthOf = [&](int at) { return PickDepth(m_ids[at], point, look); };
+    int best = -1;
     double bestDistance = std::numeric_limits<double>::infinity();
+    double bestDepth = -1.0; // not measured yet
     for (int i = 0; i < m_ids.length(); ++i) {
-        const AcDbObjectId id = m_ids[i];
         AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        if (acdbOpenObject(ent, m_ids[i], AcDb::kForRead) != Acad::eOk) continue;
         // Measured on what the entity draws: a dimension or text spanning
         // over the point is not nearer than the line drawn under it.
         double d = 0.0;
@@ -499,28 +518,53 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& point, AcDbObject
         ent->close();
         if (!found) continue;
         if (sorted) {
-            measured.emplace_back(d, i);
-        } else if (PickRanks::Nearer(d, bestDistance)) {
+            measured.push_back({d, 0.0, i});
+        } else if (best < 0 || PickRanks::Nearer(d, bestDistance)) {
+            best = i;
             bestDistance = d;
-            best = id;
+            bestDepth = -1.0;
+        } else if (!PickRanks::Nearer(bestDistance, d)) {
+            if (bestDepth < 0.0) bestDepth = depthOf(best);
+            const double depth = depthOf(i);
+            if (PickRanks::Nearer(depth, bestDepth)) {
+                best = i;
+                bestDistance = d;
+                bestDepth = depth;
+            }
         }
     }
-    if (!sorted) return best;
-    // Sorted by distance; of those no nearer than the first of their run by
-    // more than rounding, the selection's order, as the one nearest is chosen.
-    std::sort(measured.begin(), measured.end());
+    if (!sorted) return best < 0 ? AcDbObjectId() : m_ids[best];
+    // Sorted by distance; a run no farther than its first by more than
+    // rounding by depth, and of equal depth in the selection's order, as the
+    // one nearest is chosen.
+    auto runEnd = [&](size_t start, size_t end, double Measured::*key) {
+        size_t stop = start + 1;
+        while (stop < end && !PickRanks::Nearer(measured[start].*key, measured[stop].*key))
+            ++stop;
+        return stop;
+    };
+    auto at = [&](size_t k) { return measured.begin() + static_cast<std::ptrdiff_t>(k); };
+    std::sort(measured.begin(), measured.end(), [](const Measured& a, const Measured& b) {
+        return a.rank < b.rank || (a.rank == b.rank && a.at < b.at);
+    });
     for (size_t start = 0; start < measured.size();) {
-        size_t end = start + 1;
-        while (end < measured.size() && !PickRanks::Nearer(measured[start].first, measured[end].first))
-            ++end;
-        std::sort(measured.begin() + static_cast<std::ptrdiff_t>(start),
-                  measured.begin() + static_cast<std::ptrdiff_t>(end),
-                  [](const auto& a, const auto& b) { return a.second < b.second; });
+        const size_t end = runEnd(start, measured.size(), &Measured::rank);
+        if (end - start > 1) {
+            for (size_t k = start; k < end; ++k)
+                measured[k].depth = depthOf(measured[k].at);
+            std::sort(at(start), at(end),
+                      [](const Measured& a, const Measured& b) { return a.depth < b.depth; });
+            for (size_t from = start; from < end;) {
+                const size_t to = runEnd(from, end, &Measured::depth);
+                std::sort(at(from), at(to), [](const Measured& a, const Measured& b) { return a.at < b.at; });
+                from = to;
+            }
+        }
         start = end;
     }
     sorted->setPhysicalLength(static_cast<int>(measured.size()));
-    for (const auto& [d, at] : measured)
-        sorted->append(m_ids[at]);
+    for (const Measured& m : measured)
+        sorted->append(m_ids[m.at]);
     return sorted->isEmpty() ? AcDbObjectId() : (*sorted)[0];
 }
 
@@ -556,6 +600,7 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& pickPoint, const 
     const PickRanks ranks(m_pickFactor);
     AcDbObjectId best;
     double bestDistance = std::numeric_limits<double>::infinity();
+    double bestDepth = -1.0; // not measured yet
     bool hatchSeen = false;
     for (const AcDbObjectId& id : candidates) {
         AcDbEntity* ent = nullptr;
@@ -569,9 +614,18 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& pickPoint, const 
         const bool found = ranks.Rank(ent, pickPoint, look, d);
         ent->close();
         if (!found) continue;
-        if (PickRanks::Nearer(d, bestDistance)) {
+        if (best.isNull() || PickRanks::Nearer(d, bestDistance)) {
             bestDistance = d;
             best = id;
+            bestDepth = -1.0;
+        } else if (!PickRanks::Nearer(bestDistance, d)) {
+            if (bestDepth < 0.0) bestDepth = PickDepth(best, pickPoint, look);
+            const double depth = PickDepth(id, pickPoint, look);
+            if (PickRanks::Nearer(depth, bestDepth)) {
+                bestDistance = d;
+                best = id;
+                bestDepth = depth;
+            }
         }
     }
     // Through a hatch the point should be a characteristic point of the
