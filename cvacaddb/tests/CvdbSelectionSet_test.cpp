@@ -368,6 +368,23 @@ TEST_F(CvdbSelection, ClosestEntityAtASharedCornerIgnoresRounding) {
     EXPECT_EQ(sel.GetClosestEntity(AcGePoint3d(4.5, 2, 0), nullptr), second);
 }
 
+// Seen from above, a line standing over another's middle shows through the
+// same point: of the two the view shows equally near, the one lying at the
+// pick in space goes first.
+TEST_F(CvdbSelection, ClosestEntityOfEqualsSeenIsTheOneAtThePick) {
+    const AcDbObjectId slanted = Add(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 10)));
+    const AcDbObjectId upright = Add(new AcDbLine(AcGePoint3d(5, 0, -5), AcGePoint3d(5, 0, 15)));
+    SelectionSet sel;
+    ASSERT_EQ(sel.SelectByFilterOnly(), RTNORM);
+    AcDbObjectIdArray sorted;
+    const AcGePoint3d above(5, 0, 12);
+    EXPECT_EQ(sel.GetClosestEntity(above, nullptr), upright);
+    EXPECT_EQ(sel.GetClosestEntity(above, &sorted), upright);
+    EXPECT_EQ(std::vector<AcDbObjectId>(sorted.begin(), sorted.end()),
+              (std::vector<AcDbObjectId>{upright, slanted}));
+    EXPECT_EQ(sel.GetClosestEntity(AcGePoint3d(5, 0, 5), nullptr), slanted) << "where both lie, the first";
+}
+
 TEST_F(CvdbSelection, ClosestEntityThroughAPointTakesOnlyWhatPassesThere) {
     const AcDbObjectId circle = AddCircle(0, 0, 5);
     const AcDbObjectId nearPick = AddLine(10, 10, 20, 10);

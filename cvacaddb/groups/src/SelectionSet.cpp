@@ -113,16 +113,21 @@ private:
 };
 
 // Of entities the view shows equally near a pick, how far in space the
-// pick lies from the point of each that shows there: in a UCS seen edge-on
-// every curve of its plane shows through the pick, and the one lying at it
-// is meant. Infinite where the entity gives no such point.
+// pick lies from each: in a UCS seen edge-on every curve of its plane shows
+// through the pick, and the one lying at it is meant. A curve is measured in
+// space (one standing along the view shows all its points at the pick);
+// anything else at its point the view shows nearest. Infinite where the
+// entity gives no point.
 double PickDepth(AcDbObjectId id, const AcGePoint3d& pick, const AcGeVector3d& look) {
     AcDbEntity* ent = nullptr;
     if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return std::numeric_limits<double>::infinity();
-    AcGePoint3d shown;
-    const bool found = ClosestPointOf(ent, pick, look, shown);
+    AcGePoint3d at;
+    auto* curve = AcDbCurve::cast(ent);
+    const bool found = curve && !AcDb2dPolyline::cast(ent)
+                           ? curve->getClosestPointTo(pick, at, false) == Acad::eOk
+                           : ClosestPointOf(ent, pick, look, at);
     ent->close();
-    return found ? shown.distanceTo(pick) : std::numeric_limits<double>::infinity();
+    return found ? at.distanceTo(pick) : std::numeric_limits<double>::infinity();
 }
 
 } // namespace
