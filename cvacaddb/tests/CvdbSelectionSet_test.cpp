@@ -350,6 +350,41 @@ TEST_F(CvdbSelection, ClosestEntityToOnePointSortsByDistanceInSelectionOrder) {
     EXPECT_EQ(one.GetClosestEntity(AcGePoint3d(500, 500, 0), AcGePoint3d(-7, 7, 0)), y3);
 }
 
+// Two lines meeting at a corner lie at no distance from it; the last bits of
+// a corner carried into a UCS decide nothing, so the earlier one is taken,
+// sorted first, and passing through the corner decides the same.
+TEST_F(CvdbSelection, ClosestEntityAtASharedCornerIgnoresRounding) {
+    const AcDbObjectId first = AddLine(0, 0, 4 + 1e-13, 3);
+    const AcDbObjectId second = AddLine(4, 3, 9, 1);
+    SelectionSet sel;
+    ASSERT_EQ(sel.SelectByFilterOnly(), RTNORM);
+    AcDbObjectIdArray sorted;
+    EXPECT_EQ(sel.GetClosestEntity(AcGePoint3d(4, 3, 0), &sorted), first);
+    EXPECT_EQ(std::vector<AcDbObjectId>(sorted.begin(), sorted.end()),
+              (std::vector<AcDbObjectId>{first, second}));
+    EXPECT_EQ(sel.GetClosestEntity(AcGePoint3d(4, 3, 0), nullptr), first);
+    EXPECT_EQ(sel.GetClosestEntity(AcGePoint3d(4, 3, 0), AcGePoint3d(4, 3, 0)), first);
+    // A real difference still counts.
+    EXPECT_EQ(sel.GetClosestEntity(AcGePoint3d(4.5, 2, 0), nullptr), second);
+}
+
+// Seen from above, a line standing over another's middle shows through the
+// same point: of the two the view shows equally near, the one lying at the
+// pick in space goes first.
+TEST_F(CvdbSelection, ClosestEntityOfEqualsSeenIsTheOneAtThePick) {
+    const AcDbObjectId slanted = Add(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 10)));
+    const AcDbObjectId upright = Add(new AcDbLine(AcGePoint3d(5, 0, -5), AcGePoint3d(5, 0, 15)));
+    SelectionSet sel;
+    ASSERT_EQ(sel.SelectByFilterOnly(), RTNORM);
+    AcDbObjectIdArray sorted;
+    const AcGePoint3d above(5, 0, 12);
+    EXPECT_EQ(sel.GetClosestEntity(above, nullptr), upright);
+    EXPECT_EQ(sel.GetClosestEntity(above, &sorted), upright);
+    EXPECT_EQ(std::vector<AcDbObjectId>(sorted.begin(), sorted.end()),
+              (std::vector<AcDbObjectId>{upright, slanted}));
+    EXPECT_EQ(sel.GetClosestEntity(AcGePoint3d(5, 0, 5), nullptr), slanted) << "where both lie, the first";
+}
+
 TEST_F(CvdbSelection, ClosestEntityThroughAPointTakesOnlyWhatPassesThere) {
     const AcDbObjectId circle = AddCircle(0, 0, 5);
     const AcDbObjectId nearPick = AddLine(10, 10, 20, 10);

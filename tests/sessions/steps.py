@@ -314,10 +314,20 @@ def host_erase(rng, w):
     return Step("ERASE", ["_erase", w.typed(p[2]), ""], prompts=PICKED)
 
 
+def dim_points(w):
+    """The characteristic points a dimension may measure from: where the
+    UCS's plane does not face the view, only those where the view shows the
+    curves through them and no other (the chart takes the entity under each
+    point as the view shows it there, and its scale, which may be another's,
+    as a circle's stroke seen edge-on through its centre)."""
+    return [p for p in w.plane_points() if w.seen_alike(p)]
+
+
 def two_point_dim(rng, w):
-    if len(w.plane_points()) < 2:
+    points = dim_points(w)
+    if len(points) < 2:
         return None
-    a, b = rng.sample(w.plane_points(), 2)
+    a, b = rng.sample(points, 2)
     if math.dist(a[:2], b[:2]) < 1e-3:
         return None
     m = ((a[0] + b[0]) / 2 + rng.randrange(-4, 5) * 5, (a[1] + b[1]) / 2 + rng.randrange(-4, 5) * 5)
@@ -636,9 +646,10 @@ def host_chamfer(rng, w):
 
 
 def chain_dim(rng, w, sub, name):
-    if len(w.plane_points()) < 3:
+    points = dim_points(w)
+    if len(points) < 3:
         return None
-    a, b, c = rng.sample(w.plane_points(), 3)
+    a, b, c = rng.sample(points, 3)
     m = near(rng, w, w.typed(a))
     return Step(name, [f"cv 1000 {sub} x", w.typed(a), w.typed(b), w.typed(m), w.typed(c)] + DIM_END)
 
@@ -652,9 +663,10 @@ def running_dim(rng, w):
 
 
 def ordinate_dim(rng, w):
-    if len(w.plane_points()) < 2:
+    points = dim_points(w)
+    if len(points) < 2:
         return None
-    a, b = rng.sample(w.plane_points(), 2)
+    a, b = rng.sample(points, 2)
     return Step("cv dim ordinate", ["cv 1000 87 x", w.typed(a), w.typed(near(rng, w, w.typed(a))), w.typed(b)]
                 + DIM_END)
 

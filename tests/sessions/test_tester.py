@@ -746,6 +746,32 @@ class Picks(unittest.TestCase):
                 self.assertNotIn(low.dxf.handle, framed)
                 self.assertIn(far.dxf.handle, framed)
 
+    def test_a_dimension_out_of_the_views_plane_measures_only_from_points_the_view_shows_as_they_lie(self):
+        # The dimension charts take the entity under each point as the view
+        # shows it there, and its scale: in a front view an arc's centre lies
+        # on the arc's own stroke, and a corner over a line below it shows
+        # that line too. A dimension measures from the ends seen alone.
+        doc = ezdxf.new()
+        msp = doc.modelspace()
+        msp.add_line((0, 0, 0), (100, 0, 50))
+        msp.add_line((100, 0, 50), (160, 0, 0))
+        msp.add_line((90, 0, -30), (110, 0, -30))  # under the corner (100,50), seen from above
+        msp.add_arc((250, 0, 0), 50, 0, 180, dxfattribs={"extrusion": (0, -1, 0)})
+        shown = drawing.Shown()
+        drawing.pick_points(doc, shown)
+        w = World(ucs=Frame.KINDS["front view"], points=[(100, 0, 50), (250, 0, 0), (300, 0, 0), (160, 0, 0)])
+        w.shown = shown
+        alone = {"300,0", "160,0"}
+        # (maker, the lines that type its measured points)
+        for make, at in ((steps.two_point_dim, (1, 2)), (steps.ordinate_dim, (1, 3))):
+            made = [make(random.Random(k), w).lines for k in range(20)]
+            self.assertEqual({lines[j] for lines in made for j in at}, alone, make.__name__)
+        self.assertIsNone(steps.continued_dim(random.Random(0), w), "three points seen alone are needed")
+        # Where the plane faces the view every point is measured from, as before.
+        w = World(ucs=Frame.KINDS["about Z"], points=[(100, 50), (250, 0), (300, 0)])
+        w.shown = shown
+        self.assertIsNotNone(steps.continued_dim(random.Random(0), w))
+
     def test_points_held_in_an_entitys_own_coordinates_are_offered_in_the_worlds(self):
         # Drawn in a UCS turned over about x, an entity's own x points
         # against the world's: its points held so are offered in the world.

@@ -221,32 +221,7 @@ bool Measure(AcDbEntity* ent, const View& view, double& d, double& toLines, int 
     return line(closest);
 }
 
-double Depth(AcDbEntity* ent, const AcGePoint3d& pick, int depth) {
-    if (!ent || depth > kMaxDepth) return kInf;
-    AcDbCurve* curve = AcDbCurve::cast(ent);
-    if (curve && !AcDb2dPolyline::cast(ent)) {
-        AcGePoint3d closest;
-        return curve->getClosestPointTo(pick, closest, false) == Acad::eOk ? closest.distanceTo(pick) : kInf;
-    }
-    if (const AcDbPoint* point = AcDbPoint::cast(ent)) return point->position().distanceTo(pick);
-    if (!AcDbDimension::cast(ent) && !AcDbBlockReference::cast(ent) && !AcDb2dPolyline::cast(ent))
-        return kInf;
-    AcDbVoidPtrArray pieces;
-    const Acad::ErrorStatus es = ent->explode(pieces);
-    double best = kInf;
-    for (void* p : pieces) {
-        auto* piece = static_cast<AcDbEntity*>(p);
-        if (es == Acad::eOk) best = std::min(best, Depth(piece, pick, depth + 1));
-        delete piece;
-    }
-    return best;
-}
-
 } // namespace
-
-double DrawnDepth(AcDbEntity* ent, const AcGePoint3d& pick) {
-    return Depth(ent, pick, 0);
-}
 
 bool DrawnDistance(AcDbEntity* ent, const AcGePoint3d& pick, const AcGeVector3d& look, double& distance,
                    double* toLines) {

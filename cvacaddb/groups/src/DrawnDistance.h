@@ -16,10 +16,3 @@ class AcDbEntity;
 // covers (infinite where it draws no line).
 bool DrawnDistance(AcDbEntity* ent, const AcGePoint3d& pick, const AcGeVector3d& look, double& distance,
                    double* toLines = nullptr);
-
-// How far a pick lies in space from what an open entity draws as lines and
-// points (curves, points, a block reference's and a dimension's pieces
-// where they are shown); infinite where it draws none of them. Of the
-// entities a pick shows alike, the one that passes through the picked point
-// itself is nearest so.
-double DrawnDepth(AcDbEntity* ent, const AcGePoint3d& pick);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cwctype>
 #include <limits>
 #include <string>
@@ -92,35 +93,42 @@ public:
         m_tie = (viewSize > 0.0 ? viewSize : 1.0) * 2.0 * pickFactor * 1e-6;
     }
 
-    // The rank of an entity: its distance across the view, then its distance
-    // in space (see DrawnDepth); lower is nearer.
-    struct Rank {
-        double across = 0.0, depth = 0.0;
-        bool operator<(const Rank& o) const {
-            return across < o.across || (across == o.across && depth < o.depth);
-        }
-    };
-
     // False when nothing of the entity can be measured.
-    bool Measure(AcDbEntity* ent, const AcGePoint3d& point, const AcGeVector3d& look, Rank& rank) const {
+    bool Rank(AcDbEntity* ent, const AcGePoint3d& point, const AcGeVector3d& look, double& rank) const {
         double d = 0.0, toLines = 0.0;
         if (!DrawnDistance(ent, point, look, d, &toLines)) return false;
-        rank.across = std::min(d + m_tie, toLines);
-        // Where the view shows several at the pick, the one that lies at the
-        // picked point goes first (an edge-on view shows a line crossing the
-        // plane as a dot on the strokes of the plane's lines).
-        rank.depth = DrawnDepth(ent, point);
-        // Nearer than that is on it: entities that lie at the point in a
-        // turned UCS differ only by the rounding of the UCS's transformation,
-        // and the selection order chooses, as in the world.
-        if (rank.across < m_tie) rank.across = 0.0;
-        if (rank.depth < m_tie) rank.depth = 0.0;
+        rank = std::min(d + m_tie, toLines);
         return true;
     }
+
+    // Whether a rank (or a depth) is nearer than another by more than
+    // rounding: two lines meeting at the point lie at no distance from it,
+    // give or take the last bits of a point carried into a UCS; of those the
+    // one lying at the pick goes first (PickDepth), then the one found first,
+    // in every UCS alike.
+    static bool Nearer(double rank, double than) { return rank < than - AcGeContext::gTol.equalPoint(); }
 
 private:
     double m_tie = 0.0;
 };
+
+// Of entities the view shows equally near a pick, how far in space the
+// pick lies from each: in a UCS seen edge-on every curve of its plane shows
+// through the pick, and the one lying at it is meant. A curve is measured in
+// space (one standing along the view shows all its points at the pick);
+// anything else at its point the view shows nearest. Infinite where the
+// entity gives no point.
+double PickDepth(AcDbObjectId id, const AcGePoint3d& pick, const AcGeVector3d& look) {
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return std::numeric_limits<double>::infinity();
+    AcGePoint3d at;
+    auto* curve = AcDbCurve::cast(ent);
+    const bool found = curve && !AcDb2dPolyline::cast(ent)
+                           ? curve->getClosestPointTo(pick, at, false) == Acad::eOk
+                           : ClosestPointOf(ent, pick, look, at);
+    ent->close();
+    return found ? at.distanceTo(pick) : std::numeric_limits<double>::infinity();
+}
 
 } // namespace
 
@@ -494,35 +502,74 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& point, AcDbObject
     const AcGeVector3d look = CvViewDirection();
     // Distances with the place in the selection: sorted by both, equal
     // distances keep the selection order, as inserting one by one would.
-    std::vector<std::pair<PickRanks::Rank, int>> measured;
+    struct Measured {
+        double rank, depth;
+        int at;
+    };
+    std::vector<Measured> measured;
     if (sorted) measured.reserve(static_cast<size_t>(m_ids.length()));
     const PickRanks ranks(m_pickFactor);
-    AcDbObjectId best;
-    PickRanks::Rank bestRank{std::numeric_limits<double>::infinity(),
-                             std::numeric_limits<double>::infinity()};
+    const auto depthOf = [&](int at) { return PickDepth(m_ids[at], point, look); };
+    int best = -1;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    double bestDepth = -1.0; // not measured yet
     for (int i = 0; i < m_ids.length(); ++i) {
-        const AcDbObjectId id = m_ids[i];
         AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        if (acdbOpenObject(ent, m_ids[i], AcDb::kForRead) != Acad::eOk) continue;
         // Measured on what the entity draws: a dimension or text spanning
         // over the point is not nearer than the line drawn under it.
-        PickRanks::Rank r;
-        const bool found = ranks.Measure(ent, point, look, r);
+        double d = 0.0;
+        const bool found = ranks.Rank(ent, point, look, d);
         ent->close();
         if (!found) continue;
         if (sorted) {
-            measured.emplace_back(r, i);
-        } else if (std::isfinite(r.across) && r < bestRank) {
-            bestRank = r;
-            best = id;
+            measured.push_back({d, 0.0, i});
+        } else if (best < 0 || PickRanks::Nearer(d, bestDistance)) {
+            best = i;
+            bestDistance = d;
+            bestDepth = -1.0;
+        } else if (!PickRanks::Nearer(bestDistance, d)) {
+            if (bestDepth < 0.0) bestDepth = depthOf(best);
+            const double depth = depthOf(i);
+            if (PickRanks::Nearer(depth, bestDepth)) {
+                best = i;
+                bestDistance = d;
+                bestDepth = depth;
+            }
         }
     }
-    if (!sorted) return best;
-    std::stable_sort(measured.begin(), measured.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (!sorted) return best < 0 ? AcDbObjectId() : m_ids[best];
+    // Sorted by distance; a run no farther than its first by more than
+    // rounding by depth, and of equal depth in the selection's order, as the
+    // one nearest is chosen.
+    auto runEnd = [&](size_t start, size_t end, double Measured::*key) {
+        size_t stop = start + 1;
+        while (stop < end && !PickRanks::Nearer(measured[start].*key, measured[stop].*key))
+            ++stop;
+        return stop;
+    };
+    auto at = [&](size_t k) { return measured.begin() + static_cast<std::ptrdiff_t>(k); };
+    std::sort(measured.begin(), measured.end(), [](const Measured& a, const Measured& b) {
+        return a.rank < b.rank || (a.rank == b.rank && a.at < b.at);
+    });
+    for (size_t start = 0; start < measured.size();) {
+        const size_t end = runEnd(start, measured.size(), &Measured::rank);
+        if (end - start > 1) {
+            for (size_t k = start; k < end; ++k)
+                measured[k].depth = depthOf(measured[k].at);
+            std::sort(at(start), at(end),
+                      [](const Measured& a, const Measured& b) { return a.depth < b.depth; });
+            for (size_t from = start; from < end;) {
+                const size_t to = runEnd(from, end, &Measured::depth);
+                std::sort(at(from), at(to), [](const Measured& a, const Measured& b) { return a.at < b.at; });
+                from = to;
+            }
+        }
+        start = end;
+    }
     sorted->setPhysicalLength(static_cast<int>(measured.size()));
-    for (const auto& [d, at] : measured)
-        sorted->append(m_ids[at]);
+    for (const Measured& m : measured)
+        sorted->append(m_ids[m.at]);
     return sorted->isEmpty() ? AcDbObjectId() : (*sorted)[0];
 }
 
@@ -557,8 +604,8 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& pickPoint, const 
     const AcGeVector3d look = CvViewDirection();
     const PickRanks ranks(m_pickFactor);
     AcDbObjectId best;
-    PickRanks::Rank bestRank{std::numeric_limits<double>::infinity(),
-                             std::numeric_limits<double>::infinity()};
+    double bestDistance = std::numeric_limits<double>::infinity();
+    double bestDepth = -1.0; // not measured yet
     bool hatchSeen = false;
     for (const AcDbObjectId& id : candidates) {
         AcDbEntity* ent = nullptr;
@@ -568,13 +615,22 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& pickPoint, const 
             ent->close();
             continue;
         }
-        PickRanks::Rank r;
-        const bool found = ranks.Measure(ent, pickPoint, look, r);
+        double d = 0.0;
+        const bool found = ranks.Rank(ent, pickPoint, look, d);
         ent->close();
         if (!found) continue;
-        if (std::isfinite(r.across) && r < bestRank) {
-            bestRank = r;
+        if (best.isNull() || PickRanks::Nearer(d, bestDistance)) {
+            bestDistance = d;
             best = id;
+            bestDepth = -1.0;
+        } else if (!PickRanks::Nearer(bestDistance, d)) {
+            if (bestDepth < 0.0) bestDepth = PickDepth(best, pickPoint, look);
+            const double depth = PickDepth(id, pickPoint, look);
+            if (PickRanks::Nearer(depth, bestDepth)) {
+                bestDistance = d;
+                best = id;
+                bestDepth = depth;
+            }
         }
     }
     // Through a hatch the point should be a characteristic point of the
