@@ -93,8 +93,11 @@ AcGePoint3d AcadDb::GetOrthoPoint(const AcGePoint3d& base, const AcGePoint3d& po
     const AcGeVector3d d = point - base;
     const AcGeVector3d alongD = ComponentAlong(d, direction);
     const AcGeVector3d alongE = ComponentAlong(d, e);
-    // Equally long: the given direction wins.
-    return base + (alongE.length() > alongD.length() ? alongE : alongD);
+    // Equally long: the given direction wins. A cursor at 45 degrees to axes
+    // that are not the world's gets components that differ by rounding only,
+    // so "equally long" holds within a hair of the distance.
+    const double hair = 1e-9 * std::max(1.0, d.length());
+    return base + (alongE.length() > alongD.length() + hair ? alongE : alongD);
 }
 
 AcGePoint3d AcadDb::GetOrthoProjectPoint(const AcGePoint3d& point) const {

@@ -1,5 +1,6 @@
 #include "ed/AcEdJig.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cwchar>
@@ -158,7 +159,9 @@ void AcEdJig::applyOrtho(AcGePoint3d& point, const AcGePoint3d& basePoint) const
     if (!(m_controls & kGovernedByOrthoMode) || ed::SysVars::instance().integer(L"ORTHOMODE") == 0) return;
     ed::Ucs u = ed::currentUcs();
     AcGePoint3d b = u.toUcs(basePoint), p = u.toUcs(point);
-    if (std::fabs(p.x - b.x) >= std::fabs(p.y - b.y))
+    // On the diagonal X wins; in a turned UCS the two differ by rounding only.
+    const double hair = 1e-9 * std::max(1.0, std::hypot(p.x - b.x, p.y - b.y));
+    if (std::fabs(p.x - b.x) + hair >= std::fabs(p.y - b.y))
         p.y = b.y;
     else
         p.x = b.x;
