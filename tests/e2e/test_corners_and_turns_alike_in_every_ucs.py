@@ -1,0 +1,93 @@
+"""Corners and the suite's move, copy, rotate, mirror and rows typed in a
+UCS give what the same recipe gives in the world, carried by the UCS's
+matrix, where the recipe leaves two answers as good as each other: a
+fillet of radius 0 picked on a line that crosses the corner at its middle,
+a fillet where two lines cross (four roundings as near the pick), and a
+turn typed at 45 degrees to the axes with ORTHOMODE on. Rounding in a
+turned or moved UCS must not decide them. At drawing scale 1 and 5; and in
+a second process on the drawing saved in the UCS."""
+
+import harness
+from harness import suite_modules
+from test_ordinates_and_turns_in_every_ucs import differences, shapes, ucs_of
+
+UCSS = {
+    "moved off z 0": ["_ucs", "_3", "40,-25,12", "906.025404,475,12", "-460,841.025404,12"],
+    "about Z": ["_ucs", "_z", "30"],
+    "about Y": ["_ucs", "_y", "60"],
+    "front view": ["_ucs", "_x", "90"],
+    "tilted": ["_ucs", "_3", "0,0,0", "816.496581,408.24829,408.24829", "-572.077554,667.423812,476.731295"],
+}
+
+# Each step works on what was drawn just before it, picked away from
+# anything else, so that no pick depends on the view.
+SHAPES = [
+    # Radius 0 at 95,270: the second line crosses the corner at its middle.
+    "cv 1000 1 x", "80.4,270", "179,270", "^C",
+    "cv 1000 1 x", "95,283", "95,257", "^C",
+    # Radius 10 where two lines cross.
+    "cv 1000 1 x", "300,0", "420,0", "^C",
+    "cv 1000 1 x", "350,-40", "350,70", "^C",
+    # To be moved, copied, turned, mirrored and put in a row.
+    "cv 1000 1 x", "500,0", "540,0", "^C",
+    "cv 1000 1 x", "700,0", "740,0", "^C",
+    "cv 1000 1 x", "900,0", "940,0", "^C",
+    "cv 1000 1 x", "1100,0", "1140,0", "^C",
+    "cv 1000 1 x", "1100,-20", "1140,-60", "^C",
+    "cv 1000 1 x", "1300,0", "1340,0", "^C",
+]
+CORNERS = [
+    "cv 1000 41 x", "0", "95,270", "^C",
+    "cv 1000 41 x", "10", "350,0", "^C",
+]
+TURNS = [
+    "_orthomode", "1",
+    # Moved by 100,100 and turned toward 50,50 from there: held to the X axis.
+    "cv 1004 0 x", "520,0", "500,0", "600,100", "650,150", "^C",
+    # Copied alike.
+    "cv 1004 1 x", "720,0", "700,0", "800,100", "850,150", "^C",
+    # Turned about 900,0 from its X axis toward 950,50: held to the X axis.
+    "cv 1004 2 x", "920,0", "900,0", "940,0", "950,50", "^C",
+    "_orthomode", "0",
+    "cv 1004 4 x", "1120,0", "1120,-40", "^C",
+    "cv 1004 6 x", "1320,0", "0,0", "0,-100", "-45", "2", "^C",
+]
+
+
+class CornersAndTurnsAlikeInEveryUcs(harness.E2ETest):
+    prefix = "cv-e2e-ucs-corners-"
+
+    @property
+    def modules(self):
+        return suite_modules()
+
+    def test_each_recipe_typed_in_a_ucs_is_the_world_one_carried_by_the_ucs(self):
+        self.maxDiff = None
+        for scale in ("1", "5"):
+            recipe = ["cv 1006 0 x", scale, "^C"] + SHAPES + CORNERS + TURNS
+            lines = recipe + ["@world"]
+            for name, ucs in UCSS.items():
+                lines += ["_erase", "_all", "", "_ucs", "_w"] + ucs + recipe + ["@" + name]
+            out, docs = self.run_states(lines)
+            docs.pop("world")
+            for name, doc in docs.items():
+                with self.subTest(ucs=name, scale=scale):
+                    # The world run read afresh: shapes() moves what it reads.
+                    world = harness.read_dxf(self.path(f"{self.runs}-world.dxf"))
+                    expected = shapes(world, ucs_of(doc).matrix)
+                    self.assertEqual(differences(shapes(doc), expected), [])
+
+    def test_corners_and_turns_in_a_drawing_saved_in_a_moved_ucs_after_opening(self):
+        # Drawn in the UCS and saved; opened in a second process, filleted
+        # and turned there in the UCS the drawing kept.
+        saved = self.path("corners.dwg")
+        moved = UCSS["moved off z 0"]
+        self.session("made", moved + SHAPES, save=saved)
+        _, world = self.session("world", SHAPES + CORNERS + TURNS)
+        out, doc = self.session("opened", CORNERS + TURNS, open_dwg=saved)
+        expected = shapes(world, ucs_of(doc).matrix)
+        self.assertEqual(differences(shapes(doc), expected), [], out[-2000:])
+
+
+if __name__ == "__main__":
+    harness.main()
