@@ -4,7 +4,9 @@ matrix, where the recipe leaves two answers as good as each other: a
 fillet of radius 0 picked on a line that crosses the corner at its middle,
 a fillet where two lines cross (four roundings as near the pick), and a
 turn typed at 45 degrees to the axes with ORTHOMODE on. Rounding in a
-turned or moved UCS must not decide them. At drawing scale 1 and 5; and in
+turned or moved UCS must not decide them. Besides: an arc crossed at its
+middle, filleted with radius 0 there, and parallel lines, the first picked
+at its middle. At drawing scale 1 and 5; and in
 a second process on the drawing saved in the UCS."""
 
 import harness
@@ -28,6 +30,12 @@ SHAPES = [
     # Radius 10 where two lines cross.
     "cv 1000 1 x", "300,0", "420,0", "^C",
     "cv 1000 1 x", "350,-40", "350,70", "^C",
+    # Radius 0 at 600,350, the middle of the arc, where a line crosses it.
+    "cv 1000 15 x", "600,300", "650,300", "550,300", "^C",
+    "cv 1000 1 x", "600,400", "600,330", "^C",
+    # Parallel lines, the first picked at its middle.
+    "cv 1000 1 x", "800,300", "900,300", "^C",
+    "cv 1000 1 x", "800,320", "900,320", "^C",
     # To be moved, copied, turned, mirrored and put in a row.
     "cv 1000 1 x", "500,0", "540,0", "^C",
     "cv 1000 1 x", "700,0", "740,0", "^C",
@@ -39,6 +47,8 @@ SHAPES = [
 CORNERS = [
     "cv 1000 41 x", "0", "95,270", "^C",
     "cv 1000 41 x", "10", "350,0", "^C",
+    "cv 1000 41 x", "0", "600,350", "^C",
+    "cv 1000 40 x", "0", "850,300", "870,320", "^C",
 ]
 TURNS = [
     "_orthomode", "1",
