@@ -5,8 +5,8 @@ fillet of radius 0 picked on a line that crosses the corner at its middle,
 a fillet where two lines cross (four roundings as near the pick), and a
 turn typed at 45 degrees to the axes with ORTHOMODE on. Rounding in a
 turned or moved UCS must not decide them. Besides: an arc crossed at its
-middle, filleted with radius 0 there, and parallel lines, the first picked
-at its middle. At drawing scale 1 and 5; and in
+middle, filleted with radius 0 there; parallel lines, the first picked at
+its middle; a chamfer picked where two lines cross. At drawing scale 1 and 5; and in
 a second process on the drawing saved in the UCS."""
 
 import harness
@@ -36,6 +36,10 @@ SHAPES = [
     # Parallel lines, the first picked at its middle.
     "cv 1000 1 x", "800,300", "900,300", "^C",
     "cv 1000 1 x", "800,320", "900,320", "^C",
+    # A chamfer picked on the second line where the first crosses it, at
+    # its middle: the pick there takes the line drawn first.
+    "cv 1000 1 x", "1495,313", "1495,287", "^C",
+    "cv 1000 1 x", "1480.4,300", "1579,300", "^C",
     # To be moved, copied, turned, mirrored and put in a row.
     "cv 1000 1 x", "500,0", "540,0", "^C",
     "cv 1000 1 x", "700,0", "740,0", "^C",
@@ -49,6 +53,7 @@ CORNERS = [
     "cv 1000 41 x", "10", "350,0", "^C",
     "cv 1000 41 x", "0", "600,350", "^C",
     "cv 1000 40 x", "0", "850,300", "870,320", "^C",
+    "cv 1000 39 x", "5", "3", "1550,300", "1495,300", "^C",
 ]
 TURNS = [
     "_orthomode", "1",

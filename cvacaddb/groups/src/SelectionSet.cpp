@@ -100,6 +100,28 @@ public:
         return true;
     }
 
+    // How far the curve lies from the point in space (0 for what is no
+    // curve): of curves shown as near the pick, the one through the point
+    // typed goes first (two lines one behind the other, seen edge-on).
+    static double Depth(AcDbEntity* ent, const AcGePoint3d& point) {
+        AcDbCurve* curve = AcDbCurve::cast(ent);
+        AcGePoint3d on;
+        if (!curve || curve->getClosestPointTo(point, on, false) != Acad::eOk) return 0.0;
+        return on.distanceTo(point);
+    }
+
+    // Whether a is nearer than b by more than rounding: two curves through
+    // the pick point (a corner) are as near, in a turned or moved UCS too,
+    // where their distances differ by a hair. (A quarter of the tie, so
+    // that an area drawn over a curve still ranks behind it.)
+    bool Nearer(double a, double b) const { return a < b - m_tie / 4; }
+
+    // Whether (rank, depth) a goes before b: the nearer on the screen, of
+    // those as near the nearer in space.
+    bool Before(const std::pair<double, double>& a, const std::pair<double, double>& b) const {
+        return Nearer(a.first, b.first) || (!Nearer(b.first, a.first) && Nearer(a.second, b.second));
+    }
+
 private:
     double m_tie = 0.0;
 };
@@ -474,35 +496,53 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& point, AcDbObject
     // standing steep or edge-on to the view, distances along its normal are
     // not what the user sees at the cursor.
     const AcGeVector3d look = CvViewDirection();
-    // Distances with the place in the selection: sorted by both, equal
-    // distances keep the selection order, as inserting one by one would.
-    std::vector<std::pair<double, int>> measured;
-    if (sorted) measured.reserve(static_cast<size_t>(m_ids.length()));
+    // Distances (on the screen, in space) with the place in the selection:
+    // sorted by them, those as near keep the selection order, as inserting
+    // one by one would.
+    struct Measured {
+        std::pair<double, double> at;
+        int index;
+    };
+    std::vector<Measured> measured;
+    measured.reserve(static_cast<size_t>(m_ids.length()));
     const PickRanks ranks(m_pickFactor);
-    AcDbObjectId best;
-    double bestDistance = std::numeric_limits<double>::infinity();
     for (int i = 0; i < m_ids.length(); ++i) {
-        const AcDbObjectId id = m_ids[i];
         AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
+        if (acdbOpenObject(ent, m_ids[i], AcDb::kForRead) != Acad::eOk) continue;
         // Measured on what the entity draws: a dimension or text spanning
         // over the point is not nearer than the line drawn under it.
         double d = 0.0;
         const bool found = ranks.Rank(ent, point, look, d);
+        const double depth = found ? PickRanks::Depth(ent, point) : 0.0;
         ent->close();
-        if (!found) continue;
-        if (sorted) {
-            measured.emplace_back(d, i);
-        } else if (d < bestDistance) {
-            bestDistance = d;
-            best = id;
-        }
+        if (found) measured.push_back({{d, depth}, i});
     }
-    if (!sorted) return best;
-    std::sort(measured.begin(), measured.end());
+    // Sorted by the screen, then each run as near on it by space, then each
+    // run as near in both by the selection: rounding does not reorder what
+    // lies at one distance.
+    auto runs = [&](auto begin, auto end, auto key, auto order) {
+        std::sort(begin, end, [&](const Measured& a, const Measured& b) { return key(a) < key(b); });
+        for (auto from = begin; from != end;) {
+            auto to = from + 1;
+            while (to != end && !ranks.Nearer(key(*(to - 1)), key(*to)))
+                ++to;
+            order(from, to);
+            from = to;
+        }
+    };
+    auto bySelection = [](auto from, auto to) {
+        std::sort(from, to, [](const Measured& a, const Measured& b) { return a.index < b.index; });
+    };
+    runs(
+        measured.begin(), measured.end(), [](const Measured& m) { return m.at.first; },
+        [&](auto from, auto to) {
+            runs(
+                from, to, [](const Measured& m) { return m.at.second; }, bySelection);
+        });
+    if (!sorted) return measured.empty() ? AcDbObjectId() : m_ids[measured.front().index];
     sorted->setPhysicalLength(static_cast<int>(measured.size()));
-    for (const auto& [d, at] : measured)
-        sorted->append(m_ids[at]);
+    for (const Measured& m : measured)
+        sorted->append(m_ids[m.index]);
     return sorted->isEmpty() ? AcDbObjectId() : (*sorted)[0];
 }
 
@@ -537,7 +577,7 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& pickPoint, const 
     const AcGeVector3d look = CvViewDirection();
     const PickRanks ranks(m_pickFactor);
     AcDbObjectId best;
-    double bestDistance = std::numeric_limits<double>::infinity();
+    std::pair<double, double> bestAt(std::numeric_limits<double>::infinity(), 0.0);
     bool hatchSeen = false;
     for (const AcDbObjectId& id : candidates) {
         AcDbEntity* ent = nullptr;
@@ -549,10 +589,11 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& pickPoint, const 
         }
         double d = 0.0;
         const bool found = ranks.Rank(ent, pickPoint, look, d);
+        const std::pair<double, double> at(d, found ? PickRanks::Depth(ent, pickPoint) : 0.0);
         ent->close();
         if (!found) continue;
-        if (d < bestDistance) {
-            bestDistance = d;
+        if (ranks.Before(at, bestAt)) {
+            bestAt = at;
             best = id;
         }
     }
