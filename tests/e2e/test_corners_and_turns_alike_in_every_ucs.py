@@ -6,7 +6,8 @@ a fillet where two lines cross (four roundings as near the pick), and a
 turn typed at 45 degrees to the axes with ORTHOMODE on. Rounding in a
 turned or moved UCS must not decide them. Besides: an arc crossed at its
 middle, filleted with radius 0 there; parallel lines, the first picked at
-its middle; a chamfer picked where two lines cross. At drawing scale 1 and 5; and in
+its middle; the suite's chamfer and the host's fillet and chamfer picked
+where two lines cross. At drawing scale 1, 5 and 0.5; and in
 a second process on the drawing saved in the UCS."""
 
 import harness
@@ -40,6 +41,13 @@ SHAPES = [
     # its middle: the pick there takes the line drawn first.
     "cv 1000 1 x", "1495,313", "1495,287", "^C",
     "cv 1000 1 x", "1480.4,300", "1579,300", "^C",
+    # The host's fillet and chamfer, the second line picked where the first
+    # crosses it, at its middle: the host's pick there takes the line
+    # drawn last.
+    "cv 1000 1 x", "1680.4,300", "1779,300", "^C",
+    "cv 1000 1 x", "1695,313", "1695,287", "^C",
+    "cv 1000 1 x", "1880.4,300", "1979,300", "^C",
+    "cv 1000 1 x", "1895,313", "1895,287", "^C",
     # To be moved, copied, turned, mirrored and put in a row.
     "cv 1000 1 x", "500,0", "540,0", "^C",
     "cv 1000 1 x", "700,0", "740,0", "^C",
@@ -54,6 +62,8 @@ CORNERS = [
     "cv 1000 41 x", "0", "600,350", "^C",
     "cv 1000 40 x", "0", "850,300", "870,320", "^C",
     "cv 1000 39 x", "5", "3", "1550,300", "1495,300", "^C",
+    "_fillet", "_r", "0", "1750,300", "1695,300",
+    "_chamfer", "_d", "5", "3", "1950,300", "1895,300",
 ]
 TURNS = [
     "_orthomode", "1",
@@ -78,7 +88,7 @@ class CornersAndTurnsAlikeInEveryUcs(harness.E2ETest):
 
     def test_each_recipe_typed_in_a_ucs_is_the_world_one_carried_by_the_ucs(self):
         self.maxDiff = None
-        for scale in ("1", "5"):
+        for scale in ("1", "5", "0.5"):
             recipe = ["cv 1006 0 x", scale, "^C"] + SHAPES + CORNERS + TURNS
             lines = recipe + ["@world"]
             for name, ucs in UCSS.items():
