@@ -7,8 +7,9 @@ turn typed at 45 degrees to the axes with ORTHOMODE on. Rounding in a
 turned or moved UCS must not decide them. Besides: an arc crossed at its
 middle, filleted with radius 0 there; parallel lines, the first picked at
 its middle; the suite's chamfer and the host's fillet and chamfer picked
-where two lines cross. At drawing scale 1, 5 and 0.5; and in
-a second process on the drawing saved in the UCS."""
+where two lines cross. At drawing scale 1, 5 and 0.5; and in a second
+process on the drawing saved in the UCS. A dimension at a corner of two
+lines follows the same one of them in every UCS."""
 
 import harness
 from harness import suite_modules
@@ -101,6 +102,27 @@ class CornersAndTurnsAlikeInEveryUcs(harness.E2ETest):
                     world = harness.read_dxf(self.path(f"{self.runs}-world.dxf"))
                     expected = shapes(world, ucs_of(doc).matrix)
                     self.assertEqual(differences(shapes(doc), expected), [])
+
+    def test_a_dimension_at_a_corner_follows_the_same_line_in_every_ucs(self):
+        # The dimension's point at the corner where two lines meet belongs
+        # to one of them, the same in every UCS: moving that line takes the
+        # dimension along, moving the other leaves it.
+        recipe = ["cv 1000 4 x", "200,250", "40,50", "60,245", "^C",
+                  "cv 1000 24 x", "47.941878,127.433312", "40,50", "45.131193,70.726275", "^C", "^C",
+                  "_move", "46.666667,115", "", "0,0", "-65,70",
+                  "_move", "120,150", "", "0,0", "30,-20"]
+        lines = recipe + ["@world"]
+        # Not in the front view: seen edge-on, both lines show on one stroke
+        # where the moves pick them, and the pick takes what the view shows.
+        for name, ucs in UCSS.items():
+            if name != "front view":
+                lines += ["_erase", "_all", "", "_ucs", "_w"] + ucs + recipe + ["@" + name]
+        out, docs = self.run_states(lines)
+        docs.pop("world")
+        for name, doc in docs.items():
+            with self.subTest(ucs=name):
+                world = harness.read_dxf(self.path(f"{self.runs}-world.dxf"))
+                self.assertEqual(differences(shapes(doc), shapes(world, ucs_of(doc).matrix)), [])
 
     def test_corners_and_turns_in_a_drawing_saved_in_a_moved_ucs_after_opening(self):
         # Drawn in the UCS and saved; opened in a second process, filleted
