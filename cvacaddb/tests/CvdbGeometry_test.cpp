@@ -59,6 +59,15 @@ TEST_F(CvdbGeometry, UcsNormalPlaneAndOrthoPoints) {
     EXPECT_TRUE(m_adb.GetOrthoPoint(base, AcGePoint3d(2, 5, 0)).isEqualTo(AcGePoint3d(1, 5, 0)));
     EXPECT_TRUE(m_adb.GetOrthoPoint(base, AcGePoint3d(5, 2, 0), AcGeVector3d(0, 2, 0))
                     .isEqualTo(AcGePoint3d(5, 1, 0)));
+    // On the diagonal of axes turned by any angle the components differ by
+    // rounding only: the direction still wins.
+    for (int degrees = 0; degrees < 360; degrees += 15) {
+        AcGeVector3d x(1, 0, 0);
+        x.rotateBy(degrees * M_PI / 180.0, AcGeVector3d::kZAxis);
+        const AcGeVector3d y = AcGeVector3d::kZAxis.crossProduct(x);
+        const AcGePoint3d onX = base + x * 65.0;
+        EXPECT_TRUE(m_adb.GetOrthoPoint(base, onX + y * 65.0, x).isEqualTo(onX)) << degrees;
+    }
     // A direction without length snaps to nothing rather than to NaN.
     const AcGePoint3d p = m_adb.GetOrthoPoint(base, AcGePoint3d(5, 2, 0), AcGeVector3d(0, 0, 0));
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));

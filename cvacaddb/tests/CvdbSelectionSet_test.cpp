@@ -2,6 +2,7 @@
 // actual group, the pick-first operations, the nearest-entity searches and
 // the life-cycle rules (PICKSTYLE, host sets freed).
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "db/AcDbCircle.h"
 #include "db/AcDbHatch.h"
 #include "db/AcDbPoint.h"
+#include "ge/AcGeMatrix3d.h"
 #include "ed/SelectionSets.h"
 
 namespace {
@@ -383,6 +385,42 @@ TEST_F(CvdbSelection, ClosestEntityOfEqualsSeenIsTheOneAtThePick) {
     EXPECT_EQ(std::vector<AcDbObjectId>(sorted.begin(), sorted.end()),
               (std::vector<AcDbObjectId>{upright, slanted}));
     EXPECT_EQ(sel.GetClosestEntity(AcGePoint3d(5, 0, 5), nullptr), slanted) << "where both lie, the first";
+}
+
+// Two lines crossing at the pick are as near wherever the crossing lies and
+// however it is turned: the selection order decides, not rounding. Of two
+// lines shown on one stroke (one behind the other, seen edge-on), the one
+// through the point typed goes first.
+TEST_F(CvdbSelection, ClosestEntitiesAsNearKeepTheSelectionOrderWhereverTheyLie) {
+    for (int degrees = 0; degrees < 360; degrees += 5) {
+        const AcGeMatrix3d placed = AcGeMatrix3d::translation(AcGeVector3d(440, -25, 12)) *
+                                    AcGeMatrix3d::rotation(degrees * M_PI / 180, AcGeVector3d::kZAxis);
+        auto line = [&](double x1, double y1, double x2, double y2) {
+            return Add(new AcDbLine(placed * AcGePoint3d(x1, y1, 0), placed * AcGePoint3d(x2, y2, 0)));
+        };
+        const AcDbObjectId first = line(-14.6, 0, 84, 0), second = line(0, 13, 0, -13);
+        SelectionSet sel;
+        ASSERT_EQ(sel.SelectByFilterOnly(), RTNORM);
+        AcDbObjectIdArray sorted;
+        EXPECT_EQ(sel.GetClosestEntity(placed * AcGePoint3d::kOrigin, &sorted), first) << degrees;
+        EXPECT_EQ(std::vector<AcDbObjectId>(sorted.begin(), sorted.end()),
+                  (std::vector<AcDbObjectId>{first, second}))
+            << degrees;
+        EXPECT_EQ(sel.GetClosestEntity(placed * AcGePoint3d::kOrigin, placed * AcGePoint3d::kOrigin), first)
+            << degrees;
+        for (const AcDbObjectId& id : {first, second}) {
+            AcDbEntity* ent = nullptr;
+            ASSERT_EQ(acdbOpenObject(ent, id, AcDb::kForWrite), Acad::eOk);
+            ent->erase();
+            ent->close();
+        }
+    }
+    const AcDbObjectId low = Add(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0)));
+    const AcDbObjectId high = Add(new AcDbLine(AcGePoint3d(0, 0, 20), AcGePoint3d(10, 0, 20)));
+    SelectionSet sel;
+    ASSERT_EQ(sel.SelectByFilterOnly(), RTNORM);
+    EXPECT_EQ(sel.GetClosestEntity(AcGePoint3d(7, 0, 20), nullptr), high);
+    EXPECT_EQ(sel.GetClosestEntity(AcGePoint3d(7, 0, 0), nullptr), low);
 }
 
 TEST_F(CvdbSelection, ClosestEntityThroughAPointTakesOnlyWhatPassesThere) {

@@ -18,6 +18,7 @@ import shutil
 import sys
 import tempfile
 import time
+from collections import Counter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -230,9 +231,10 @@ def same_finding(original, candidate):
 
 def same_picks(original, candidate):
     """Whether at each point where something lay in the original session
-    (World.picked_at) a candidate has at least the same kinds."""
+    (World.picked_at) a candidate has at least the same kinds, and of a kind
+    counted there (a corner's curves) at least as many."""
     found = dict(candidate)
-    return all(set(kinds) <= set(found.get(j, ())) for j, kinds in original)
+    return all(Counter(kinds) <= Counter(found.get(j, ())) for j, kinds in original)
 
 
 def write_failure(out_dir, seed, failure, steps, frame=None, alone=False):

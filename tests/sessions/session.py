@@ -574,7 +574,8 @@ class Session:
                                                                           framed=bool(self.frame))
             self.done.append(step)
             # Of a step that picks (its `picked` kinds), what lies at its points.
-            self.picks_at.append(world.picked_at(step.lines) if step.picked else ())
+            counted = "CORNER" in step.picked
+            self.picks_at.append(world.picked_at(step.lines, counted) if step.picked else ())
             self.offers_at.append(world.offered_at(step.lines) if step.picked else ())
             if step.kind == "reopen":
                 self.outputs.append("")

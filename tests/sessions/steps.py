@@ -161,12 +161,15 @@ class World:
         o, x, y = self.ucs
         return tuple(o[i] + u[0] * x[i] + u[1] * y[i] for i in range(3))
 
-    def picked_at(self, lines):
+    def picked_at(self, lines, counted=False):
         """What lies at the points among `lines` in this drawing: ((index of
         the line, the kinds of what passes through it), ...), each kind as
         `pick` records it ("PART", "GROUP" or the entity's kind), and a group's
         node right-clicked in the group editor's tree as "GROUP" where the
-        drawing has that group; points where nothing lies are left out."""
+        drawing has that group; points where nothing lies are left out.
+        `counted`: each kind once for each entity of it there (a corner's
+        pick finds what it works on by the curves through its point, two
+        where one passes is another step)."""
         if self.shown is None:
             return ()
         o, x, y = self.ucs
@@ -184,7 +187,8 @@ class World:
                 continue
             u = [float(v) for v in line.split(",")] + [0.0]
             at = tuple(o[i] + u[0] * x[i] + u[1] * y[i] + u[2] * z[i] for i in range(3))
-            kinds = sorted({"PART" if g == "part" else "GROUP" if g else t for t, _, g in self.shown.at(at)})
+            found = ["PART" if g == "part" else "GROUP" if g else t for t, _, g in self.shown.at(at)]
+            kinds = sorted(found if counted else set(found))
             if kinds:
                 out.append((j, tuple(kinds)))
         return tuple(out)

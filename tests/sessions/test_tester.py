@@ -607,6 +607,25 @@ class ShrunkPicks(unittest.TestCase):
         self.assertTrue(main.same_finding(whole, failure(w)))
         self.assertFalse(main.same_finding(whole, alone))
 
+    def test_a_corner_where_one_curve_passes_is_not_the_corner_of_two(self):
+        # A fillet at a corner takes the curves through its point: shrunk to
+        # one line there, it picks its second curve elsewhere, which a
+        # slanted view shows otherwise than the world (another finding).
+        def at_corner(*lines):
+            doc = ezdxf.new()
+            for a, b in lines:
+                doc.modelspace().add_line(a, b)
+            shown = drawing.Shown()
+            w = World(drawing.pick_points(doc, shown))
+            w.shown = shown
+            from session import Failure
+            picked = w.picked_at(["cv 1000 41 x", "10", "50,0", "^C"], counted=True)
+            return Failure("ucs", 0, "cv fillet corner in the UCS differ: more: LINE 0", picked=picked)
+        two = at_corner(((0, 0), (100, 0)), ((50, -40), (50, 40)))
+        self.assertEqual(two.picked, ((2, ("LINE", "LINE")),))
+        self.assertTrue(main.same_finding(two, at_corner(((0, 0), (100, 0)), ((50, -40), (50, 40)), ((0, 0), (50, 0)))))
+        self.assertFalse(main.same_finding(two, at_corner(((0, 0), (100, 0)))))
+
 
 class TolerancedPictures(unittest.TestCase):
     def test_a_row_of_value_and_deviations_centred_on_the_text_middle_passes_and_one_left_behind_fails(self):

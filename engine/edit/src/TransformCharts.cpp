@@ -157,8 +157,9 @@ int ActionRotateEntities::Perform(InputData* input) {
     if (input->m_option == '0' && edit::OrthoOn() && !reference.isZeroLength()) {
         // The dragged direction is held to the UCS axes as seen from the
         // reference direction.
+        // A reference along an axis (within rounding) is that axis itself.
         double c = edit::AngleAbout(reference, edit::UcsXDir(), normal);
-        while (c >= kHalfPi)
+        while (c >= kHalfPi - 1e-9)
             c -= kHalfPi;
         AcGeVector3d axis = reference;
         axis.rotateBy(c, normal);

@@ -378,8 +378,9 @@ int SamplerRotateEntities::CursorToTransform(const AcGePoint3d& ucsCursor, AcGeM
     AcGePoint3d p = AcGePlane(m_center, n).closestPointTo(m_cursorPoint);
     if (OrthoOn() && !m_reference.isZeroLength()) {
         // Hold the cursor direction to the UCS axes as seen from the centre.
+        // A reference along an axis (within rounding) is that axis itself.
         double x = AngleAbout(m_reference, UcsXAxis(), n);
-        while (x >= kPi / 2.0)
+        while (x >= kPi / 2.0 - 1e-9)
             x -= kPi / 2.0;
         AcGeVector3d direction = m_reference;
         direction.rotateBy(x, n);

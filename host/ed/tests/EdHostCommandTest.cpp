@@ -1725,3 +1725,129 @@ TEST_F(EdHostCommands, LayerMakesSetsAndSwitchesLayers) {
     EXPECT_EQ(log.names, L"A:on;B:on;") << "a record that does not change is not written";
     db()->removeReactor(&log);
 }
+
+namespace {
+
+// A place of the plane: turned about Z by `degrees` and moved by `by`.
+struct Placed {
+    double degrees;
+    AcGeVector3d by;
+    AcGePoint3d operator()(double x, double y) const {
+        const double a = degrees * AcGe::kPi / 180;
+        return AcGePoint3d(x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a), 0) + by;
+    }
+};
+
+// A line from (x0, y0) to (x1, y1); with a radius, an arc about (x0, y0)
+// from the angle x1 to y1 (degrees).
+struct Shape {
+    double x0, y0, x1, y1, radius;
+    AcDbEntity* placed(const Placed& at) const {
+        if (radius == 0) return new AcDbLine(at(x0, y0), at(x1, y1));
+        const double turn = at.degrees * AcGe::kPi / 180;
+        return new AcDbArc(at(x0, y0), radius, x1 * AcGe::kPi / 180 + turn, y1 * AcGe::kPi / 180 + turn);
+    }
+};
+
+// The corner of two shapes picked at (pick0, pick1) placed by `at`: the
+// ends of the shapes afterwards and the new entity's (a line's ends, an
+// arc's centre and start), in the place's own coordinates.
+std::vector<AcGePoint3d> cornerPlaced(const wchar_t* command, const Placed& at, const Shape (&shapes)[2],
+                                      const double (&picks)[2][2]) {
+    AcDbObjectId ids[2];
+    ads_name names[2];
+    ads_point pts[2];
+    for (int i = 0; i < 2; ++i) {
+        ids[i] = ed::appendEntity(shapes[i].placed(at));
+        acdbGetAdsName(names[i], ids[i]);
+        const AcGePoint3d p = at(picks[i][0], picks[i][1]);
+        pts[i][0] = p.x, pts[i][1] = p.y, pts[i][2] = p.z;
+    }
+    const AcDbObjectId before = lastEntity();
+    EXPECT_EQ(acedCommandS(RTSTR, command, RTLB, RTENAME, names[0], RT3DPOINT, pts[0], RTLE, RTLB, RTENAME,
+                           names[1], RT3DPOINT, pts[1], RTLE, RTNONE),
+              RTNORM);
+    const AcGeMatrix3d back = (AcGeMatrix3d::translation(at.by) *
+                               AcGeMatrix3d::rotation(at.degrees * AcGe::kPi / 180, AcGeVector3d::kZAxis))
+                                  .inverse();
+    std::vector<AcGePoint3d> out;
+    std::vector<AcDbObjectId> made = {ids[0], ids[1]};
+    if (lastEntity() != before) made.push_back(lastEntity());
+    for (const AcDbObjectId& id : made) {
+        AcDbEntity* e = nullptr;
+        if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
+        if (AcDbLine* l = AcDbLine::cast(e)) {
+            out.push_back(back * l->startPoint());
+            out.push_back(back * l->endPoint());
+        } else if (AcDbArc* a = AcDbArc::cast(e)) {
+            AcGePoint3d start, end;
+            a->getStartPoint(start);
+            a->getEndPoint(end);
+            out.push_back(back * (id == made.back() && made.size() == 3 ? a->center() : end));
+            out.push_back(back * start);
+        }
+        e->close();
+    }
+    return out;
+}
+
+} // namespace
+
+// Where a corner leaves two choices as good as each other (a line or an
+// arc crossing the corner at its middle, a line ending on another one's
+// side, the first of parallel lines picked at its middle), the
+// choice is the same wherever the corner lies and however it is turned:
+// rounding in the coordinates does not decide it.
+TEST_F(EdHostCommands, CornersAsGoodBothWaysChooseAlikeWhereverTheyLie) {
+    const struct {
+        const char* what;
+        const wchar_t* command;
+        double radius;
+        Shape shapes[2];
+        double picks[2][2];
+    } kCases[] = {
+        {"radius 0, picked on a line crossing at its middle",
+         L"_fillet",
+         0,
+         {{-14.6, 0, 84, 0, 0}, {0, 13, 0, -13, 0}},
+         {{0, 0}, {0, 0}}},
+        {"radius 0, picked on an arc crossing at its middle",
+         L"_fillet",
+         0,
+         {{0, 30, 0, -40, 0}, {0, 0, 0, 180, 50}},
+         {{0, 50}, {0, 50}}},
+        {"parallel lines, the first picked at its middle",
+         L"_fillet",
+         0,
+         {{0, 0, 100, 0, 0}, {0, 20, 100, 20, 0}},
+         {{50, 0}, {70, 20}}},
+        {"radius 2 where a line ends on another's side",
+         L"_fillet",
+         2,
+         {{-15, 0, 0, 0, 0}, {0, 50, 0, -100, 0}},
+         {{-10, 0}, {0, 0}}},
+        {"chamfer picked on a line crossing at its middle",
+         L"_chamfer",
+         0,
+         {{-14.6, 0, 84, 0, 0}, {0, 13, 0, -13, 0}},
+         {{0, 0}, {0, 0}}},
+    };
+    ed::SysVars& sv = ed::SysVars::instance();
+    sv.setReal(L"CHAMFERA", 2);
+    sv.setReal(L"CHAMFERB", 3);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        sv.setReal(L"FILLETRAD", c.radius);
+        const std::vector<AcGePoint3d> plain =
+            cornerPlaced(c.command, Placed{0, AcGeVector3d(0, 0, 0)}, c.shapes, c.picks);
+        for (int degrees = 0; degrees < 360; degrees += 5)
+            for (const AcGeVector3d& by : {AcGeVector3d(0, 0, 0), AcGeVector3d(440, -25, 12)}) {
+                const std::vector<AcGePoint3d> turned =
+                    cornerPlaced(c.command, Placed{double(degrees), by}, c.shapes, c.picks);
+                ASSERT_EQ(turned.size(), plain.size()) << degrees;
+                for (size_t i = 0; i < plain.size(); ++i)
+                    EXPECT_TRUE(turned[i].isEqualTo(plain[i], AcGeTol(1e-6, 1e-6)))
+                        << degrees << " " << by.x << ": " << i << " at " << turned[i].x << "," << turned[i].y;
+            }
+    }
+}

@@ -354,6 +354,15 @@ private:
         return filletgeo::flat(pick - t).length() <= 1e-6 * scale;
     }
 
+    // Of the two parts of a line through the corner t, s0 and e0 from t to
+    // its start and end: the far end's, the end's where both are as long.
+    // Both as long differ by rounding only when the corner was worked out in
+    // a turned UCS, so the same line keeps the same part in every UCS.
+    static double fartherEnd(double s0, double e0, const AcGePoint3d& t, double length) {
+        const double hair = 1e-9 * std::max({1.0, length, std::fabs(t.x), std::fabs(t.y)});
+        return std::fabs(s0) > std::fabs(e0) + hair ? s0 : e0;
+    }
+
     // For a line: how far its ends lie beyond t on the kept side (the side
     // of t away from `other`, the fillet's other touching point; for radius
     // 0, other = t, the side of the pick, and with the pick on t the side
@@ -366,10 +375,10 @@ private:
         const double s0 = filletgeo::flat(l->startPoint() - k.p).dotProduct(k.d) - tt,
                      e0 = filletgeo::flat(l->endPoint() - k.p).dotProduct(k.d) - tt;
         double toward = away.dotProduct(k.d);
+        const double length = l->startPoint().distanceTo(l->endPoint());
         if (away.length() < 1e-12)
-            toward = pickedAtCorner(k.pick, t, l->startPoint().distanceTo(l->endPoint()))
-                         ? (std::fabs(s0) > std::fabs(e0) ? s0 : e0)
-                         : filletgeo::flat(k.pick - k.p).dotProduct(k.d) - tt;
+            toward = pickedAtCorner(k.pick, t, length) ? fartherEnd(s0, e0, t, length)
+                                                       : filletgeo::flat(k.pick - k.p).dotProduct(k.d) - tt;
         const double side = toward >= 0 ? 1.0 : -1.0;
         ts = s0 * side;
         te = e0 * side;
@@ -417,7 +426,8 @@ private:
             if (holdsA != holdsB) return holdsA;
             const double end = onT ? std::max(least, 1e-6 * std::max(1.0, k.r)) : least;
             if (sweepA * k.r <= end || sweepB * k.r <= end) return sweepA > sweepB;
-            return sweepA <= sweepB;
+            // As long both ways (within rounding): the start moves.
+            return sweepA <= sweepB + 1e-9;
         }
         // The arc goes on counter-clockwise from t when the fillet leaves t
         // clockwise.
@@ -494,6 +504,10 @@ private:
             double score;
             AcGePoint3d centre, t0, t1;
         };
+        // `found` stays in the order the centres were worked out (by the
+        // sides of the curves' own directions): fillets as near the picks
+        // are taken in that order, the same in every UCS, and not in one
+        // that rounding gives their distances.
         std::vector<Candidate> found;
         for (const AcGePoint3d& c : centres) {
             AcGePoint3d a, b;
@@ -504,9 +518,11 @@ private:
             printLine(r > 0 ? L"Radius is too large." : L"The objects do not meet.");
             return false;
         }
-        std::stable_sort(found.begin(), found.end(),
-                         [](const Candidate& x, const Candidate& y) { return x.score < y.score; });
-        const double tie = found.front().score + 1e-9 * std::max(1.0, r + found.front().score);
+        const double best =
+            std::min_element(found.begin(), found.end(), [](const Candidate& x, const Candidate& y) {
+                return x.score < y.score;
+            })->score;
+        const double tie = best + 1e-9 * std::max(1.0, r + best);
         auto keeps = [&](const Candidate& f) {
             return lineKeepsPart(m_picks[0].id, k[0], f.t0, f.t1) &&
                    lineKeepsPart(m_picks[1].id, k[1], f.t1, f.t0) &&
@@ -521,7 +537,8 @@ private:
         auto chosen = found.end();
         double off = std::numeric_limits<double>::infinity();
         bool touching = false;
-        for (auto f = found.begin(); f != found.end() && f->score <= tie; ++f) {
+        for (auto f = found.begin(); f != found.end(); ++f) {
+            if (f->score > tie) continue;
             if (r > 0 && filletgeo::flat(f->t1 - f->t0).length() <= 1e-6 * std::max(1.0, r)) {
                 touching = true;
                 continue;
@@ -561,7 +578,10 @@ private:
         if (acdbOpenObject(first, m_picks[0].id, AcDb::kForRead) != Acad::eOk) return false;
         const AcGePoint3d s = first->startPoint(), e = first->endPoint();
         first->close();
-        const bool atEnd = filletgeo::flat(e - k[0].pick).length() < filletgeo::flat(s - k[0].pick).length();
+        // A pick halfway (within rounding) takes the start.
+        const double hair = 1e-9 * std::max({1.0, s.distanceTo(e), std::fabs(s.x), std::fabs(s.y)});
+        const bool atEnd =
+            filletgeo::flat(e - k[0].pick).length() < filletgeo::flat(s - k[0].pick).length() - hair;
         const AcGePoint3d end = atEnd ? e : s;
         const AcGeVector3d out = filletgeo::flat(atEnd ? e - s : s - e).normal();
         // The end across on the second line, and how far the lines lie apart.
@@ -650,7 +670,7 @@ private:
             if (pickedAtCorner(pick, x, d.length())) {
                 const double s0 = filletgeo::flat(p0 - x).dotProduct(u);
                 const double e0 = s0 + d.length();
-                side = std::fabs(s0) > std::fabs(e0) ? s0 : e0;
+                side = fartherEnd(s0, e0, x, d.length());
             }
             return side < 0 ? -u : u;
         };
