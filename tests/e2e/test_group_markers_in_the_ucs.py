@@ -1,5 +1,6 @@
 """The origin marker of a group made in a UCS (the parts of a divided line,
-a group made of the work list, a group given a new origin) stands in the
+a group made of the work list, a group given a new origin, a group of a
+circle, an arc or an ellipse) stands in the
 UCS's plane with the UCS's axes, at the point the same steps give in the
 world carried by the UCS; the same after the drawing is saved and opened in
 a second process."""
@@ -23,10 +24,10 @@ def axes(x, toward):
 # case reach none of the curves of another.
 KINDS = [
     ("world", (0, 0, 0), ((1, 0, 0), (0, 1, 0))),
-    ("about Z", (1000, 0, 0), ((C, S, 0), (-S, C, 0))),
-    ("front view", (2000, 0, 0), ((1, 0, 0), (0, 0, 1))),
-    ("about Y", (3000, 0, 0), ((C, 0, S), (0, 1, 0))),
-    ("tilted", (4000, 0, 0), axes((2, 1, 1), (-1, 2, 1.5))),
+    ("about Z", (2000, 0, 0), ((C, S, 0), (-S, C, 0))),
+    ("front view", (4000, 0, 0), ((1, 0, 0), (0, 0, 1))),
+    ("about Y", (6000, 0, 0), ((C, 0, S), (0, 1, 0))),
+    ("tilted", (8000, 0, 0), axes((2, 1, 1), (-1, 2, 1.5))),
 ]
 
 # In each UCS: a line divided in two (its parts become a group, the marker at
@@ -41,8 +42,19 @@ STEPS = [
     "cv 1000 5 x", "450,-75", "^C", "cv 1002 2 arg", "Teil2", "^C",
     "cv 1000 92 x", "450,-75", "420,-40", "^C",
 ]
+# Curves of every kind, each made a group of its own through the work list
+# (off the lines' stretch of x, where a pick in the front view meets them):
+# the marker stands at the curve's start (an arc's runs counterclockwise, from
+# its first point here), for a circle the point at angle 0.
+CURVES = [
+    (["_circle", "650,-250", "30"], "680,-250", (680, -250, 0)),
+    (["_arc", "760,-250", "730,-220", "700,-250"], "730,-220", (760, -250, 0)),
+    (["_ellipse", "800,-250", "860,-250", "10"], "860,-250", (860, -250, 0)),
+]
+for i, (draw, pick, _) in enumerate(CURVES):
+    STEPS += draw + ["cv 1000 5 x", pick, "^C", "cv 1002 2 arg", f"Kurve{i}", "^C"]
 # Where the world's run puts the markers, in the UCS's own coordinates.
-WORLD_MARKERS = [(0, 0, 0), (200, 50, 0), (420, -40, 0)]
+WORLD_MARKERS = [(0, 0, 0), (200, 50, 0), (420, -40, 0)] + [at for _, _, at in CURVES]
 
 
 def typed(p):

@@ -16,6 +16,7 @@
 #include "cvacaddb/GroupManager.h"
 #include "GroupTrans.h"
 #include "db/AcDbBlockReference.h"
+#include "db/AcDbCircle.h"
 #include "db/AcDbCurve.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDictionary.h"
@@ -67,6 +68,26 @@ bool FirstCurveStart(GroupManager& gm, AcDbDictionary* dict, AcGePoint3d& start,
     }
     delete it;
     return found;
+}
+
+// The start point of a circle whose plane is the UCS's, measured from the
+// UCS's x axis as the world's from the world's; any other curve, or a circle
+// out of that plane, keeps its own start point.
+void CircleStartInUcs(AcDbObjectId curve, AcGePoint3d& start) {
+    AcDbObject* obj = nullptr;
+    bool viaTrans = false;
+    if (CvOpen(obj, curve, AcDb::kForRead, viaTrans) != Acad::eOk) return;
+    AcDbDatabase* db = obj->database();
+    if (auto* circle = AcDbCircle::cast(obj); circle && db) {
+        const AcGeVector3d ux = db->ucsxdir().normal(), uy = db->ucsydir().normal();
+        const AcGeVector3d uz = ux.crossProduct(uy);
+        // Facing away, the circle's axis runs against the UCS's x, as the
+        // world's arbitrary axis does for a circle facing down.
+        const AcGeVector3d n = circle->normal();
+        if (!uz.isZeroLength() && n.isParallelTo(uz))
+            start = circle->center() + (n.isCodirectionalTo(uz) ? ux : -ux) * circle->radius();
+    }
+    CvClose(obj, viaTrans);
 }
 
 // The sort table of the block, made when it has none.
@@ -318,6 +339,11 @@ Acad::ErrorStatus GroupManager::SetGroupOrigin(AcDbObjectId group, AcGePoint3d* 
             CvClose(obj, viaTrans);
             return Acad::eNoCurveFound;
         }
+        // A circle has no start of its own: its start point lies along its
+        // plane's arbitrary axis, which turns otherwise than the UCS. A group
+        // made in the drawing of a circle in the UCS's plane takes the point
+        // at angle 0 of the UCS, as in the world.
+        if (!block) CircleStartInUcs(curve, at);
         // The dummy line takes over the curve's properties.
         const AcDbObjectId dummy = TheAcadDb(m_document)->GetDummyLineId();
         AcDbObject* dummyObj = nullptr;
