@@ -47,13 +47,6 @@ KNOWN = [
           r"INSERT asked '.*' where it was to ask",
           "The tester's INSERT of the whole drawing answers no attribute prompt; the title block's group keeps "
           "its attribute definitions in model space, and INSERT asks for them."),
-    # Open faults found by the last runs, not mended yet.
-    Known("the origin of a circle made a group out of the world's plane", "ucs", (r"cv group",),
-          r"in the UCS .* differ: (missing|more): INSERT 0 CV_GRPBLK ",
-          "A circle added to the work list and made a group (cv 1002 2) in a UCS turned about Y or tilted gets its "
-          "group's origin marker at another point of the circle than the same in the world carried by the UCS "
-          "(seed 496094008, and seed 496094001 in a UCS turned about Y by 60); whose fault is not settled.",
-          picked="CIRCLE", frame=r"about Y|tilted"),
 ]
 
 
