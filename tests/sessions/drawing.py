@@ -360,6 +360,10 @@ class Shown:
         """Whether no other entity than that of `handle` passes through `p`."""
         return not any(self.plane.meets(prims, p) for _, h, _, prims in self.entries if h != handle)
 
+    def clear(self, p, reach):
+        """Whether no entity passes within `reach` of `p`, seen along the view."""
+        return not any(self.plane.meets(prims, p, reach) for _, _, _, prims in self.entries)
+
 
 def _space_distance(a, b, q):
     d = [b[i] - a[i] for i in range(3)]
@@ -443,15 +447,18 @@ class Plane:
             pass
         return out
 
-    def meets(self, prims, p):
+    def meets(self, prims, p, reach=None):
+        """Whether what `prims` draw passes within the tolerance of `p` (or
+        within `reach`)."""
         q = self.uv(p)
+        tol = self.tol if reach is None else reach
         for kind, pts in prims:
             if kind == "pt":
-                if math.dist(pts[0], q) <= self.tol:
+                if math.dist(pts[0], q) <= tol:
                     return True
                 continue
             for a, b in zip(pts, pts[1:]):
-                if segment_distance(a, b, q) <= self.tol:
+                if segment_distance(a, b, q) <= tol:
                     return True
         return False
 

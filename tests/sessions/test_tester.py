@@ -563,6 +563,74 @@ class Frames(Base):
         self.assertIn("in the UCS (tilted, scale 1) and in the world moved by the UCS differ", s.failures[0].what)
 
 
+class Symbols(Base):
+    def test_the_symbol_step_picks_the_screw_alone_at_every_scale(self):
+        # The store's pick widens its box until it catches something: a
+        # circle passing near the pick, nearer than the screw, would be
+        # taken instead, and the chart's later answers go to the wrong
+        # prompts. The step picks the screw's head where nothing else lies,
+        # which the head reaches at every drawing scale a session sets, also
+        # in a turned UCS.
+        circle = Step("CIRCLE", ["_circle", "100,100", "12.5"])
+        doc = ezdxf.new()
+        doc.modelspace().add_circle((100, 100), 12.5)
+        for scale, ucs in (("1", None), ("5", None), ("0.5", ["_ucs", "_z", "30"])):
+            with self.subTest(scale=scale, ucs=ucs):
+                w = World(ucs=((0, 0, 0), (math.sqrt(0.75), 0.5, 0), (-0.5, math.sqrt(0.75), 0)) if ucs else None)
+                w.shown = drawing.Shown()
+                drawing.pick_points(doc, w.shown)
+                rng = random.Random(4)
+                made = []
+                while len(made) < 30:
+                    step = steps.symbol(rng, w)
+                    at = step.lines[step.lines.index("cv 1000 51 x") + 1]
+                    made.append(step)
+                    self.assertTrue(w.shown.clear(w.to_world([float(v) for v in at.split(",")]), 1.5), at)
+                # The screw placed where the circle passes 1 beside the old
+                # pick (10 along it, 2 across), 3 from the new one.
+                symbol = Step.from_json(made[0].to_json())
+                k = symbol.lines.index("cv 1000 51 x")
+                symbol.lines[7] = symbol.lines[k + 2] = "78,102"
+                symbol.lines[k + 1] = "78,103"
+                setting = [Step("UCS Z", ucs)] if ucs else []
+                s = self.session(setting + [Step("cv scale", ["cv 1006 0 x", scale, "^C"]), circle, symbol])
+                self.assertEqual(s.failures, [], "\n".join(map(str, s.failures)))
+                self.assertNotIn("Invalid point", s.outputs[-1])
+
+
+class InsertedAttributes(Base):
+    def test_insert_of_a_drawing_answers_the_attributes_it_asks_and_the_reference_carries_them(self):
+        # A title block's definitions (beside its symbol) and a balloon's
+        # made a group are in model space, asked by INSERT of the whole
+        # drawing; a screw's are preset and not asked. The step answers
+        # each, its reference carries the answers; a reference that carries
+        # others is found.
+        balloon = Step("cv balloon", ["cv 1000 75 x", "120,54", "150,80", "", "", "", "", "", "", "^C"])
+        fixtures = {"title block": [TITLE_BLOCK], "balloon made a group": [SCREW, balloon]}
+        for name, before in fixtures.items():
+            with self.subTest(name):
+                s = self.session(before)
+                self.assertEqual(s.failures, [], "\n".join(map(str, s.failures)))
+                w = s.world_of(ezdxf.readfile(last_export(s)))
+                if name == "balloon made a group":
+                    before = before + [steps.pick_to_group(random.Random(1), w)]
+                    s = self.session(before)
+                    self.assertEqual(s.failures, [], "\n".join(map(str, s.failures)))
+                    w = s.world_of(ezdxf.readfile(last_export(s)))
+                asked = [a for a in w.attdefs if not a[3]]
+                self.assertGreaterEqual(len(asked), 3, w.attdefs)
+                insert = steps.insert_drawing(random.Random(2), w)
+                self.assertEqual(len(insert.lines), 9 + len(asked))
+                s = self.session(before + [insert])
+                self.assertEqual(s.failures, [], "\n".join(map(str, s.failures)))
+                self.assertIn("Enter attribute values", s.outputs[-1])
+                wrong = Step.from_json(insert.to_json())
+                wrong.attributes = [[tag, value + "?"] for tag, value in insert.attributes]
+                s = self.session(before + [wrong])
+                self.assertFails(s, "health")
+                self.assertIn("INSERT gave the reference", s.failures[0].what)
+
+
 class ShrunkPicks(unittest.TestCase):
     def test_a_pick_of_nothing_shown_keeps_what_it_was_aimed_at(self):
         # A pasted dimension whose picture stayed at its source's place is
@@ -1246,9 +1314,13 @@ class Replays(Base):
         import contextlib
         import io
         import json
+        from unittest import mock
+        import known
         folder = tempfile.mkdtemp(dir=self.work)
-        known_fault = [Step("cv pick block group", LINE.lines),
-                       Step("INSERT", ["_line", "0,0", "10,10", ""], prompts=[COMMAND, "never asked"])]
+        # An open fault of its own, planted among the known ones.
+        planted = known.Known("a planted open fault", "health", (LINE.name, "planted known"),
+                              r"planted known asked '.*' where it was to ask", "planted")
+        known_fault = [LINE, Step("planted known", ["_line", "0,0", "10,10", ""], prompts=[COMMAND, "never asked"])]
         scripts = {"a-sound": [LINE], "b-failing": [LINE, Step("planted", ["_nosuchcommand"])],
                    "c-known": known_fault, "d-sound": [LINE, DIM]}
         for name, steps in scripts.items():
@@ -1263,7 +1335,7 @@ class Replays(Base):
         failing = os.path.join(folder, "b-failing.json")
         outs = {}
         for path, (sessions, steps) in ((folder, (4, 7)), (failing, (1, 2))):
-            with self.subTest(path):
+            with self.subTest(path), mock.patch.object(known, "KNOWN", known.KNOWN + [planted]):
                 (n, k, _, failed), out = outs[path] = replay(path)
                 self.assertEqual((n, k), (sessions, steps), out)
                 self.assertGreaterEqual(failed, 1, out)
