@@ -1,6 +1,7 @@
 #include "cvacaddb/SelectionSet.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cwctype>
 #include <limits>
@@ -99,6 +100,15 @@ public:
         rank = std::min(d + m_tie, toLines);
         return true;
     }
+
+    // Whether a rank is nearer than the best so far. Ranks closer than half
+    // the tie are one rank, and of those the entity met first in the
+    // selection (the drawing's order) stays: a point where two curves meet
+    // (a line's end on another line's end) lies at 0 from both in the world,
+    // and the rounding of a UCS's transformation puts it a hair nearer the one
+    // or the other. So the same line is taken in every UCS. (Half the tie
+    // still lets a curve win over an area at the same distance.)
+    bool Nearer(double rank, double best) const { return rank < best - m_tie / 2; }
 
 private:
     double m_tie = 0.0;
@@ -493,13 +503,21 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& point, AcDbObject
         if (!found) continue;
         if (sorted) {
             measured.emplace_back(d, i);
-        } else if (d < bestDistance) {
+        } else if (best.isNull() || ranks.Nearer(d, bestDistance)) {
             bestDistance = d;
             best = id;
         }
     }
     if (!sorted) return best;
     std::sort(measured.begin(), measured.end());
+    // The first of the selection among those as near as the nearest leads.
+    if (!measured.empty()) {
+        auto first = measured.begin();
+        for (auto it = measured.begin();
+             it != measured.end() && !ranks.Nearer(measured.front().first, it->first); ++it)
+            if (it->second < first->second) first = it;
+        std::rotate(measured.begin(), first, std::next(first));
+    }
     sorted->setPhysicalLength(static_cast<int>(measured.size()));
     for (const auto& [d, at] : measured)
         sorted->append(m_ids[at]);
@@ -551,7 +569,7 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& pickPoint, const 
         const bool found = ranks.Rank(ent, pickPoint, look, d);
         ent->close();
         if (!found) continue;
-        if (d < bestDistance) {
+        if (best.isNull() || ranks.Nearer(d, bestDistance)) {
             bestDistance = d;
             best = id;
         }
