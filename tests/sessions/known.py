@@ -32,11 +32,6 @@ class Known:
 
 KNOWN = [
     # Open faults found by the last runs, not mended yet.
-    Known("a dimension moved in a UCS turned about Z", "ucs", (r"cv move|MOVE",),
-          r"in the UCS .* differ: (missing|more): DIMENSION ",
-          "A dimension (a chain's, or one of two points beside a fillet's corner) moved by the suite's or the "
-          "host's move in a UCS turned about Z lies elsewhere than the same moved in the world and carried by "
-          "the UCS (seeds 484455010, 484455034).", frame=r"about Z"),
     Known("a running chain's tolerance answer taken as a point", "health", (r"cv dim running toleranced",),
           r"unexpected message: Invalid point\.",
           "A toleranced running chain after a symbol inserted at drawing scale 5 answers 'Invalid point.' to "
