@@ -562,6 +562,25 @@ class Frames(Base):
         self.assertFails(s, "ucs")
         self.assertIn("in the UCS (tilted, scale 1) and in the world moved by the UCS differ", s.failures[0].what)
 
+    def test_one_step_with_several_planted_faults_names_each(self):
+        # One step of a session in a UCS turned about Z carries four faults
+        # at once: its twin's points moved (ucs), an unknown command (health),
+        # a circle drawn after it as an undo step of its own (undo) and a
+        # layer locked without a LAYER step (layers). Each is found at that
+        # step, under its own invariant and in its own words.
+        made = Step("LAYER m", ["_-layer", "_m", "L1", "_s", "0", ""])
+        line = Step("planted", ["_line", "10,10", "60,10", ""])
+        faults = ["_nosuchcommand", "_circle", "20,80", "5", "_-layer", "_lo", "L1", ""]
+        s = self.session([made, line], frame={"name": "about Z", "scale": "1"}, twin_shift=(1, 0),
+                         after_step={1: faults})
+        found = {f.invariant: f.what for f in s.failures}
+        self.assertEqual({f.step for f in s.failures}, {1}, "\n".join(map(str, s.failures)))
+        self.assertEqual(set(found), {"ucs", "health", "undo", "layers"}, "\n".join(map(str, s.failures)))
+        self.assertIn("in the world moved by the UCS differ", found["ucs"])
+        self.assertIn('Unknown command "NOSUCHCOMMAND"', found["health"])
+        self.assertIn("one U", found["undo"])
+        self.assertIn("planted made the layer L1 locked", found["layers"])
+
 
 class Symbols(Base):
     def test_the_symbol_step_picks_the_screw_alone_at_every_scale(self):
