@@ -93,22 +93,39 @@ public:
         m_tie = (viewSize > 0.0 ? viewSize : 1.0) * 2.0 * pickFactor * 1e-6;
     }
 
+    // Across the view, and a curve's distance in space, which tells apart
+    // what the view shows at one place (a line seen end-on where another
+    // passes).
+    struct Rank {
+        double view = 0.0;
+        double space = 0.0;
+    };
+
     // False when nothing of the entity can be measured.
-    bool Rank(AcDbEntity* ent, const AcGePoint3d& point, const AcGeVector3d& look, double& rank) const {
+    bool Measure(AcDbEntity* ent, const AcGePoint3d& point, const AcGeVector3d& look, Rank& rank) const {
         double d = 0.0, toLines = 0.0;
         if (!DrawnDistance(ent, point, look, d, &toLines)) return false;
-        rank = std::min(d + m_tie, toLines);
+        rank.view = std::min(d + m_tie, toLines);
+        rank.space = rank.view;
+        AcGePoint3d closest;
+        if (AcDbCurve* curve = AcDbCurve::cast(ent);
+            curve && curve->getClosestPointTo(point, closest) == Acad::eOk)
+            rank.space = closest.distanceTo(point);
         return true;
     }
 
-    // Whether a rank is nearer than the best so far. Ranks closer than half
-    // the tie are one rank, and of those the entity met first in the
+    // Whether a rank is nearer than the best so far. Distances closer than
+    // half the tie are one, and of ranks alike the entity met first in the
     // selection (the drawing's order) stays: a point where two curves meet
     // (a line's end on another line's end) lies at 0 from both in the world,
     // and the rounding of a UCS's transformation puts it a hair nearer the one
     // or the other. So the same line is taken in every UCS. (Half the tie
     // still lets a curve win over an area at the same distance.)
-    bool Nearer(double rank, double best) const { return rank < best - m_tie / 2; }
+    bool Nearer(const Rank& rank, const Rank& best) const {
+        if (rank.view < best.view - m_tie / 2) return true;
+        if (best.view < rank.view - m_tie / 2) return false;
+        return rank.space < best.space - m_tie / 2;
+    }
 
 private:
     double m_tie = 0.0;
@@ -486,40 +503,36 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& point, AcDbObject
     const AcGeVector3d look = CvViewDirection();
     // Distances with the place in the selection: sorted by both, equal
     // distances keep the selection order, as inserting one by one would.
-    std::vector<std::pair<double, int>> measured;
+    std::vector<std::pair<PickRanks::Rank, int>> measured;
     if (sorted) measured.reserve(static_cast<size_t>(m_ids.length()));
     const PickRanks ranks(m_pickFactor);
     AcDbObjectId best;
-    double bestDistance = std::numeric_limits<double>::infinity();
+    PickRanks::Rank bestRank;
     for (int i = 0; i < m_ids.length(); ++i) {
         const AcDbObjectId id = m_ids[i];
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) continue;
         // Measured on what the entity draws: a dimension or text spanning
         // over the point is not nearer than the line drawn under it.
-        double d = 0.0;
-        const bool found = ranks.Rank(ent, point, look, d);
+        PickRanks::Rank rank;
+        const bool found = ranks.Measure(ent, point, look, rank);
         ent->close();
         if (!found) continue;
-        if (sorted) {
-            measured.emplace_back(d, i);
-        } else if (best.isNull() || ranks.Nearer(d, bestDistance)) {
-            bestDistance = d;
+        if (sorted) measured.emplace_back(rank, i);
+        if (best.isNull() || ranks.Nearer(rank, bestRank)) {
+            bestRank = rank;
             best = id;
         }
     }
     if (!sorted) return best;
-    std::sort(measured.begin(), measured.end());
-    // The first of the selection among those as near as the nearest leads.
-    if (!measured.empty()) {
-        auto first = measured.begin();
-        for (auto it = measured.begin();
-             it != measured.end() && !ranks.Nearer(measured.front().first, it->first); ++it)
-            if (it->second < first->second) first = it;
-        std::rotate(measured.begin(), first, std::next(first));
-    }
+    std::stable_sort(measured.begin(), measured.end(),
+                     [](const auto& a, const auto& b) { return a.first.view < b.first.view; });
+    // The one the pick takes leads.
+    auto lead = std::find_if(measured.begin(), measured.end(),
+                             [&](const auto& m) { return m_ids[m.second] == best; });
+    if (lead != measured.end()) std::rotate(measured.begin(), lead, std::next(lead));
     sorted->setPhysicalLength(static_cast<int>(measured.size()));
-    for (const auto& [d, at] : measured)
+    for (const auto& [rank, at] : measured)
         sorted->append(m_ids[at]);
     return sorted->isEmpty() ? AcDbObjectId() : (*sorted)[0];
 }
@@ -555,7 +568,7 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& pickPoint, const 
     const AcGeVector3d look = CvViewDirection();
     const PickRanks ranks(m_pickFactor);
     AcDbObjectId best;
-    double bestDistance = std::numeric_limits<double>::infinity();
+    PickRanks::Rank bestRank;
     bool hatchSeen = false;
     for (const AcDbObjectId& id : candidates) {
         AcDbEntity* ent = nullptr;
@@ -565,12 +578,12 @@ AcDbObjectId SelectionSet::GetClosestEntity(const AcGePoint3d& pickPoint, const 
             ent->close();
             continue;
         }
-        double d = 0.0;
-        const bool found = ranks.Rank(ent, pickPoint, look, d);
+        PickRanks::Rank rank;
+        const bool found = ranks.Measure(ent, pickPoint, look, rank);
         ent->close();
         if (!found) continue;
-        if (best.isNull() || ranks.Nearer(d, bestDistance)) {
-            bestDistance = d;
+        if (best.isNull() || ranks.Nearer(rank, bestRank)) {
+            bestRank = rank;
             best = id;
         }
     }
