@@ -1,11 +1,13 @@
 #include "ListExport.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <map>
 #include <set>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 #include "ExcelConnection.h"
 #include "ExcelData.h"
@@ -39,8 +41,18 @@ void ReportNoMatch(const CSheetlinkConfig& config, int examined) {
                file.IsEmpty() ? L"WexmoorSheetlink.ini (nicht gelesen)" : file.GetString());
 }
 
+// The marks (balloons) that name the parts of one group: the cells of each
+// once, in the order they were met, and how many parts the group has.
+using MarkCells = std::map<CString, CString>;
+struct GroupMarks {
+    std::vector<MarkCells> cells;
+    std::size_t parts = 0;
+};
+using Marks = std::map<CString, GroupMarks>;
+
 // One block reference to list, as it stands in model space or inside a
 // block inserted there (once for each insertion), with its attributes.
+
 template <class Config> struct Listed {
     AcDbObjectId id;
     const Config* config = nullptr;
@@ -138,12 +150,16 @@ CString GroupNameOf(AcDbObjectId id) {
 // none of its configuration's columns (a title block kept as a group), is
 // no part and gives no row. A mark of a part (a balloon, by the configuration's
 // part link) whose text names the group of a part of the list gives no
-// row of its own: its cells go into the part's row where that is empty. A
-// reference of another configuration that carries a mark's part link (a
-// balloon made a group) is no part and gives no row.
+// row of its own: its cells go into the part's row where that is empty. Of
+// alike parts (one group name) each takes the next mark that names them,
+// so that two balloons on two of them both show; the parts beyond the marks
+// take the first (a balloon numbers every part of its group), and the marks
+// beyond the parts fill what every part's row leaves empty. A reference of
+// another configuration that carries a mark's part link (a balloon made a
+// group) is no part and gives no row.
 template <class Configs, class Config>
 std::vector<Listed<Config>> ListedReferences(const AcDbObjectIdArray& blockReferences, const Configs& configs,
-                                             std::map<CString, std::map<CString, CString>>* marks) {
+                                             Marks* marks) {
     std::vector<Listed<Config>> all;
     std::map<AcDbObjectId, AcDbObjectIdArray> definitions;
     {
@@ -158,7 +174,7 @@ std::vector<Listed<Config>> ListedReferences(const AcDbObjectIdArray& blockRefer
         if (!config->GetPartLink().IsEmpty()) linkTags.insert(config->GetPartLink());
     const bool linked = !linkTags.empty();
     std::vector<Listed<Config>> kept;
-    std::set<CString> parts;
+    std::map<CString, std::size_t> parts; // the parts of each group name
     for (Listed<Config>& item : all) {
         AcDbBlockReference* reference = nullptr;
         if (acdbOpenObject(reference, item.id, AcDb::kForRead) != Acad::eOk) continue;
@@ -183,7 +199,7 @@ std::vector<Listed<Config>> ListedReferences(const AcDbObjectIdArray& blockRefer
                             [&](const CString& tag) { return item.attributes.count(tag) != 0; }))
                 continue;
             item.group = GroupNameOf(item.id);
-            if (!item.group.IsEmpty()) parts.insert(item.group);
+            if (!item.group.IsEmpty()) ++parts[item.group];
         }
         kept.push_back(std::move(item));
     }
@@ -207,9 +223,10 @@ std::vector<Listed<Config>> ListedReferences(const AcDbObjectIdArray& blockRefer
                 }
             }
             if (named != item.attributes.end() && !named->second.IsEmpty() && parts.count(named->second)) {
-                auto& cells = (*marks)[named->second];
-                for (const auto& [column, text] : item.cells)
-                    if (cells[column].IsEmpty()) cells[column] = text;
+                GroupMarks& given = (*marks)[named->second];
+                given.parts = parts[named->second];
+                if (std::find(given.cells.begin(), given.cells.end(), item.cells) == given.cells.end())
+                    given.cells.push_back(item.cells);
                 continue;
             }
         }
@@ -283,7 +300,8 @@ bool ExportPositionList(const CSheetlinkConfig& config, const AcDbObjectIdArray&
                         CExcelConnection& connection) {
     std::unordered_map<std::wstring, int> lastRow; // worksheet -> the last row used on it
     std::map<CString, ListEnd> ends = ListAreas(config.GetPosListConfigs());
-    std::map<CString, std::map<CString, CString>> marks; // part's group -> its balloon's cells
+    Marks marks;                           // part's group -> its balloons' cells
+    std::map<CString, std::size_t> marked; // part's group -> its parts met so far
     const auto listed =
         ListedReferences<BlockConfigList, BlockConfig>(blockReferences, config.GetPosListConfigs(), &marks);
     for (const Listed<BlockConfig>& item : listed) {
@@ -297,9 +315,17 @@ bool ExportPositionList(const CSheetlinkConfig& config, const AcDbObjectIdArray&
 
         // The part's balloon gives it its position.
         std::map<CString, CString> cells = item.cells;
-        if (auto mark = marks.find(item.group); !item.group.IsEmpty() && mark != marks.end())
-            for (const auto& [column, text] : mark->second)
-                if (cells[column].IsEmpty()) cells[column] = text;
+        if (auto mark = marks.find(item.group); !item.group.IsEmpty() && mark != marks.end()) {
+            const std::vector<MarkCells>& given = mark->second.cells;
+            const std::size_t k = marked[item.group]++;
+            auto fill = [&](const MarkCells& from) {
+                for (const auto& [column, text] : from)
+                    if (cells[column].IsEmpty()) cells[column] = text;
+            };
+            fill(given[k < given.size() ? k : 0]);
+            for (std::size_t i = mark->second.parts; i < given.size(); ++i)
+                fill(given[i]);
+        }
         std::set<CString> written;
         for (const auto& [column, text] : cells) {
             connection.WriteCell(worksheet, column, row, text);
@@ -315,13 +341,15 @@ bool ExportPositionList(const CSheetlinkConfig& config, const AcDbObjectIdArray&
 bool ExportPartList(const CSheetlinkConfig& config, const AcDbObjectIdArray& blockReferences,
                     CExcelConnection& connection) {
     CExcelData data;
-    std::map<CString, std::map<CString, CString>> marks; // part's group -> its balloon's cells
+    Marks marks; // part's group -> its balloons' cells
     const auto listed = ListedReferences<BlockConfigPartlistList, BlockConfigPartlist>(
         blockReferences, config.GetPartListConfigs(), &marks);
     for (const Listed<BlockConfigPartlist>& item : listed) {
         CRowData& row = data.AddAttributes(item.config->GetWorksheet(), item.attributes, *item.config);
+        // A row of alike parts takes what their balloons give, the first first.
         if (auto mark = marks.find(item.group); !item.group.IsEmpty() && mark != marks.end())
-            row.FillEmpty(mark->second);
+            for (const MarkCells& cells : mark->second.cells)
+                row.FillEmpty(cells);
     }
     if (listed.empty()) ReportNoMatch(config, blockReferences.length());
     data.Write(connection);

@@ -99,6 +99,37 @@ class DimLinksFollow(harness.E2ETest):
                 self.assertEqual(angle(edited)[:4], angle(drawn)[:4], out)
                 self.assertEqual(angle(reopened), angle(edited), again)
 
+    def test_a_dimension_at_the_end_two_lines_share_follows_the_first_in_every_ucs(self):
+        # A line ending where a second one starts, and a dimension from that
+        # end: in the world the pick there takes the first line drawn, and so
+        # it must in a UCS, where the rounding of its turn put the point a
+        # hair nearer the one or the other line. The first line moved (typed
+        # in the UCS), the dimension's point follows it; again after a reopen.
+        # (angle of the UCS about Z, the shared end, the first line's start,
+        # the second's end)
+        cases = [(60, (5, 5), (5, 205), (170, 0)), (45, (115, 155), (230, 5), (150, 10)),
+                 (135, (170, 290), (275, 175), (70, 125)), (15, (80, 40), (0, 175), (280, 270))]
+
+        def typed(p):
+            return f"{p[0]:g},{p[1]:g}"
+        for angle, end, start, other in cases:
+            with self.subTest(angle=angle, end=end):
+                c, s = math.cos(math.radians(angle)), math.sin(math.radians(angle))
+                at = (start[0] + (end[0] - start[0]) / 3, start[1] + (end[1] - start[1]) / 3)
+                ucs = ["_ucs", "_w", "_ucs", "_z", str(angle)]
+                draw = ucs + ["_line", typed(start), typed(end), "", "_line", typed(end), typed(other), "",
+                              "cv 1000 24 x", typed(end), typed(other), typed((end[0] - 40, end[1] + 60)), "^C", "^C"]
+                dwg = self.path("shared.dwg")
+                out, first = self.session("first", draw + ["_move", f"{at[0]:.6f},{at[1]:.6f}", "", "0,0", "0,20"],
+                                          save=dwg)
+                again, second = self.session("second", ucs + ["_move", f"{at[0]:.6f},{at[1] + 20:.6f}", "", "0,0",
+                                                              "0,20"], open_dwg=dwg)
+                for doc, dy, text in ((first, 20, out), (second, 40, again)):
+                    u = (end[0], end[1] + dy)
+                    self.assertEqual(xy(dimensions(doc)[0].dxf.defpoint2),
+                                     (round(u[0] * c - u[1] * s, 6) + 0.0, round(u[0] * s + u[1] * c, 6) + 0.0),
+                                     text[-2000:])
+
     def test_crossing_move_keeps_linked_ends_on_their_geometry(self):
         # A closed outline 70 long and a horizontal dimension over it, its
         # left end on the left face; the crossing window takes the right end

@@ -166,6 +166,34 @@ class SheetLists(harness.E2ETest):
                 self.assertEqual(parts, [(*screw, 9, "M8x30", article), (*screw, 1, "M10x50", None)])
                 self.assertEqual(stuli, ["'CV_POSNR1_0',1"] * 3)
 
+    def test_balloons_on_alike_parts_each_give_one_its_number_in_the_position_list(self):
+        # Two screws alike (one group name, which the balloons' article
+        # gives) ballooned 1 and 2: each row takes one number, none is lost;
+        # a third alike screw takes the first. Also after a reopening.
+        os.makedirs(self.drive("proj"))
+        screw = ("Sechskantschraube", "ISO 4017", None, "M8x30")
+        article = "Sechskantschraube_ISO_4017_M8x30"
+        two = [*part(0, 1, "100,100", 30), *part(0, 1, "100,200", 30),
+               *balloon("100,100", "80,130", ""), *balloon("100,200", "80,230", "")]
+        cases = {
+            "two alike screws": (two, [(1, *screw, article), (2, *screw, article)]),
+            "three alike screws, two ballooned": (two + part(0, 1, "100,300", 30),
+                                                  [(1, *screw, article), (2, *screw, article), (1, *screw, article)]),
+        }
+        for name, (lines, expected) in cases.items():
+            for kind, opened in [("exported", None), ("reopened and exported again", True)]:
+                with self.subTest(name, kind=kind):
+                    if opened:
+                        os.remove(self.drive("proj", "Getriebe.xls"))
+                        self.run_suite(["CRVNPOSLIST", "XLSAVE"], self.drive("proj", "Getriebe.dwg"))
+                    else:
+                        for made in ("Getriebe.dwg", "Getriebe.xls"):
+                            if os.path.exists(self.drive("proj", made)):
+                                os.remove(self.drive("proj", made))
+                        self.run_suite(lines + ["_saveas", "C:\\proj\\Getriebe.dwg", "CRVNPOSLIST", "XLSAVE"])
+                    positions, _, _ = self.lists(stuli=False)
+                    self.assertEqual(positions, expected)
+
     def test_balloons_made_groups_are_no_parts(self):
         # A balloon layout of the user's with a size: a balloon made a group
         # leaves a group marker with the balloon's attributes, a size among

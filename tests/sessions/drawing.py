@@ -260,13 +260,8 @@ def pick_points(doc, shown=None, twin=None):
         mine = groups_of(e)
         grouped = "part" if mine & parts else "group" if mine else ""
         shown.entries.append((e.dxftype(), e.dxf.handle, grouped, plane.drawn(e)))
-        try:
-            if e.dxftype() == "LINE":
-                shown.solid[e.dxf.handle] = [tuple(e.dxf.start), tuple(e.dxf.end)]
-            elif e.dxftype() in ("ARC", "CIRCLE", "ELLIPSE"):
-                shown.solid[e.dxf.handle] = [tuple(v) for v in e.flattening(plane.tol / 4)]
-        except (AttributeError, ValueError, ZeroDivisionError, ezdxf.DXFError):
-            pass
+        if e.dxftype() in ("LINE", "ARC", "CIRCLE", "ELLIPSE"):
+            shown.curved.append(e)
         if e.dxftype() == "LINE":
             shown.curves[e.dxf.handle] = ("LINE", tuple(e.dxf.start), tuple(e.dxf.end))
         elif e.dxftype() in ("ARC", "CIRCLE"):
@@ -353,9 +348,26 @@ class Shown:
         # ("LINE", start, end) or ("CIRCLE", centre, radius, normal), an
         # arc as its circle (see steps.off_curve).
         self.curves = {}
-        # The lines, arcs, circles and ellipses as they lie in space, by
-        # handle: their points along them (world).
-        self.solid = {}
+        # The lines, arcs, circles and ellipses (their points along them as
+        # they lie in space, by handle: `solid`, flattened when first asked).
+        self.curved = []
+        self._solid = None
+
+    @property
+    def solid(self):
+        """The lines, arcs, circles and ellipses as they lie in space, by
+        handle: their points along them (world)."""
+        if self._solid is None:
+            self._solid = {}
+            for e in self.curved:
+                try:
+                    if e.dxftype() == "LINE":
+                        self._solid[e.dxf.handle] = [tuple(e.dxf.start), tuple(e.dxf.end)]
+                    else:
+                        self._solid[e.dxf.handle] = [tuple(v) for v in e.flattening(self.plane.tol / 4)]
+                except (AttributeError, ValueError, ZeroDivisionError, ezdxf.DXFError):
+                    pass
+        return self._solid
 
     def at(self, p):
         """The entities that pass through the world point `p`, seen along the
@@ -375,6 +387,10 @@ class Shown:
     def alone(self, handle, p):
         """Whether no other entity than that of `handle` passes through `p`."""
         return not any(self.plane.meets(prims, p) for _, h, _, prims in self.entries if h != handle)
+
+    def clear(self, p, reach):
+        """Whether no entity passes within `reach` of `p`, seen along the view."""
+        return not any(self.plane.meets(prims, p, reach) for _, _, _, prims in self.entries)
 
 
 def _space_distance(a, b, q):
@@ -435,7 +451,18 @@ class Plane:
         return (sum(d[i] * self.x[i] for i in range(3)), sum(d[i] * self.y[i] for i in range(3)))
 
     def drawn(self, e, depth=0):
-        """[(kind, points)]: "pt" a point, "path" a polyline; in the plane."""
+        """[(kind, points, box)]: "pt" a point, "path" a polyline (a long one
+        in pieces), each with the box about it; in the plane."""
+        out = []
+        for prim in self._drawn(e, depth):
+            if prim[0] == "arc":
+                (cx, cy), r = prim[1][0], prim[2][0]
+                out.append(prim[:2] + ((cx - r, cy - r, cx + r, cy + r), prim[2]))
+            else:
+                out += [(prim[0], pts, _box(pts)) for pts in _pieces(prim[1]) if pts]
+        return out
+
+    def _drawn(self, e, depth=0):
         out = []
         t = e.dxftype()
         try:
@@ -443,6 +470,8 @@ class Plane:
                 out.append(("path", [self.uv(e.dxf.start), self.uv(e.dxf.end)]))
             elif t == "POINT":
                 out.append(("pt", [self.uv(e.dxf.location)]))
+            elif t in ("CIRCLE", "ARC") and self.faces(e.dxf.extrusion):
+                out.append(self.arc(e))
             elif t in ("CIRCLE", "ARC", "ELLIPSE", "SPLINE"):
                 out.append(("path", [self.uv(v) for v in e.flattening(self.tol / 4)]))
             elif t == "MTEXT":
@@ -451,25 +480,88 @@ class Plane:
                 out.append(("pt", [self.uv(e.ocs().to_wcs(e.dxf.insert))]))
             elif t in ("LWPOLYLINE", "POLYLINE", "INSERT", "DIMENSION") and depth < 4:
                 for v in e.virtual_entities():
-                    out += self.drawn(v, depth + 1)
+                    out += self._drawn(v, depth + 1)
                 if t == "INSERT":
                     for a in e.attribs:
-                        out += self.drawn(a, depth + 1)
+                        out += self._drawn(a, depth + 1)
         except (AttributeError, ValueError, TypeError, ZeroDivisionError, ezdxf.DXFError):
             pass
         return out
 
-    def meets(self, prims, p):
+    def faces(self, normal):
+        """Whether a plane of the `normal` lies parallel to this one, where
+        a circle shows as a circle."""
+        z = (self.x[1] * self.y[2] - self.x[2] * self.y[1], self.x[2] * self.y[0] - self.x[0] * self.y[2],
+             self.x[0] * self.y[1] - self.x[1] * self.y[0])
+        n = math.sqrt(sum(c * c for c in normal))
+        return n > 0 and abs(abs(sum(normal[i] * z[i] for i in range(3))) / n - 1) < 1e-12
+
+    def arc(self, e):
+        """A circle or arc of a plane parallel to this one as it shows here:
+        ("arc", [its centre], (radius, start angle, end angle)), the angles
+        counter-clockwise in the plane (a whole circle from 0 to 2 pi)."""
+        ocs = e.ocs()
+        c = self.uv(ocs.to_wcs(e.dxf.center))
+        r = e.dxf.radius
+        if e.dxftype() == "CIRCLE":
+            return ("arc", [c], (r, 0.0, 2 * math.pi))
+        ends = []
+        for a in (e.dxf.start_angle, e.dxf.end_angle):
+            q = self.uv(ocs.to_wcs((e.dxf.center[0] + r * math.cos(math.radians(a)),
+                                    e.dxf.center[1] + r * math.sin(math.radians(a)), e.dxf.center[2])))
+            ends.append(math.atan2(q[1] - c[1], q[0] - c[0]))
+        z = (self.x[1] * self.y[2] - self.x[2] * self.y[1], self.x[2] * self.y[0] - self.x[0] * self.y[2],
+             self.x[0] * self.y[1] - self.x[1] * self.y[0])
+        # Seen from below its plane an arc runs the other way.
+        if sum(e.dxf.extrusion[i] * z[i] for i in range(3)) < 0:
+            ends.reverse()
+        return ("arc", [c], (r, ends[0], ends[1]))
+
+    def meets(self, prims, p, reach=None):
+        """Whether what `prims` draw passes within the tolerance of `p` (or
+        within `reach`)."""
         q = self.uv(p)
-        for kind, pts in prims:
+        tol = self.tol if reach is None else reach
+        for kind, pts, (x0, y0, x1, y1), *arc in prims:
+            # Only what the box about it brings near can pass near.
+            if q[0] < x0 - tol or q[0] > x1 + tol or q[1] < y0 - tol or q[1] > y1 + tol:
+                continue
+            if kind == "arc":
+                if arc_distance(pts[0], arc[0], q) <= tol:
+                    return True
+                continue
             if kind == "pt":
-                if math.dist(pts[0], q) <= self.tol:
+                if math.dist(pts[0], q) <= tol:
                     return True
                 continue
             for a, b in zip(pts, pts[1:]):
-                if segment_distance(a, b, q) <= self.tol:
+                if segment_distance(a, b, q) <= tol:
                     return True
         return False
+
+
+def arc_distance(c, arc, q):
+    """The distance of q from an arc (centre c, (radius, start, end) in
+    radians counter-clockwise)."""
+    r, a0, a1 = arc
+    d = math.hypot(q[0] - c[0], q[1] - c[1])
+    span = (a1 - a0) % (2 * math.pi) or 2 * math.pi
+    if d == 0 or (math.atan2(q[1] - c[1], q[0] - c[0]) - a0) % (2 * math.pi) <= span:
+        return abs(d - r)
+    return min(math.hypot(c[0] + r * math.cos(a) - q[0], c[1] + r * math.sin(a) - q[1]) for a in (a0, a1))
+
+
+def _pieces(pts, n=32):
+    """A polyline's points in pieces of up to n segments that share their
+    ends (a circle flattened finely has thousands)."""
+    if len(pts) <= n + 1:
+        return [pts]
+    return [pts[i:i + n + 1] for i in range(0, len(pts) - 1, n)]
+
+
+def _box(pts):
+    xs, ys = [p[0] for p in pts], [p[1] for p in pts]
+    return (min(xs), min(ys), max(xs), max(ys))
 
 
 def segment_distance(a, b, q):

@@ -614,6 +614,25 @@ def drew_as_expected(step, before, dxf):
     return found
 
 
+def inserted_attributes(step, before, dxf):
+    """The block reference a step inserted (a new one of the block named as
+    the file it inserted, `_-insert`'s line after it) against the attributes
+    it was to carry (Step.attributes): their tags and values in order."""
+    import ezdxf
+    name = step.lines[step.lines.index("_-insert") + 1]
+    block = re.split(r"[\\/]", name)[-1].rsplit(".", 1)[0].upper()
+    doc = ezdxf.readfile(dxf)
+    new = [e for e in doc.modelspace().query("INSERT")
+           if ("O", e.dxf.handle) not in before and e.dxf.name.upper() == block]
+    if len(new) != 1:
+        return [f"{step.name} made {len(new)} references of the block {block}, not one"]
+    got = [[a.dxf.tag, a.dxf.text] for a in new[0].attribs]
+    if got != [list(a) for a in step.attributes]:
+        return [f"{step.name} gave the reference {new[0].dxf.handle} the attributes {got}, not the answers "
+                f"{[list(a) for a in step.attributes]}"[:400]]
+    return []
+
+
 def ended_at(step, out):
     """Whether the step's last cancel met the prompt it was to (Step.ends_at):
     a cancelled chart that comes back after the next request shows its own

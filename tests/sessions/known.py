@@ -31,22 +31,6 @@ class Known:
 
 
 KNOWN = [
-    # An open fault of the tester's own: its INSERT step answers no attribute
-    # prompt. A balloon's block made a group leaves its attribute definitions
-    # in model space as the balloon's block had them (not preset), and INSERT
-    # of the whole drawing rightly asks their values, as the platform does.
-    *[Known(f"INSERT of a drawing asks the attributes of a balloon made a group ({name})", "health",
-            (name, "INSERT"), r"INSERT asked '.*' where it was to ask",
-            "The tester's INSERT of the whole drawing answers no attribute prompt; a balloon made a group "
-            "(cv 1002 17) leaves attribute definitions that are not preset, and INSERT asks for them.")
-      for name in ("cv pick block group", "cv worklist block group")],
-    # The same of a title block's group: its attribute definitions stay in
-    # model space beside the inserted symbol, and INSERT of the whole drawing
-    # asks their values.
-    Known("INSERT of a drawing asks the attributes of a title block", "health", ("cv title block", "INSERT"),
-          r"INSERT asked '.*' where it was to ask",
-          "The tester's INSERT of the whole drawing answers no attribute prompt; the title block's group keeps "
-          "its attribute definitions in model space, and INSERT asks for them."),
 ]
 
 

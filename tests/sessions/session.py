@@ -445,6 +445,9 @@ class Session:
         world.unsized = drawing.unsized_parts(doc)
         world.last = next(reversed([e.dxf.handle for e in doc.modelspace()]), None)
         world.groups = drawing.group_paths(doc)
+        # A prompt left empty is asked with the tag.
+        world.attdefs = [(a.dxf.tag, a.dxf.get("prompt", "") or a.dxf.tag, a.dxf.text, bool(a.is_preset))
+                         for a in doc.modelspace().query("ATTDEF") if not a.is_const]
         world.balloons = {e.dxf.handle for e in doc.modelspace().query("INSERT")
                           if e.dxf.name.upper().startswith(BALLOON_BLOCKS)}
         locked = {layer.dxf.name.upper() for layer in doc.layers if layer.is_locked()}
@@ -665,6 +668,10 @@ class Session:
                     if not drawing.differences(before, after):
                         note = "after a step that changed nothing" + (
                             " (its pick found nothing)" if why == "missed" else "") + ", "
+                    if step.attributes is not None and not why and "health" in self.enabled:
+                        self.checks += 1
+                        for m in invariants.inserted_attributes(step, before, dxf):
+                            self.fail("health", i, m)
                     if step.expect is not None and "health" in self.enabled:
                         self.checks += 1
                         for m in invariants.drew_as_expected(step, before, dxf) + invariants.ended_at(step, out):

@@ -60,6 +60,9 @@ class Step:
     # number of lines after which each request but the last ends (one undo
     # step each), where the drawing is exported as the state a U gives back.
     marks: list = field(default_factory=list)
+    # The attributes (tag, value) the block reference a step inserts is to
+    # carry, in their order, where known (INSERT of a drawing); None else.
+    attributes: list = None
 
     def to_json(self):
         return asdict(self)
@@ -111,6 +114,9 @@ class World:
         # The suite's groups as the group editor's tree shows them: the path
         # of names of each, from the top (drawing.group_paths).
         self.groups = []
+        # The attribute definitions of model space that are not constant, in
+        # their order: (tag, prompt, default, preset).
+        self.attdefs = []
         # The handles of the balloons, and of the entities on locked layers.
         self.balloons = set()
         self.locked = set()
@@ -717,14 +723,29 @@ def layer_state(rng, w):
 
 def insert_drawing(rng, w):
     """WBLOCK of the whole drawing, then INSERT of that file (of a drawing
-    that holds something)."""
+    that holds something). The attribute definitions of its model space
+    (a title block's, those a balloon's block left when it was made a
+    group) are the block's: INSERT asks the value of each that is not
+    preset, in their order, and the step answers as a drafter does, with a
+    value of its own or Enter for the one offered. The reference is to carry
+    those values (Step.attributes)."""
     if not w.picks:
         return None
     path = f"C:\\b{rng.randrange(10 ** 6)}.dwg"
     t, _ = placed(rng, w, 1)
-    return Step("INSERT", ["_wblock", path, "*", "_-insert", path, t[0], "1", "1", "0"],
-                prompts=[COMMAND, "name of output file", "define new drawing", COMMAND, "block name",
-                         "insertion point", "X scale factor", "Y scale factor", "rotation angle"])
+    lines = ["_wblock", path, "*", "_-insert", path, t[0], "1", "1", "0"]
+    prompts = [COMMAND, "name of output file", "define new drawing", COMMAND, "block name",
+               "insertion point", "X scale factor", "Y scale factor", "rotation angle"]
+    attributes = []
+    for tag, prompt, default, preset in w.attdefs:
+        value = default
+        if not preset:
+            answer = rng.choice(["", "", "Welle", "ZN 12"])
+            lines.append(answer)
+            prompts.append("^" + re.escape(f"{prompt} <{default}>: ") + "$")
+            value = answer or default
+        attributes.append([tag, value])
+    return Step("INSERT", lines, prompts=prompts, attributes=attributes)
 
 
 def part_edit(rng, w):
@@ -1294,23 +1315,43 @@ def tolerance_off(rng, w):
 def symbol(rng, w):
     """A standard part with attributes (a screw, as a frame with attributes
     is a group whose marker carries them) placed, stored as a symbol drawing
-    (cv 1000 51: picked on its shaft, its base point, the file) and that
+    (cv 1000 51: picked on its head, its base point, the file) and that
     symbol inserted elsewhere (cv 1003 6: its attributes asked one by one,
     kept, then the place and the turn). Three undo steps, the first the
     part's, which draws on its own."""
     # The part's pick is typed beside its insertion point in the UCS's
-    # plane, where the view shows its shaft only where that plane is the
+    # plane, where the view shows the part only where that plane is the
     # world's (see joint_pick).
     _, ux, uy = w.ucs
     if abs(ux[2]) > 1e-9 or abs(uy[2]) > 1e-9:
         return None
-    (t0, t1), _ = placed(rng, w, 2)
-    x, y = (float(v) for v in t0.split(","))
+    # The screw's head ends at its insertion point in a line across the
+    # shaft, 6.5 to either side at drawing scale 1 (1.3 at scale 5): a point
+    # 1 from the insertion point along the UCS's Y axis lies on it at every
+    # drawing scale a session sets. The store's pick takes the entity
+    # nearest to it in a box it widens until it catches one, so the point is
+    # one where nothing the drawing holds lies near in the view, which then
+    # holds the screw alone (as the other steps' picks are offered: see
+    # drawing.pick_points).
+    for _ in range(20):
+        (t0, t1), _ = placed(rng, w, 2)
+        x, y = (float(v) for v in t0.split(","))
+        at = w.to_world((x, y + 1))
+        if w.shown is None or w.shown.clear(at, SYMBOL_PICK_CLEAR):
+            break
+    else:
+        return None
     path = f"C:\\S{rng.randrange(10 ** 6)}.dwg"
     part = ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 1", "ok",
             f"set edb1 {rng.choice([30, 40, 50])}", "ok", t0, "0"]
-    return Step("cv symbol", part + ["cv 1000 51 x", f"{fmt(x + 10)},{fmt(y + 2)}", t0, path, "^C",
+    return Step("cv symbol", part + ["cv 1000 51 x", f"{fmt(x)},{fmt(y + 1)}", t0, path, "^C",
                                      f"cv 1003 6 {path}", "", "", "", t1, "0", "^C"], undos=3, drawn=len(part))
+
+
+# How far from the symbol step's pick nothing else may lie: more than the
+# suite's first pick box reaches (its half side 0.0025 of the view's height,
+# 297 as a session's drawing shows it, across its diagonal).
+SYMBOL_PICK_CLEAR = 2.0
 
 
 def frame_symbol(rng, w):

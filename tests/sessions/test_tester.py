@@ -562,6 +562,93 @@ class Frames(Base):
         self.assertFails(s, "ucs")
         self.assertIn("in the UCS (tilted, scale 1) and in the world moved by the UCS differ", s.failures[0].what)
 
+    def test_one_step_with_several_planted_faults_names_each(self):
+        # One step of a session in a UCS turned about Z carries four faults
+        # at once: its twin's points moved (ucs), an unknown command (health),
+        # a circle drawn after it as an undo step of its own (undo) and a
+        # layer locked without a LAYER step (layers). Each is found at that
+        # step, under its own invariant and in its own words.
+        made = Step("LAYER m", ["_-layer", "_m", "L1", "_s", "0", ""])
+        line = Step("planted", ["_line", "10,10", "60,10", ""])
+        faults = ["_nosuchcommand", "_circle", "20,80", "5", "_-layer", "_lo", "L1", ""]
+        s = self.session([made, line], frame={"name": "about Z", "scale": "1"}, twin_shift=(1, 0),
+                         after_step={1: faults})
+        found = {f.invariant: f.what for f in s.failures}
+        self.assertEqual({f.step for f in s.failures}, {1}, "\n".join(map(str, s.failures)))
+        self.assertEqual(set(found), {"ucs", "health", "undo", "layers"}, "\n".join(map(str, s.failures)))
+        self.assertIn("in the world moved by the UCS differ", found["ucs"])
+        self.assertIn('Unknown command "NOSUCHCOMMAND"', found["health"])
+        self.assertIn("one U", found["undo"])
+        self.assertIn("planted made the layer L1 locked", found["layers"])
+
+
+class Symbols(Base):
+    def test_the_symbol_step_picks_the_screw_alone_at_every_scale(self):
+        # The store's pick widens its box until it catches something: a
+        # circle passing near the pick, nearer than the screw, would be
+        # taken instead, and the chart's later answers go to the wrong
+        # prompts. The step picks the screw's head where nothing else lies,
+        # which the head reaches at every drawing scale a session sets, also
+        # in a turned UCS.
+        circle = Step("CIRCLE", ["_circle", "100,100", "12.5"])
+        doc = ezdxf.new()
+        doc.modelspace().add_circle((100, 100), 12.5)
+        for scale, ucs in (("1", None), ("5", None), ("0.5", ["_ucs", "_z", "30"])):
+            with self.subTest(scale=scale, ucs=ucs):
+                w = World(ucs=((0, 0, 0), (math.sqrt(0.75), 0.5, 0), (-0.5, math.sqrt(0.75), 0)) if ucs else None)
+                w.shown = drawing.Shown()
+                drawing.pick_points(doc, w.shown)
+                rng = random.Random(4)
+                made = []
+                while len(made) < 30:
+                    step = steps.symbol(rng, w)
+                    at = step.lines[step.lines.index("cv 1000 51 x") + 1]
+                    made.append(step)
+                    self.assertTrue(w.shown.clear(w.to_world([float(v) for v in at.split(",")]), 1.5), at)
+                # The screw placed where the circle passes 1 beside the old
+                # pick (10 along it, 2 across), 3 from the new one.
+                symbol = Step.from_json(made[0].to_json())
+                k = symbol.lines.index("cv 1000 51 x")
+                symbol.lines[7] = symbol.lines[k + 2] = "78,102"
+                symbol.lines[k + 1] = "78,103"
+                setting = [Step("UCS Z", ucs)] if ucs else []
+                s = self.session(setting + [Step("cv scale", ["cv 1006 0 x", scale, "^C"]), circle, symbol])
+                self.assertEqual(s.failures, [], "\n".join(map(str, s.failures)))
+                self.assertNotIn("Invalid point", s.outputs[-1])
+
+
+class InsertedAttributes(Base):
+    def test_insert_of_a_drawing_answers_the_attributes_it_asks_and_the_reference_carries_them(self):
+        # A title block's definitions (beside its symbol) and a balloon's
+        # made a group are in model space, asked by INSERT of the whole
+        # drawing; a screw's are preset and not asked. The step answers
+        # each, its reference carries the answers; a reference that carries
+        # others is found.
+        balloon = Step("cv balloon", ["cv 1000 75 x", "120,54", "150,80", "", "", "", "", "", "", "^C"])
+        fixtures = {"title block": [TITLE_BLOCK], "balloon made a group": [SCREW, balloon]}
+        for name, before in fixtures.items():
+            with self.subTest(name):
+                s = self.session(before)
+                self.assertEqual(s.failures, [], "\n".join(map(str, s.failures)))
+                w = s.world_of(ezdxf.readfile(last_export(s)))
+                if name == "balloon made a group":
+                    before = before + [steps.pick_to_group(random.Random(1), w)]
+                    s = self.session(before)
+                    self.assertEqual(s.failures, [], "\n".join(map(str, s.failures)))
+                    w = s.world_of(ezdxf.readfile(last_export(s)))
+                asked = [a for a in w.attdefs if not a[3]]
+                self.assertGreaterEqual(len(asked), 3, w.attdefs)
+                insert = steps.insert_drawing(random.Random(2), w)
+                self.assertEqual(len(insert.lines), 9 + len(asked))
+                s = self.session(before + [insert])
+                self.assertEqual(s.failures, [], "\n".join(map(str, s.failures)))
+                self.assertIn("Enter attribute values", s.outputs[-1])
+                wrong = Step.from_json(insert.to_json())
+                wrong.attributes = [[tag, value + "?"] for tag, value in insert.attributes]
+                s = self.session(before + [wrong])
+                self.assertFails(s, "health")
+                self.assertIn("INSERT gave the reference", s.failures[0].what)
+
 
 class FrameSteps(unittest.TestCase):
     def test_a_frame_changes_the_scale_only_where_its_plane_faces_the_view(self):
@@ -1365,9 +1452,13 @@ class Replays(Base):
         import contextlib
         import io
         import json
+        from unittest import mock
+        import known
         folder = tempfile.mkdtemp(dir=self.work)
-        known_fault = [Step("cv pick block group", LINE.lines),
-                       Step("INSERT", ["_line", "0,0", "10,10", ""], prompts=[COMMAND, "never asked"])]
+        # An open fault of its own, planted among the known ones.
+        planted = known.Known("a planted open fault", "health", (LINE.name, "planted known"),
+                              r"planted known asked '.*' where it was to ask", "planted")
+        known_fault = [LINE, Step("planted known", ["_line", "0,0", "10,10", ""], prompts=[COMMAND, "never asked"])]
         scripts = {"a-sound": [LINE], "b-failing": [LINE, Step("planted", ["_nosuchcommand"])],
                    "c-known": known_fault, "d-sound": [LINE, DIM]}
         for name, steps in scripts.items():
@@ -1382,7 +1473,7 @@ class Replays(Base):
         failing = os.path.join(folder, "b-failing.json")
         outs = {}
         for path, (sessions, steps) in ((folder, (4, 7)), (failing, (1, 2))):
-            with self.subTest(path):
+            with self.subTest(path), mock.patch.object(known, "KNOWN", known.KNOWN + [planted]):
                 (n, k, _, failed), out = outs[path] = replay(path)
                 self.assertEqual((n, k), (sessions, steps), out)
                 self.assertGreaterEqual(failed, 1, out)
