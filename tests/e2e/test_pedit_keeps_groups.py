@@ -9,11 +9,21 @@ import re
 import harness
 from harness import suite_modules
 
-# A line from (0,0) to (100,0) made the group "Teil1" through the work list.
+# A line from (0,0) to (100,0), an arc over it through (50,20), and a line
+# on from (100,0) to (100,100).
 LINE = ["cv 1000 1 x", "0,0", "100,0", "^C"]
 ARC = ["_arc", "0,0", "50,20", "100,0"]
-GROUP = ["cv 1000 5 x", "50,{y}", "^C", "cv 1002 2 arg", "Teil1", "^C"]
-PEDIT = ["_pedit", "50,{y}", "", "_c", ""]
+UP = ["cv 1000 1 x", "100,0", "100,100", "^C"]
+
+
+def grouped(*points):
+    """What is at the points made the group "Teil1" through the work list."""
+    return ["cv 1000 5 x", *points, "^C", "cv 1002 2 arg", "Teil1", "^C"]
+
+
+def pedit(point, *options):
+    """PEDIT of what is at the point, turned into a polyline, the options given."""
+    return ["_pedit", point, "", *options, ""]
 
 
 def groups(doc):
@@ -34,16 +44,18 @@ class PeditKeepsGroups(harness.E2ETest):
     prefix = "cv-e2e-pedit-groups-"
 
     def test_a_grouped_curve_turned_into_a_polyline_stays_in_its_group(self):
-        # (name, what is drawn, where it is picked, what follows PEDIT, the
-        # group's members after it: its origin marker is one of them)
+        # (name, the lines, the group's members after them: its origin
+        # marker is one of them)
         cases = [
-            ("line", LINE, 0, [], ["INSERT", "LWPOLYLINE"]),
-            ("arc", ARC, 20, [], ["INSERT", "LWPOLYLINE"]),
-            ("line, then U", LINE, 0, ["_u"], ["INSERT", "LINE"]),
+            ("line", LINE + grouped("50,0") + pedit("50,0", "_c"), ["INSERT", "LWPOLYLINE"]),
+            ("arc", ARC + grouped("50,20") + pedit("50,20"), ["INSERT", "LWPOLYLINE"]),
+            ("line, then U", LINE + grouped("50,0") + pedit("50,0", "_c") + ["_u"], ["INSERT", "LINE"]),
+            ("two lines joined", LINE + UP + grouped("50,0", "100,50") + pedit("50,0", "_j", "100,50", ""),
+             ["INSERT", "LWPOLYLINE"]),
         ]
-        for name, drawn, y, after, members in cases:
+        for name, lines, members in cases:
             with self.subTest(name):
-                lines = drawn + [s.format(y=y) for s in GROUP + PEDIT] + after + [""]
+                lines = lines + [""]
                 dwg, saved, reread = self.path("g.dwg"), self.path("a.dxf"), self.path("b.dxf")
                 r = self.cvhost(suite_modules() + ["--script", self.script("s.scr", lines),
                                                    "--dxf", saved, "--save", dwg])
@@ -54,7 +66,10 @@ class PeditKeepsGroups(harness.E2ETest):
                 out = r.stdout + again.stdout
                 self.assertIsNone(re.search(r"\d+ leere Gruppen? entfernt", out), out[-3000:])
                 for path in (saved, reread):
-                    self.assertEqual(groups(harness.read_dxf(path)), {"Teil1": members}, out[-3000:])
+                    doc = harness.read_dxf(path)
+                    # Nothing is left outside the group.
+                    self.assertEqual(sorted(e.dxftype() for e in doc.modelspace()), members, out[-3000:])
+                    self.assertEqual(groups(doc), {"Teil1": members}, out[-3000:])
 
 
 if __name__ == "__main__":
