@@ -1,5 +1,5 @@
-"""A line or arc of a user's group turned into a polyline by PEDIT keeps its
-place in the group, with every module of the suite loaded: the group lists
+"""A line or arc of a user's group turned into a polyline by PEDIT (or a
+polyline of one closed) keeps its place in the group, with every module of the suite loaded: the group lists
 the polyline in the saved drawing and still does when the drawing is opened
 in a second process (it is not purged as empty). One U gives the line back
 in its group."""
@@ -51,6 +51,9 @@ class PeditKeepsGroups(harness.E2ETest):
             ("arc", ARC + grouped("50,20") + pedit("50,20"), ["INSERT", "LWPOLYLINE"]),
             ("line, then U", LINE + grouped("50,0") + pedit("50,0", "_c") + ["_u"], ["INSERT", "LINE"]),
             ("two lines joined", LINE + UP + grouped("50,0", "100,50") + pedit("50,0", "_j", "100,50", ""),
+             ["INSERT", "LWPOLYLINE"]),
+            ("a polyline closed",
+             LINE + UP + pedit("50,0", "_j", "100,50", "") + grouped("50,0") + ["_pedit", "50,0", "_c", ""],
              ["INSERT", "LWPOLYLINE"]),
         ]
         for name, lines, members in cases:
