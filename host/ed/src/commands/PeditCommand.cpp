@@ -1,7 +1,7 @@
 // PEDIT on lightweight and 2D polylines: a line or arc turned into a
 // polyline, joining of lines, arcs and polylines that meet end to end,
 // closing and opening. The joined entities leave the drawing; the result is
-// a new lightweight polyline with the first object's properties.
+// a lightweight polyline that takes the first object's place.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -319,19 +319,39 @@ private:
         // It lies where the first object lay.
         pl->setNormal(m_normal);
         pl->setElevation(m_elevation);
-        AcDbObjectId id = appendEntity(pl);
-        if (id.isNull()) return Step::Failed;
-        // The first object's layer, colour and linetype carry over.
+        // The polyline takes the first object's place: its handle, groups,
+        // reactors and extended data, so that a part built of it stays whole
+        // (and one U gives the object back).
+        // A 2D polyline owns its vertices, which cannot follow: a new polyline
+        // is added in its stead.
         AcDbEntity* src = nullptr;
-        AcDbPolyline* made = nullptr;
-        if (acdbOpenObject(src, m_source, AcDb::kForRead) == Acad::eOk) {
-            if (acdbOpenObject(made, id, AcDb::kForWrite) == Acad::eOk) {
-                made->setPropertiesFrom(src);
-                made->close();
-            }
-            src->close();
+        if (acdbOpenObject(src, m_source, AcDb::kForWrite) != Acad::eOk) {
+            delete pl;
+            return Step::Failed;
         }
-        eraseEntity(m_source);
+        if (AcDb2dPolyline::cast(src)) {
+            src->close();
+            const AcDbObjectId made = appendEntity(pl);
+            if (made.isNull()) return Step::Failed;
+            AcDbEntity* madeEnt = nullptr;
+            if (acdbOpenObject(src, m_source, AcDb::kForRead) == Acad::eOk) {
+                if (acdbOpenObject(madeEnt, made, AcDb::kForWrite) == Acad::eOk) {
+                    madeEnt->setPropertiesFrom(src);
+                    madeEnt->close();
+                }
+                src->close();
+            }
+            eraseEntity(m_source);
+        } else {
+            pl->setPropertiesFrom(src);
+            if (src->handOverTo(pl) != Acad::eObjectToBeDeleted) {
+                src->close();
+                delete pl;
+                return Step::Failed;
+            }
+            delete src;
+            pl->close();
+        }
         for (const auto& id : m_joined)
             eraseEntity(id);
         return Step::Done;

@@ -1,0 +1,79 @@
+"""A line or arc of a user's group turned into a polyline by PEDIT (or a
+polyline of one closed) keeps its place in the group, with every module of the suite loaded: the group lists
+the polyline in the saved drawing and still does when the drawing is opened
+in a second process (it is not purged as empty). One U gives the line back
+in its group."""
+
+import re
+
+import harness
+from harness import suite_modules
+
+# A line from (0,0) to (100,0), an arc over it through (50,20), and a line
+# on from (100,0) to (100,100).
+LINE = ["cv 1000 1 x", "0,0", "100,0", "^C"]
+ARC = ["_arc", "0,0", "50,20", "100,0"]
+UP = ["cv 1000 1 x", "100,0", "100,100", "^C"]
+
+
+def grouped(*points):
+    """What is at the points made the group "Teil1" through the work list."""
+    return ["cv 1000 5 x", *points, "^C", "cv 1002 2 arg", "Teil1", "^C"]
+
+
+def pedit(point, *options):
+    """PEDIT of what is at the point, turned into a polyline, the options given."""
+    return ["_pedit", point, "", *options, ""]
+
+
+def groups(doc):
+    """{group name: sorted kinds of its members} of the top-level groups."""
+    root = doc.rootdict["CV_ROOTGROUP_DICT"]
+    found = {}
+    for key in root.keys():
+        group = root[key]
+        members = []
+        if "CV_GRPMEMBERS" in group:
+            handle = group["CV_GRPMEMBERS"].dxf.handle
+            members = [e.dxftype() for e in doc.modelspace() if e.reactors and handle in e.reactors.get()]
+        found[key[8:]] = sorted(members)
+    return found
+
+
+class PeditKeepsGroups(harness.E2ETest):
+    prefix = "cv-e2e-pedit-groups-"
+
+    def test_a_grouped_curve_turned_into_a_polyline_stays_in_its_group(self):
+        # (name, the lines, the group's members after them: its origin
+        # marker is one of them)
+        cases = [
+            ("line", LINE + grouped("50,0") + pedit("50,0", "_c"), ["INSERT", "LWPOLYLINE"]),
+            ("arc", ARC + grouped("50,20") + pedit("50,20"), ["INSERT", "LWPOLYLINE"]),
+            ("line, then U", LINE + grouped("50,0") + pedit("50,0", "_c") + ["_u"], ["INSERT", "LINE"]),
+            ("two lines joined", LINE + UP + grouped("50,0", "100,50") + pedit("50,0", "_j", "100,50", ""),
+             ["INSERT", "LWPOLYLINE"]),
+            ("a polyline closed",
+             LINE + UP + pedit("50,0", "_j", "100,50", "") + grouped("50,0") + ["_pedit", "50,0", "_c", ""],
+             ["INSERT", "LWPOLYLINE"]),
+        ]
+        for name, lines, members in cases:
+            with self.subTest(name):
+                lines = lines + [""]
+                dwg, saved, reread = self.path("g.dwg"), self.path("a.dxf"), self.path("b.dxf")
+                r = self.cvhost(suite_modules() + ["--script", self.script("s.scr", lines),
+                                                   "--dxf", saved, "--save", dwg])
+                self.assertRan(r)
+                again = self.cvhost(suite_modules() + ["--open", dwg, "--dxf", reread,
+                                                       "--script", self.script("q.scr", [])])
+                self.assertRan(again)
+                out = r.stdout + again.stdout
+                self.assertIsNone(re.search(r"\d+ leere Gruppen? entfernt", out), out[-3000:])
+                for path in (saved, reread):
+                    doc = harness.read_dxf(path)
+                    # Nothing is left outside the group.
+                    self.assertEqual(sorted(e.dxftype() for e in doc.modelspace()), members, out[-3000:])
+                    self.assertEqual(groups(doc), {"Teil1": members}, out[-3000:])
+
+
+if __name__ == "__main__":
+    harness.main()
