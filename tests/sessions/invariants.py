@@ -119,6 +119,12 @@ def _measures(dim, e, kind, index, tol):
     """What is wrong with the link of `dim` to the point `kind` of `e`."""
     t = dim.dimtype & 7
     name = f"DIMENSION {dim.dxf.handle} (type {t}) linked to {e.dxftype()} {e.dxf.handle}"
+    # PEDIT makes a polyline take its line's or arc's place, the links on it
+    # too (so that the object's groups keep it); the suite follows links of
+    # lines, arcs, circles and ellipses only, so such a dimension stays as it
+    # was placed, as it did when PEDIT erased the object it measured.
+    if e.dxftype() == "LWPOLYLINE":
+        return []
     if t in (0, 1):
         u = measuring_direction(dim)
         if u is None:
