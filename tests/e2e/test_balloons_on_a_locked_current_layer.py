@@ -1,10 +1,12 @@
-"""Balloons and coordinate markers on a locked current layer: new entities
-may be drawn there, so each is drawn whole (its block reference with all its
-attributes, its number among them) and the layer stays locked; the host's
-attribute dialog then says that the balloon lies on a locked layer instead of
-asking. One U takes back all of it (block, reference and attributes), REDO
-brings it back whole, and a second process reads it whole from the saved
-drawing."""
+"""Balloons and coordinate markers on a locked layer. On a locked current
+layer each is drawn whole (its block reference with all its attributes, its
+number among them) and the layer stays locked; the host's attribute dialog
+then says that the attributes lie on a locked layer instead of asking. One U
+takes back all of it, REDO brings it back whole, and a second process reads
+it whole from the saved drawing. A reference whose block draws on a locked
+layer (a balloon, a user's block) is not made a group: it stays as it was,
+leader and circle included, and the user is told; on a frozen or turned off
+layer it is made a group as on any other."""
 
 import os
 
@@ -54,8 +56,9 @@ class BalloonsOnALockedCurrentLayer(harness.E2ETest):
                 self.assertEqual(marker_blocks(undone), marker_blocks(docs["before"]), out)
                 self.assertEqual(len(undone.modelspace()), len(docs["before"].modelspace()), out)
                 if what == "balloon":
-                    # The attribute dialog asks nothing it could not take.
-                    self.assertIn("1 was on a locked layer.", out)
+                    # The attribute dialog asks nothing it could not take: the
+                    # attributes lie on the current layer.
+                    self.assertIn("6 were on a locked layer.", out)
 
     def test_balloon_crosses_a_save(self):
         script = self.script("b.scr", ["LINE", "0,0", "10,0", ""] + LOCKED + [
@@ -70,6 +73,52 @@ class BalloonsOnALockedCurrentLayer(harness.E2ETest):
         self.assertEqual([t for t, _ in attribs], BALLOON_TAGS)
         self.assertEqual(attribs[0][1], "1")
         self.assertTrue(doc.layers.get("L2").is_locked())
+
+
+    def test_reference_whose_block_draws_on_a_locked_layer_stays_one(self):
+        balloon = ["_-layer", "_m", "L2", "", "LINE", "0,0", "10,0", "",
+                   "cv 1000 75 x", "5,0", "20,20", "", "", "Welle", "", "", "", "^C"]
+        # The block's line on L2, its reference on layer 0.
+        block = ["_-layer", "_m", "L2", "", "LINE", "0,0", "10,0", "", "_-block", "B", "0,0", "5,0", "",
+                 "_-layer", "_s", "0", "", "_-insert", "B", "0,0", "1", "1", "0"]
+        convert = ["cv 1002 0 x", "^C", "cv 1002 17 arg", "5,0", "", "^C"]
+        for what, first, at in (("balloon", balloon, "5,0"), ("block", block, "5,0")):
+            for how in ("_lo", "_f", "_off"):
+                with self.subTest(what=what, layer=how):
+                    layer = ["_-layer", "_s", "0", how, "L2", ""]
+                    out, docs = self.run_states(first + layer + ["@before"] + convert + [
+                        "@after", "_u", "_u", "@undone", "_redo", "_redo", "@redone"])
+                    before = references(docs["before"])
+                    if how != "_lo":
+                        # Made a group as on an unlocked layer.
+                        self.assertNotEqual(references(docs["after"]), before, out)
+                        continue
+                    self.assertIn("Die Blockreferenz liegt auf einem gesperrten Layer und bleibt unver", out)
+                    for state in ("after", "undone", "redone"):
+                        doc = docs[state]
+                        self.assertEqual(references(doc), before, (state, out))
+                        name = before[-1][0]
+                        shape = sorted(e.dxftype() for e in doc.blocks.get(name))
+                        self.assertEqual(shape, sorted(e.dxftype() for e in docs["before"].blocks.get(name)))
+                        self.assertIn("LINE", shape)
+                        self.assertEqual(len(doc.modelspace()), len(docs["before"].modelspace()), (state, out))
+
+    def test_balloon_refused_a_group_crosses_a_save(self):
+        script = self.script("g.scr", ["_-layer", "_m", "L2", "", "LINE", "0,0", "10,0", "",
+                                       "cv 1000 75 x", "5,0", "20,20", "", "", "Welle", "", "", "", "^C",
+                                       "_-layer", "_s", "0", "_lo", "L2", "",
+                                       "cv 1002 0 x", "^C", "cv 1002 17 arg", "5,0", "", "^C",
+                                       "_saveas", "C:\\g.dwg"])
+        self.assertRan(self.cvhost(self.modules + ["--script", script]))
+        dxf = self.path("g.dxf")
+        self.assertRan(self.cvhost(self.modules + ["--open", os.path.join(self.root, "drives", "c", "g.dwg"),
+                                                   "--dxf", dxf]))
+        doc = harness.read_dxf(dxf)
+        [(ref, _, attribs)] = references(doc)
+        self.assertEqual(ref, "CV_POSNR1_0")
+        self.assertEqual(dict(attribs)["CV_POS_BENENNUNG"], "Welle")
+        self.assertEqual(sorted(e.dxftype() for e in doc.blocks.get(ref) if e.dxftype() != "ATTDEF"),
+                         ["CIRCLE", "LINE"])
 
 
 if __name__ == "__main__":
