@@ -452,6 +452,10 @@ class Session:
                           if e.dxf.name.upper().startswith(BALLOON_BLOCKS)}
         locked = {layer.dxf.name.upper() for layer in doc.layers if layer.is_locked()}
         world.locked = {e.dxf.handle for e in doc.modelspace() if e.dxf.layer.upper() in locked}
+        world.current_locked = str(h.get("$CLAYER", "0")).upper() in locked
+        world.balloons_locked = {e.dxf.handle for e in doc.modelspace().query("INSERT")
+                                 if e.dxf.handle in world.balloons
+                                 and any(a.dxf.layer.upper() in locked for a in e.attribs)}
         return world
 
     # ---------------------------------------------------------------- the run

@@ -120,6 +120,10 @@ class World:
         # The handles of the balloons, and of the entities on locked layers.
         self.balloons = set()
         self.locked = set()
+        # Whether the current layer is locked, and the handles of the
+        # balloons whose attributes lie on a locked layer.
+        self.current_locked = False
+        self.balloons_locked = set()
         # The handles the step being made picks, in the order of its picks.
         self.picked_handles = []
 
@@ -1409,6 +1413,11 @@ def balloon(rng, w):
     answers = [""] * BALLOON_ANSWERS
     if rng.random() < 0.3:
         answers[2] = rng.choice(["Welle", "Lager"])
+    # On a locked current layer the balloon is drawn whole, but its
+    # attributes lie on that layer: the host's attribute dialog says so and
+    # asks nothing, so answers would go to the request's next prompts.
+    if w.current_locked:
+        answers = []
     return Step("cv balloon", ["cv 1000 75 x", at, offset_of(rng, at)] + answers + ["^C"])
 
 
@@ -1422,6 +1431,9 @@ def balloon_renumbered(rng, w):
     w.picked.append("INSERT")
     w.picked_handles.append(p[1])
     answers = [str(rng.randrange(1, 20))] + [""] * (BALLOON_ANSWERS - 1)
+    # Attributes on a locked layer: the dialog says so and asks nothing.
+    if p[1] in w.balloons_locked:
+        answers = []
     return Step("cv balloon renumbered", ["cv 1000 76 x", w.typed(p[2])] + answers + ["^C"])
 
 

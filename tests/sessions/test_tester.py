@@ -105,6 +105,10 @@ class Base(unittest.TestCase):
     def assertFails(self, s, invariant):
         self.assertIn(invariant, [f.invariant for f in s.failures], "\n".join(map(str, s.failures)))
 
+    def world_after(self, s):
+        last = sorted(f for f in os.listdir(s.dir) if re.fullmatch(r"s\d+\.dxf", f))[-1]
+        return s.world_of(ezdxf.readfile(s.path(last)))
+
 
 def link_kind(kind):
     """A change of a saved drawing: every link of an extension line to a
@@ -451,6 +455,33 @@ class PlantedFaults(Base):
         s = self.session([lock, current, line, lock, silent])
         self.assertFails(s, "layers")
         self.assertIn("did not say that it left it alone", s.failures[0].what)
+
+    def test_a_balloon_whose_attributes_lie_on_a_locked_layer_is_given_no_answers(self):
+        # A balloon drawn on a locked current layer, and one renumbered after
+        # its layer was locked: the host's attribute dialog says that its
+        # attributes lie on a locked layer and asks nothing. The steps made
+        # from the world type no answers, and pass; answers typed anyway go
+        # to the request's next prompts and fail.
+        lock = Step("LAYER lo", ["_-layer", "_m", "L2", "_s", "0", "_lo", "L2", ""])
+        current = Step("LAYER m", ["_-layer", "_m", "L2", ""])
+        line = Step("LINE", ["_line", "110,52", "160,52", ""])
+        s = self.session([line, lock, current])
+        world = self.world_after(s)
+        self.assertTrue(world.current_locked)
+        made = steps.balloon(random.Random(1), world)
+        self.assertEqual(len(made.lines), 4, made.lines)
+        self.assertEqual(self.session([line, lock, current, made]).failures, [])
+        answered = Step("cv balloon", made.lines[:3] + [""] * 2 + ["Lager"] + [""] * 3 + ["^C"])
+        self.assertFails(self.session([line, lock, current, answered]), "undo")
+        balloon = Step("cv balloon", ["cv 1000 75 x", "130,52", "150,90"] + [""] * 6 + ["^C"])
+        s = self.session([current, line, balloon, lock])
+        self.assertEqual(s.failures, [])
+        world = self.world_after(s)
+        self.assertFalse(world.current_locked)
+        self.assertEqual(len(world.balloons_locked), 1, world.balloons)
+        renumbered = steps.balloon_renumbered(random.Random(1), world)
+        self.assertEqual(len(renumbered.lines), 3, renumbered.lines)
+        self.assertEqual(self.session([current, line, balloon, lock, renumbered]).failures, [])
 
     def test_a_request_after_a_cancelled_chart_draws_what_it_draws_alone(self):
         # Cancelled at each prompt before it drew anything, a chart leaves
@@ -1140,10 +1171,6 @@ class GroupBlocks(Base):
 class PaletteSteps(Base):
     JOINT = Step("joint", ["(C:fKelmonda)", "select libralist 1", "select sizelist 2", "select screwlist 0",
                            "press butt2", "ok", "135,285"])
-
-    def world_after(self, s):
-        last = sorted(f for f in os.listdir(s.dir) if re.fullmatch(r"s\d+\.dxf", f))[-1]
-        return s.world_of(ezdxf.readfile(s.path(last)))
 
     def test_a_part_edit_is_not_offered_on_a_washer_of_a_dissolved_joint(self):
         # The joint dissolved in the palette leaves its parts as parts of

@@ -182,6 +182,34 @@ bool OnLockedLayer(AcDbObjectId id) {
     return locked;
 }
 
+// Whether an entity of the block, or of a block it holds, lies on a locked
+// layer: its copy in the group made of a reference could not be finished
+// there, and the reference's drawing would be lost with the reference.
+bool BlockHoldsLockedLayers(AcDbObjectId blockId, int depth = 0) {
+    if (depth > kMaxNesting) return false;
+    AcDbBlockTableRecord* block = nullptr;
+    if (acdbOpenObject(block, blockId, AcDb::kForRead) != Acad::eOk) return false;
+    AcDbBlockTableRecordIterator* it = nullptr;
+    std::vector<AcDbObjectId> ids;
+    if (block->newIterator(it) == Acad::eOk) {
+        for (; !it->done(); it->step()) {
+            AcDbObjectId id;
+            if (it->getEntityId(id) == Acad::eOk) ids.push_back(id);
+        }
+        delete it;
+    }
+    block->close();
+    for (const AcDbObjectId& id : ids) {
+        if (OnLockedLayer(id)) return true;
+        AcDbBlockReference* inner = nullptr;
+        if (acdbOpenObject(inner, id, AcDb::kForRead) != Acad::eOk) continue;
+        const AcDbObjectId innerBlock = inner->blockTableRecord();
+        inner->close();
+        if (innerBlock != blockId && BlockHoldsLockedLayers(innerBlock, depth + 1)) return true;
+    }
+    return false;
+}
+
 // What the group block of the group would erase (its members and origin
 // markers, nested groups' included) that lies on a locked layer: such an
 // entity cannot be erased, and would stay beside the block's copy of it,
@@ -844,6 +872,12 @@ Acad::ErrorStatus GroupManager::BlockRef2Group(AcDbObjectId refId, const ACHAR* 
     }
     auto* ref = AcDbBlockReference::cast(obj);
     if (!ref) return Acad::eOk;
+    // A reference whose block draws on a locked layer stays one as well.
+    if (BlockHoldsLockedLayers(ref->blockTableRecord())) {
+        acutPrintf(L"\n%s.\n", CvMessageText(kMsgBlockRefOnLockedLayer).c_str());
+        ref->unhighlight();
+        return Acad::eOk;
+    }
     AcDbObjectId made;
     AcDbObjectIdArray path;
     // A reference in a group the user made around it becomes a group there,
