@@ -52,7 +52,6 @@ using Marks = std::map<CString, GroupMarks>;
 
 // One block reference to list, as it stands in model space or inside a
 // block inserted there (once for each insertion), with its attributes.
-
 template <class Config> struct Listed {
     AcDbObjectId id;
     const Config* config = nullptr;

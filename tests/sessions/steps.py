@@ -19,6 +19,11 @@ import re
 from dataclasses import asdict, dataclass, field
 
 
+def z_of(x, y):
+    """The z axis of a UCS whose x and y axes are `x` and `y`."""
+    return (x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0])
+
+
 @dataclass
 class Step:
     name: str
@@ -135,7 +140,7 @@ class World:
         """A world point as typed in the current UCS."""
         o, x, y = self.ucs
         d = [p[i] - o[i] if i < len(p) else -o[i] for i in range(3)]
-        z = (x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0])
+        z = z_of(x, y)
         u = [sum(d[i] * a[i] for i in range(3)) for a in (x, y, z)]
         if abs(u[2]) < 1e-9:
             return f"{fmt(u[0])},{fmt(u[1])}"
@@ -183,7 +188,7 @@ class World:
         if self.shown is None:
             return ()
         o, x, y = self.ucs
-        z = (x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0])
+        z = z_of(x, y)
         out = []
         for j, line in enumerate(lines):
             # A group's node right-clicked in the group editor's tree: a
@@ -1215,7 +1220,7 @@ def off_curve(w, handle, typed, margin=1e-2):
         cross = (b[0] - a[0]) * (q[1] - a[1]) - (b[1] - a[1]) * (q[0] - a[0])
         return abs(cross) / d > margin
     _, centre, radius, normal = curve
-    z = (x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0])
+    z = z_of(x, y)
     n = math.sqrt(sum(c * c for c in normal)) or 1.0
     if abs(abs(sum(normal[i] * z[i] for i in range(3))) / n - 1) > 1e-9:
         return True

@@ -27,7 +27,7 @@ import invariants  # noqa: E402
 import main  # noqa: E402
 from session import Frame, Session, own_host, prepared_root, scratch  # noqa: E402
 from steps import stretch_dim as stretch_dim_step, stretch_dim_polygon as stretch_dim_polygon_step  # noqa: E402
-from steps import perpendicular as perpendicular_step, window_about  # noqa: E402
+from steps import perpendicular as perpendicular_step, window_about, z_of  # noqa: E402
 from steps import COMMAND, PALETTE, PALETTE_ORIGIN, PICKED, Step, World, fmt, hatch as hatch_step, joint_pick  # noqa: E402
 from steps import palette_menu  # noqa: E402
 import steps  # noqa: E402
@@ -823,7 +823,7 @@ class Picks(unittest.TestCase):
         # third along seen along the UCS's z axis, as the world's twin sees
         # it, and 18.45 along seen from above: the pick goes a fifth along.
         o, x, y = Frame.KINDS["about Y"]
-        z = (x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0])
+        z = z_of(x, y)
 
         def world(u, v, w=0.0):
             return tuple(o[i] + u * x[i] + v * y[i] + w * z[i] for i in range(3))
@@ -868,7 +868,7 @@ class Picks(unittest.TestCase):
         # that faces the view both see it on the point.
         for name, alone in (("about Y", True), ("tilted", True), ("about Z", False)):
             o, x, y = Frame.KINDS[name]
-            z = (x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0])
+            z = z_of(x, y)
             at = tuple(75 * x[i] + 245 * y[i] for i in range(3))
             doc = ezdxf.new()
             marker = doc.blocks.new("MARK")
