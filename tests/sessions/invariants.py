@@ -576,9 +576,15 @@ EDITS = {
 SAID_LOCKED = re.compile(r"gesperrten Layer|on a locked layer")
 
 
-def said_locked(step, out):
+def said_locked(step, out, on_locked=None):
     """A step that edits what it picked, where a pick took an entity on a
-    locked layer (Step.locked), names what it left alone there."""
+    locked layer (Step.locked), names what it left alone there. `on_locked`,
+    the handles on locked layers before the step: where it is known and
+    empty, no pick took such an entity (a shrunk script keeps each step's
+    marks from the session it came from, also where the shrinker left out
+    the step that locked the layer)."""
+    if on_locked is not None and not on_locked:
+        return []
     edited = EDITS.get(step.name, ())
     if not any(k in edited for k in getattr(step, "locked", ()) or ()):
         return []

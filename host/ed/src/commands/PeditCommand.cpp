@@ -177,16 +177,16 @@ public:
                 id = pickEntity(currentUcs().toWcs(p));
             }
             m_segs.clear();
+            // What lies on a locked layer is not turned or joined into a
+            // polyline, whatever it is: the user is told, and the pick is
+            // asked again.
+            if (!id.isNull() && LayerStates().locked(id)) {
+                sayLocked(1);
+                return Step::More;
+            }
             if (id.isNull() || !planeOf(id, m_normal) ||
                 !segmentsOf(id, m_normal, m_segs, m_closed, m_elevation)) {
                 invalid(L"Select a line, arc or polyline.");
-                return Step::More;
-            }
-            // What lies on a locked layer is not turned or joined into a
-            // polyline: the user is told, and the pick is asked again.
-            if (LayerStates().locked(id)) {
-                sayLocked(1);
-                m_segs.clear();
                 return Step::More;
             }
             m_source = id;
