@@ -46,6 +46,9 @@ CASES = [
     ("PEDIT", ["_pedit", "50,0", "^C"], HOST_ONE),
     ("FILLET", ["_fillet", "_r", "5", "90,0", "^C"], HOST_ONE),
     ("CHAMFER", ["_chamfer", "90,0", "^C"], HOST_ONE),
+    # What these do not take (a text) is left on a locked layer with the same words.
+    ("PEDIT of a text", ["_pedit", "1,51", "^C"], HOST_ONE),
+    ("FILLET of a text", ["_fillet", "1,51", "^C"], HOST_ONE),
     ("DDEDIT", ["_ddedit", "1,51", "^C"], HOST_ONE),
     ("CUTCLIP", ["_cutclip", "50,0", ""], HOST_ONE),
     ("DIMOVERRIDE", ["_dimoverride", "DIMCLRD", "1", "", "120,20", ""], HOST_ONE),

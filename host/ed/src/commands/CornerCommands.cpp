@@ -208,6 +208,12 @@ public:
         const bool isRound = AcDbArc::cast(ent) != nullptr || AcDbCircle::cast(ent) != nullptr;
         const bool isEllipse = AcDbEllipse::cast(ent) != nullptr;
         ent->close();
+        // Nothing on a locked layer is rounded or cut off, whatever it is: the
+        // user is told, and the pick is asked again.
+        if (LayerStates().locked(pick.id)) {
+            sayLocked(1);
+            return Step::More;
+        }
         if (m_fillet && isEllipse) {
             // The command fails; the input itself was fine, so no script error.
             printLine(L"Cannot fillet an ellipse.");
@@ -215,12 +221,6 @@ public:
         }
         if (!isLine && !(m_fillet && isRound)) {
             invalid(m_fillet ? L"Select a line, arc or circle." : L"Select a line.");
-            return Step::More;
-        }
-        // A curve on a locked layer is not rounded or cut off: the user is
-        // told, and the pick is asked again.
-        if (LayerStates().locked(pick.id)) {
-            sayLocked(1);
             return Step::More;
         }
         m_picks.push_back(pick);
