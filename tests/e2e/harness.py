@@ -61,6 +61,50 @@ def audit_report(doc):
     return auditor.has_errors, "\n".join(lines)
 
 
+def ucs_of(doc):
+    """The UCS a drawing was exported in, as ezdxf's UCS."""
+    from ezdxf.math import UCS
+    h = doc.header
+    return UCS(origin=h.get("$UCSORG", (0, 0, 0)), ux=h.get("$UCSXDIR", (1, 0, 0)),
+               uy=h.get("$UCSYDIR", (0, 1, 0)))
+
+
+def unmatched(made, expected, tol=1e-6):
+    """The rows of each list without a match in the other: numbers within
+    `tol`, texts alike, tuples and lists member by member."""
+    def close(a, b):
+        if isinstance(a, (tuple, list)):
+            return len(a) == len(b) and all(close(u, v) for u, v in zip(a, b))
+        if isinstance(a, str):
+            return a == b
+        return abs(a - b) <= tol
+
+    rest = list(expected)
+    missing = []
+    for r in made:
+        k = next((k for k, q in enumerate(rest) if close(r, q)), None)
+        if k is None:
+            missing.append(("made, not expected",) + tuple(r))
+        else:
+            rest.pop(k)
+    return missing + [("expected, not made",) + tuple(r) for r in rest]
+
+
+def group_members(doc):
+    """{group name: sorted kinds of its members} of the drawing's top-level
+    groups (a member carries its group's member list among its reactors)."""
+    root = doc.rootdict["CV_ROOTGROUP_DICT"]
+    found = {}
+    for key in root.keys():
+        group = root[key]
+        members = []
+        if "CV_GRPMEMBERS" in group:
+            handle = group["CV_GRPMEMBERS"].dxf.handle
+            members = [e.dxftype() for e in doc.modelspace() if e.reactors and handle in e.reactors.get()]
+        found[key[8:]] = sorted(members)
+    return found
+
+
 _set_up_root = None
 
 

@@ -7,10 +7,10 @@ stays where it was put when the entity under its points is one the suite
 follows, the ordinates measure along the same axis, and the members added
 later (after the drawing was opened in a second process) continue it."""
 
-from ezdxf.math import UCS, Vec3
+from ezdxf.math import Vec3
 
 import harness
-from harness import suite_modules
+from harness import unmatched, ucs_of, suite_modules
 
 UCSS = {
     "about Z": ["_ucs", "_z", "30"],
@@ -56,30 +56,6 @@ def rows_of(doc, matrix=None):
         rows.append((dim.dimtype & 7, round(dim.dxf.get("actual_measurement", 0.0), 6),
                      tuple(dim.dxf.defpoint), tuple(dim.dxf.defpoint2), tuple(dim.dxf.defpoint3), tuple(along)))
     return rows
-
-
-def unmatched(made, expected, tol=1e-6):
-    """The rows of each list without a match in the other."""
-    def close(a, b):
-        if isinstance(a, tuple):
-            return len(a) == len(b) and all(close(u, v) for u, v in zip(a, b))
-        return abs(a - b) <= tol
-
-    rest = list(expected)
-    missing = []
-    for r in made:
-        k = next((k for k, q in enumerate(rest) if close(r, q)), None)
-        if k is None:
-            missing.append(("made, not expected",) + r)
-        else:
-            rest.pop(k)
-    return missing + [("expected, not made",) + r for r in rest]
-
-
-def ucs_of(doc):
-    h = doc.header
-    return UCS(origin=h.get("$UCSORG", (0, 0, 0)), ux=h.get("$UCSXDIR", (1, 0, 0)),
-               uy=h.get("$UCSYDIR", (0, 1, 0)))
 
 
 class ChainsFromOnePointInEveryUcs(harness.E2ETest):

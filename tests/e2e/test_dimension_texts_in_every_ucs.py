@@ -9,10 +9,10 @@ the drawing was saved and opened in a second process."""
 
 import math
 
-from ezdxf.math import UCS, Vec3
+from ezdxf.math import Vec3
 
 import harness
-from harness import suite_modules
+from harness import unmatched, ucs_of, suite_modules
 
 UCSS = {
     "about Z": (["_ucs", "_z", "30"], "1"),
@@ -96,33 +96,6 @@ def rows_of(doc, matrix=None):
         rows.append((dim.dimtype & 7, round(dim.dxf.get("actual_measurement", 0.0), 6),
                      tuple(ocs.to_wcs(dim.dxf.text_midpoint)), sorted(texts)))
     return rows
-
-
-def unmatched(made, expected, tol=1e-6):
-    """The rows of each list without a match in the other (numbers within
-    `tol`)."""
-    def close(a, b):
-        if isinstance(a, (tuple, list)):
-            return len(a) == len(b) and all(close(u, v) for u, v in zip(a, b))
-        if isinstance(a, str):
-            return a == b
-        return abs(a - b) <= tol
-
-    rest = list(expected)
-    missing = []
-    for r in made:
-        k = next((k for k, q in enumerate(rest) if close(r, q)), None)
-        if k is None:
-            missing.append(("made, not expected",) + r)
-        else:
-            rest.pop(k)
-    return missing + [("expected, not made",) + r for r in rest]
-
-
-def ucs_of(doc):
-    h = doc.header
-    return UCS(origin=h.get("$UCSORG", (0, 0, 0)), ux=h.get("$UCSXDIR", (1, 0, 0)),
-               uy=h.get("$UCSYDIR", (0, 1, 0)))
 
 
 # The kinds (DXF numbers: 0 rotated, 1 aligned, 2 angle of two lines, 4

@@ -7,10 +7,10 @@ and the world run share one cvhost process, the drawing emptied between."""
 
 import os
 
-from ezdxf.math import UCS, Vec3
+from ezdxf.math import Vec3
 
 import harness
-from harness import suite_modules
+from harness import ucs_of, suite_modules
 
 WELLE = "C:\\Program Files\\Wexmoor\\Corvane 2024\\samples\\welle.tvx"
 
@@ -121,13 +121,6 @@ def differences(made, expected, tol=1e-6):
         else:
             rest.pop(k)
     return [("made, not expected",) + r for r in missing] + [("expected, not made",) + r for r in rest]
-
-
-def ucs_of(doc):
-    """The UCS a drawing was exported in, as ezdxf's UCS."""
-    h = doc.header
-    return UCS(origin=h.get("$UCSORG", (0, 0, 0)), ux=h.get("$UCSXDIR", (1, 0, 0)),
-               uy=h.get("$UCSYDIR", (0, 1, 0)))
 
 
 class OrdinatesAndTurnsInEveryUcs(harness.E2ETest):

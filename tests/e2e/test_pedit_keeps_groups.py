@@ -7,7 +7,7 @@ in its group."""
 import re
 
 import harness
-from harness import suite_modules
+from harness import group_members, suite_modules
 
 # A line from (0,0) to (100,0), an arc over it through (50,20), and a line
 # on from (100,0) to (100,100).
@@ -24,20 +24,6 @@ def grouped(*points):
 def pedit(point, *options):
     """PEDIT of what is at the point, turned into a polyline, the options given."""
     return ["_pedit", point, "", *options, ""]
-
-
-def groups(doc):
-    """{group name: sorted kinds of its members} of the top-level groups."""
-    root = doc.rootdict["CV_ROOTGROUP_DICT"]
-    found = {}
-    for key in root.keys():
-        group = root[key]
-        members = []
-        if "CV_GRPMEMBERS" in group:
-            handle = group["CV_GRPMEMBERS"].dxf.handle
-            members = [e.dxftype() for e in doc.modelspace() if e.reactors and handle in e.reactors.get()]
-        found[key[8:]] = sorted(members)
-    return found
 
 
 class PeditKeepsGroups(harness.E2ETest):
@@ -72,7 +58,7 @@ class PeditKeepsGroups(harness.E2ETest):
                     doc = harness.read_dxf(path)
                     # Nothing is left outside the group.
                     self.assertEqual(sorted(e.dxftype() for e in doc.modelspace()), members, out[-3000:])
-                    self.assertEqual(groups(doc), {"Teil1": members}, out[-3000:])
+                    self.assertEqual(group_members(doc), {"Teil1": members}, out[-3000:])
 
 
 if __name__ == "__main__":

@@ -8,7 +8,7 @@ still gives its parts a group "CV_TEILE" of their own."""
 import re
 
 import harness
-from harness import suite_modules
+from harness import group_members, suite_modules
 
 # A line from (350,100) to (295,215), moved there, made the group "Teil1"
 # through the work list.
@@ -35,20 +35,6 @@ SCREW = ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select va
 SCREW_NAME = "Sechskantschraube_ISO_4017_M6x40"
 SCREW_KINDS = ["ATTDEF"] * 3 + ["INSERT"] + ["LINE"] * 9 + ["POLYLINE"]
 DOWN_AT_120 = ["cv 1000 1 x", "120,90", "120,110", "^C"]
-
-
-def groups(doc):
-    """{group name: sorted kinds of its members} of the top-level groups."""
-    root = doc.rootdict["CV_ROOTGROUP_DICT"]
-    found = {}
-    for key in root.keys():
-        group = root[key]
-        members = []
-        if "CV_GRPMEMBERS" in group:
-            handle = group["CV_GRPMEMBERS"].dxf.handle
-            members = [e.dxftype() for e in doc.modelspace() if e.reactors and handle in e.reactors.get()]
-        found[key[8:]] = sorted(members)
-    return found
 
 
 class PiecesKeepGroups(harness.E2ETest):
@@ -83,11 +69,11 @@ class PiecesKeepGroups(harness.E2ETest):
             with self.subTest(name):
                 out, doc = self.reopened(drawn + command)
                 self.assertIsNone(re.search(r"\d+ leere Gruppen entfernt", out), out[-3000:])
-                self.assertEqual(groups(doc), expected, out[-3000:])
+                self.assertEqual(group_members(doc), expected, out[-3000:])
 
     def test_parts_of_a_line_of_no_group_form_their_own_group(self):
         out, doc = self.reopened(["cv 1000 1 x", "0,0", "100,0", "^C", "cv 1000 69 x", "30,0", "2", "^C"])
-        self.assertEqual(groups(doc), {"CV_TEILE": ["INSERT", "LINE", "LINE"]}, out[-3000:])
+        self.assertEqual(group_members(doc), {"CV_TEILE": ["INSERT", "LINE", "LINE"]}, out[-3000:])
 
     def test_a_divide_done_again_after_u_gives_its_new_group_a_marker_with_a_block(self):
         # U takes back the first divide with the marker's block it made; the
@@ -105,7 +91,7 @@ class PiecesKeepGroups(harness.E2ETest):
         markers = []
         for path in (before, after):
             doc = harness.read_dxf(path)
-            self.assertEqual(groups(doc), {"CV_TEILE": ["INSERT", "LINE", "LINE"]})
+            self.assertEqual(group_members(doc), {"CV_TEILE": ["INSERT", "LINE", "LINE"]})
             inserts = list(doc.modelspace().query("INSERT"))
             self.assertEqual(len(inserts), 1)
             name = inserts[0].dxf.name
