@@ -125,6 +125,14 @@ Acad::ErrorStatus AcadDb::ExplodeBlockAt(AcDbObjectId block, AcDbVoidPtrArray& e
         if (!iter.getMap(pair) || !pair.isCloned()) continue;
         AcDbEntity* clone = nullptr;
         if (acdbOpenObject(clone, pair.value(), AcDb::kForWrite) != Acad::eOk) continue;
+        // Without the editor reactor a copy keeps its source's persistent
+        // reactors as they are: the source's dimension links and group
+        // records would take it for the source (its erasure marking the
+        // source's links erased, its unerasure by U listing it in the group).
+        // A copy nobody asked to join anything leaves them.
+        if (!cloneGroups)
+            for (const AcDbObjectId& reactor : clone->getPersistentReactors())
+                clone->removePersistentReactor(reactor);
         if (clone->ownerId() == db->modelSpaceId())
             entities.append(clone);
         else
