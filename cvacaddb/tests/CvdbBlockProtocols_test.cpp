@@ -181,8 +181,9 @@ TEST_F(CvdbBlocks, MeasuringThroughCopiesLeavesTheSourcesLinksAsTheyWere) {
     // copy again. Neither marks the line's link erased, and the copies are
     // no one's watched entities.
     const AcDbObjectId ref = BlockWithRef();
-    const AcDbObjectId dim = AddTo(m_block, new AcDbRotatedDimension(0.0, AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0),
-                                                                     AcGePoint3d(5, -5, 0), L"", AcDbObjectId::kNull));
+    const AcDbObjectId dim =
+        AddTo(m_block, new AcDbRotatedDimension(0.0, AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0),
+                                                AcGePoint3d(5, -5, 0), L"", AcDbObjectId::kNull));
     AcDbObjectId link;
     ASSERT_EQ(TheAcadDb()->AddDimReactorToDict(new EntDimReactor(dim, 1, 1), link), Acad::eOk);
     AcDbEntity* line = Open<AcDbEntity>(m_line, AcDb::kForWrite);
