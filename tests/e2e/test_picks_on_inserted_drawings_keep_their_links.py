@@ -4,7 +4,7 @@ suite measures the pick on copies of the drawing's entities, and neither the
 pick nor U, UNDO n, UNDO Back or REDO after it changes the links of the
 drawing's dimension; in a second process after a save the same; and the
 links still hold after a save and an open (the drawing exploded, its
-dimension follows its line)."""
+dimension follows its line), and the copies left nothing in the file."""
 
 import os
 import sys
@@ -104,6 +104,12 @@ class PicksOnInsertedDrawingsKeepTheirLinks(harness.E2ETest):
         # drawing and moves its line down by 20: its dimension goes along.
         saved = self.drive("picked.dwg")
         self.session("first", DRAWING + STEPS["line"], save=saved)
+        # The copies the pick was measured on left nothing in the file (the
+        # pieces of a dimension copy's picture stayed, owned by nothing).
+        objects = cvdwg.records(saved)
+        unowned = [f"{name} {h:X}" for h, (name, data) in objects.items()
+                   if name in ("AcDbLine", "AcDbSolid", "AcDbText") and int.from_bytes(data[:8], "little") not in objects]
+        self.assertEqual(unowned, [])
         out, doc = self.session("second", ["_explode", "190,300", "", "_move", "150,300", "", "0,0", "0,-20"],
                                 open_dwg=saved)
         lines = sorted((xy(e.dxf.start), xy(e.dxf.end)) for e in doc.modelspace().query("LINE"))

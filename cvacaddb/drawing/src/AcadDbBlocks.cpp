@@ -57,7 +57,22 @@ void AcadDb::DiscardBlockCopy(AcDbEntity* copy) {
     copy->close();
     AcDbBlockTableRecord* block = nullptr;
     if (picture.isNull() || acdbOpenObject(block, picture, AcDb::kForWrite) != Acad::eOk) return;
-    if (block->isAnonymous()) block->erase();
+    if (block->isAnonymous()) {
+        // Its pieces go with it: left alone they would stay in the drawing,
+        // owned by a block that is gone, and be saved with every pick.
+        AcDbBlockTableRecordIterator* it = nullptr;
+        if (block->newIterator(it) == Acad::eOk) {
+            for (; !it->done(); it->step()) {
+                AcDbObjectId id;
+                AcDbEntity* piece = nullptr;
+                if (it->getEntityId(id) != Acad::eOk || OpenEntityPastLock(piece, id) != Acad::eOk) continue;
+                piece->erase();
+                piece->close();
+            }
+            delete it;
+        }
+        block->erase();
+    }
     block->close();
 }
 
