@@ -108,7 +108,8 @@ class PicksOnInsertedDrawingsKeepTheirLinks(harness.E2ETest):
         # pieces of a dimension copy's picture stayed, owned by nothing).
         objects = cvdwg.records(saved)
         unowned = [f"{name} {h:X}" for h, (name, data) in objects.items()
-                   if name in ("AcDbLine", "AcDbSolid", "AcDbText") and int.from_bytes(data[:8], "little") not in objects]
+                   if name in ("AcDbLine", "AcDbSolid", "AcDbText")
+                   and int.from_bytes(data[:8], "little") not in objects]
         self.assertEqual(unowned, [])
         out, doc = self.session("second", ["_explode", "190,300", "", "_move", "150,300", "", "0,0", "0,-20"],
                                 open_dwg=saved)
