@@ -110,13 +110,13 @@ class PicksOnInsertedDrawingsKeepTheirLinks(harness.E2ETest):
         unowned = [f"{name} {h:X}" for h, (name, data) in objects.items()
                    if name in ("AcDbLine", "AcDbSolid", "AcDbText")
                    and int.from_bytes(data[:8], "little") not in objects]
-        self.assertEqual(unowned, [])
         out, doc = self.session("second", ["_explode", "190,300", "", "_move", "150,300", "", "0,0", "0,-20"],
                                 open_dwg=saved)
         lines = sorted((xy(e.dxf.start), xy(e.dxf.end)) for e in doc.modelspace().query("LINE"))
         self.assertIn(((150.0, 280.0), (190.0, 280.0)), lines, out)
         measured = sorted((xy(d.dxf.defpoint2), xy(d.dxf.defpoint3)) for d in doc.modelspace().query("DIMENSION"))
         self.assertEqual(measured, [((100.0, 100.0), (140.0, 100.0)), ((150.0, 280.0), (190.0, 280.0))], out)
+        self.assertEqual(unowned, [])
 
 
 if __name__ == "__main__":
