@@ -8,6 +8,7 @@
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvXData.h"
+#include "cvacaddb/DimensionReactors.h"
 #include "CvdbFixture.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbCircle.h"
@@ -172,6 +173,46 @@ TEST_F(CvdbBlocks, IntersectionsWithTheBlocksContents) {
     e->close();
     ASSERT_EQ(pts.length(), 1);
     EXPECT_TRUE(pts[0].isEqualTo(AcGePoint3d(102, 70, 0)));
+}
+
+TEST_F(CvdbBlocks, MeasuringThroughCopiesLeavesTheSourcesLinksAsTheyWere) {
+    // The block's line carries a dimension link; a pick measured on the
+    // reference and an intersection with it copy the line and erase the
+    // copy again. Neither marks the line's link erased, and the copies are
+    // no one's watched entities.
+    const AcDbObjectId ref = BlockWithRef();
+    const AcDbObjectId dim =
+        AddTo(m_block, new AcDbRotatedDimension(0.0, AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0),
+                                                AcGePoint3d(5, -5, 0), L"", AcDbObjectId::kNull));
+    AcDbObjectId link;
+    ASSERT_EQ(TheAcadDb()->AddDimReactorToDict(new EntDimReactor(dim, 1, 1), link), Acad::eOk);
+    AcDbEntity* line = Open<AcDbEntity>(m_line, AcDb::kForWrite);
+    line->addPersistentReactor(link);
+    line->close();
+    AcDbLine cross(AcGePoint3d(105, 40, 0), AcGePoint3d(105, 60, 0));
+    AcDbEntity* e = Open<AcDbEntity>(ref);
+    AcGePoint3d c;
+    ASSERT_EQ(P(e)->GetClosestPoint(e, AcGePoint3d(104, 47, 0), AcGeVector3d::kZAxis, c, false), Acad::eOk);
+    AcGePoint3dArray pts;
+    EXPECT_EQ(P(e)->IntersectWithEntity(e, &cross, AcDb::kOnBothOperands, pts), Acad::eOk);
+    e->close();
+    EXPECT_EQ(pts.length(), 1);
+    EntDimReactor* reactor = Open<EntDimReactor>(link);
+    ASSERT_NE(reactor, nullptr);
+    EXPECT_FALSE(reactor->GetErasedFlag());
+    reactor->close();
+
+    AcDbVoidPtrArray copies;
+    ASSERT_EQ(TheAcadDb()->ExplodeBlock(m_block, copies, true, true, false, false), Acad::eOk);
+    ASSERT_EQ(copies.length(), 3);
+    for (void* p : copies) {
+        auto* copy = static_cast<AcDbEntity*>(p);
+        EXPECT_TRUE(copy->getPersistentReactors().isEmpty());
+        AcadDb::DiscardBlockCopy(copy);
+    }
+    line = Open<AcDbEntity>(m_line);
+    EXPECT_TRUE(line->hasPersistentReactor(link));
+    line->close();
 }
 
 TEST_F(CvdbBlocks, MarkAndRestoreReachTheBlocksEntities) {

@@ -57,7 +57,22 @@ void AcadDb::DiscardBlockCopy(AcDbEntity* copy) {
     copy->close();
     AcDbBlockTableRecord* block = nullptr;
     if (picture.isNull() || acdbOpenObject(block, picture, AcDb::kForWrite) != Acad::eOk) return;
-    if (block->isAnonymous()) block->erase();
+    if (block->isAnonymous()) {
+        // Its pieces go with it: left alone they would stay in the drawing,
+        // owned by a block that is gone, and be saved with every pick.
+        AcDbBlockTableRecordIterator* it = nullptr;
+        if (block->newIterator(it) == Acad::eOk) {
+            for (; !it->done(); it->step()) {
+                AcDbObjectId id;
+                AcDbEntity* piece = nullptr;
+                if (it->getEntityId(id) != Acad::eOk || OpenEntityPastLock(piece, id) != Acad::eOk) continue;
+                piece->erase();
+                piece->close();
+            }
+            delete it;
+        }
+        block->erase();
+    }
     block->close();
 }
 
@@ -125,6 +140,14 @@ Acad::ErrorStatus AcadDb::ExplodeBlockAt(AcDbObjectId block, AcDbVoidPtrArray& e
         if (!iter.getMap(pair) || !pair.isCloned()) continue;
         AcDbEntity* clone = nullptr;
         if (acdbOpenObject(clone, pair.value(), AcDb::kForWrite) != Acad::eOk) continue;
+        // Without the editor reactor a copy keeps its source's persistent
+        // reactors as they are: the source's dimension links and group
+        // records would take it for the source (its erasure marking the
+        // source's links erased, its unerasure by U listing it in the group).
+        // A copy nobody asked to join anything leaves them.
+        if (!cloneGroups)
+            for (const AcDbObjectId& reactor : clone->getPersistentReactors())
+                clone->removePersistentReactor(reactor);
         if (clone->ownerId() == db->modelSpaceId())
             entities.append(clone);
         else
