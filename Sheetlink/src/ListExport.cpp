@@ -90,21 +90,36 @@ AcDbObjectIdArray NestedReferences(AcDbObjectId id) {
     return nested;
 }
 
-// The references a list takes: each that a configuration matches, and in
-// one that none matches (a sub-assembly inserted as a block) the matching
-// references of its block, once for each insertion.
+// Whether a block reference carries attributes.
+bool HasAttributes(AcDbBlockReference* reference) {
+    AcDbObjectIterator* it = reference->attributeIterator();
+    it->start();
+    const bool any = !it->done();
+    delete it;
+    return any;
+}
+
+// The references a list takes: each with attributes that a configuration
+// matches, and in one that none matches (a sub-assembly inserted as a
+// block) or that carries no attributes (a bolted joint made a block) the
+// references its block lists, once for each insertion, at any depth: the
+// parts of a joint block inside an inserted drawing count as those of one
+// in model space.
 template <class Configs, class Config>
 void CollectListed(AcDbObjectId id, const Configs& configs, int depth, std::vector<Listed<Config>>& out,
                    std::map<AcDbObjectId, AcDbObjectIdArray>& definitions) {
-    if (const Config* match = FindMatchingConfig(id, configs)) {
-        out.push_back({id, match, {}, {}, {}});
-        return;
-    }
-    if (depth >= kMaxNesting) return;
     AcDbBlockReference* reference = nullptr;
     if (acdbOpenObject(reference, id, AcDb::kForRead) != Acad::eOk) return;
     const AcDbObjectId blockId = reference->blockTableRecord();
+    const bool attributed = HasAttributes(reference);
     reference->close();
+    if (attributed) {
+        if (const Config* match = FindMatchingConfig(id, configs)) {
+            out.push_back({id, match, {}, {}, {}});
+            return;
+        }
+    }
+    if (depth >= kMaxNesting) return;
     auto known = definitions.find(blockId);
     if (known == definitions.end()) known = definitions.emplace(blockId, NestedReferences(id)).first;
     const AcDbObjectIdArray nested = known->second;
