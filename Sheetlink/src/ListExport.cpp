@@ -46,6 +46,7 @@ void ReportNoMatch(const CSheetlinkConfig& config, int examined) {
 using MarkCells = std::map<CString, CString>;
 struct GroupMarks {
     std::vector<MarkCells> cells;
+    std::vector<std::pair<CString, int>> places; // each mark's worksheet and row offset
     std::size_t parts = 0;
 };
 using Marks = std::map<CString, GroupMarks>;
@@ -168,7 +169,9 @@ CString GroupNameOf(AcDbObjectId id) {
 // alike parts (one group name) each takes the next mark that names them,
 // so that two balloons on two of them both show; the parts beyond the marks
 // take the first (a balloon numbers every part of its group), and the marks
-// beyond the parts fill what every part's row leaves empty. A reference of
+// beyond the parts fill what every part's row leaves empty; one that shows
+// in none of those rows then (another number) has a row of its own in the
+// position list, after the group's last part. A reference of
 // another configuration that carries a mark's part link (a balloon made a
 // group) is no part and gives no row.
 template <class Configs, class Config>
@@ -239,8 +242,10 @@ std::vector<Listed<Config>> ListedReferences(const AcDbObjectIdArray& blockRefer
             if (named != item.attributes.end() && !named->second.IsEmpty() && parts.count(named->second)) {
                 GroupMarks& given = (*marks)[named->second];
                 given.parts = parts[named->second];
-                if (std::find(given.cells.begin(), given.cells.end(), item.cells) == given.cells.end())
+                if (std::find(given.cells.begin(), given.cells.end(), item.cells) == given.cells.end()) {
                     given.cells.push_back(item.cells);
+                    given.places.emplace_back(item.config->GetWorksheet(), item.config->GetRowOffset());
+                }
                 continue;
             }
         }
@@ -318,20 +323,39 @@ bool ExportPositionList(const CSheetlinkConfig& config, const AcDbObjectIdArray&
     std::map<CString, std::size_t> marked; // part's group -> its parts met so far
     const auto listed =
         ListedReferences<BlockConfigList, BlockConfig>(blockReferences, config.GetPosListConfigs(), &marks);
-    for (const Listed<BlockConfig>& item : listed) {
-        const BlockConfig* match = item.config;
-        const CString& worksheet = match->GetWorksheet();
-        auto [it, first] = lastRow.try_emplace(worksheet.str(), match->GetRowOffset());
+    // The rows each part's group has been given so far.
+    std::map<CString, std::vector<std::map<CString, CString>>> shown;
+    auto writeRow = [&](const CString& worksheet, int rowOffset, const std::map<CString, CString>& cells) {
+        auto [it, first] = lastRow.try_emplace(worksheet.str(), rowOffset);
         if (!first && it->second < std::numeric_limits<int>::max()) ++it->second;
         const int row = it->second;
         if (first && row == 0) WarnRowZero(worksheet);
         if (row < std::numeric_limits<int>::max()) ends[worksheet].nextRow = row + 1;
-
+        std::set<CString> written;
+        for (const auto& [column, text] : cells) {
+            connection.WriteCell(worksheet, column, row, text);
+            written.insert(column);
+        }
+        ClearUnwritten(connection, worksheet, row, ends[worksheet].columns, written);
+    };
+    auto showsIn = [](const MarkCells& mark, const std::map<CString, CString>& row) {
+        for (const auto& [column, text] : mark) {
+            if (text.IsEmpty()) continue;
+            auto cell = row.find(column);
+            if (cell == row.end() || cell->second != text) return false;
+        }
+        return true;
+    };
+    for (const Listed<BlockConfig>& item : listed) {
+        const BlockConfig* match = item.config;
         // The part's balloon gives it its position.
         std::map<CString, CString> cells = item.cells;
+        const GroupMarks* group = nullptr;
+        std::size_t k = 0;
         if (auto mark = marks.find(item.group); !item.group.IsEmpty() && mark != marks.end()) {
+            group = &mark->second;
             const std::vector<MarkCells>& given = mark->second.cells;
-            const std::size_t k = marked[item.group]++;
+            k = marked[item.group]++;
             auto fill = [&](const MarkCells& from) {
                 for (const auto& [column, text] : from)
                     if (cells[column].IsEmpty()) cells[column] = text;
@@ -339,13 +363,19 @@ bool ExportPositionList(const CSheetlinkConfig& config, const AcDbObjectIdArray&
             fill(given[k < given.size() ? k : 0]);
             for (std::size_t i = mark->second.parts; i < given.size(); ++i)
                 fill(given[i]);
+            shown[item.group].push_back(cells);
         }
-        std::set<CString> written;
-        for (const auto& [column, text] : cells) {
-            connection.WriteCell(worksheet, column, row, text);
-            written.insert(column);
+        writeRow(match->GetWorksheet(), match->GetRowOffset(), cells);
+        // After the group's last part, the marks beyond its parts that none
+        // of its rows shows (two balloons with other numbers on one part)
+        // are listed as balloons of their own rather than lost.
+        if (group && k + 1 == group->parts) {
+            const auto& rows = shown[item.group];
+            for (std::size_t i = group->parts; i < group->cells.size(); ++i)
+                if (std::none_of(rows.begin(), rows.end(),
+                                 [&](const auto& row) { return showsIn(group->cells[i], row); }))
+                    writeRow(group->places[i].first, group->places[i].second, group->cells[i]);
         }
-        ClearUnwritten(connection, worksheet, row, ends[worksheet].columns, written);
     }
     if (listed.empty()) ReportNoMatch(config, blockReferences.length());
     ClearBelowLists(ends, connection);
