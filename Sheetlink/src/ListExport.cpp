@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <type_traits>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "ExcelData.h"
 #include "db/AcDbAttribute.h"
 #include "db/AcDbBlockReference.h"
+#include "db/AcDbDatabase.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbObjectIterator.h"
@@ -160,10 +162,68 @@ CString GroupNameOf(AcDbObjectId id) {
     return CString();
 }
 
+// How many entities of model space name each object among their persistent
+// reactors (a group's record is named by each of its members).
+std::unordered_map<AcDbObjectId, int> ReactorNamers(AcDbDatabase* db) {
+    std::unordered_map<AcDbObjectId, int> namers;
+    AcDbBlockTableRecord* model = nullptr;
+    if (!db || acdbOpenObject(model, db->modelSpaceId(), AcDb::kForRead) != Acad::eOk) return namers;
+    AcDbBlockTableRecordIterator* it = nullptr;
+    if (model->newIterator(it) == Acad::eOk && it) {
+        for (it->start(); !it->done(); it->step()) {
+            AcDbEntity* entity = nullptr;
+            if (it->getEntity(entity, AcDb::kForRead) != Acad::eOk) continue;
+            for (const AcDbObjectId& reactor : entity->getPersistentReactors())
+                ++namers[reactor];
+            entity->close();
+        }
+        delete it;
+    }
+    model->close();
+    return namers;
+}
+
+// Whether a reference of model space is all its group holds: the group's
+// origin marker left alone when the part's entities were erased, or copied
+// alone into a group of its own. Such a group is empty, and the check of
+// the group tree at the next opening removes it and erases the marker, so
+// the marker is no part. A group with groups below it, and the root group
+// (where entities of no group are listed), are not empty.
+bool AloneInItsGroup(AcDbObjectId id, std::optional<std::unordered_map<AcDbObjectId, int>>& namers) {
+    AcDbEntity* entity = nullptr;
+    if (acdbOpenObject(entity, id, AcDb::kForRead) != Acad::eOk) return false;
+    AcDbDatabase* db = entity->database();
+    const bool inModel = db && entity->ownerId() == db->modelSpaceId();
+    const AcDbObjectIdArray reactors = entity->getPersistentReactors();
+    entity->close();
+    if (!inModel) return false;
+    for (int i = 0; i < reactors.length(); ++i) {
+        AcDbObject* record = nullptr;
+        if (acdbOpenObject(record, reactors[i], AcDb::kForRead) != Acad::eOk) continue;
+        const AcDbObjectId groupId = record->ownerId();
+        record->close();
+        AcDbDictionary* group = nullptr;
+        if (acdbOpenObject(group, groupId, AcDb::kForRead) != Acad::eOk) continue;
+        AcDbObjectId members;
+        const bool isGroup = group->getAt(L"CV_GRPMEMBERS", members) == Acad::eOk && members == reactors[i];
+        const bool bare = group->numEntries() == 1;
+        const AcDbObjectId parentId = group->ownerId();
+        group->close();
+        if (!isGroup) continue;
+        // The first group record among the reactors is the entity's group.
+        if (!bare || parentId == db->namedObjectsDictionaryId()) return false;
+        if (!namers) namers = ReactorNamers(db);
+        auto named = namers->find(reactors[i]);
+        return named != namers->end() && named->second == 1;
+    }
+    return false;
+}
+
 // The references of a list with their attributes and cells. A reference
 // without attributes (a part's origin marker), or whose attributes fill
 // none of its configuration's columns (a title block kept as a group), is
-// no part and gives no row. A mark of a part (a balloon, by the configuration's
+// no part and gives no row, nor does a reference that is all its group
+// holds (AloneInItsGroup). A mark of a part (a balloon, by the configuration's
 // part link) whose text names the group of a part of the list gives no
 // row of its own: its cells go into the part's row where that is empty. Of
 // alike parts (one group name) each takes the next mark that names them,
@@ -191,7 +251,8 @@ std::vector<Listed<Config>> ListedReferences(const AcDbObjectIdArray& blockRefer
         if (!config->GetPartLink().IsEmpty()) linkTags.insert(config->GetPartLink());
     const bool linked = !linkTags.empty();
     std::vector<Listed<Config>> kept;
-    std::map<CString, std::size_t> parts; // the parts of each group name
+    std::optional<std::unordered_map<AcDbObjectId, int>> namers; // made when first needed
+    std::map<CString, std::size_t> parts;                        // the parts of each group name
     for (Listed<Config>& item : all) {
         AcDbBlockReference* reference = nullptr;
         if (acdbOpenObject(reference, item.id, AcDb::kForRead) != Acad::eOk) continue;
@@ -209,6 +270,7 @@ std::vector<Listed<Config>> ListedReferences(const AcDbObjectIdArray& blockRefer
         delete it;
         reference->close();
         if (item.attributes.empty() || (item.cells.empty() && !item.config->GetColumns().empty())) continue;
+        if (AloneInItsGroup(item.id, namers)) continue;
         if (linked && item.config->GetPartLink().IsEmpty()) {
             // A mark's attributes under another configuration (a balloon's
             // block made a group: its marker carries them) are no part.

@@ -1,9 +1,11 @@
-"""The lists of parts that lie in blocks inside blocks, with every module of
-the suite and the shipped list configuration: a bolted joint made a group
-block by the group editor's palette, then the whole drawing WBLOCKed and
-brought back with -INSERT. The part list, the position list and stuli.txt
-are read back, and again after the saved drawing is reopened in a second
-process and exported anew."""
+"""The lists of parts that lie in blocks inside blocks, or whose group was
+left with nothing but its marker, with every module of the suite and the
+shipped list configuration: a bolted joint made a group block by the group
+editor's palette, then the whole drawing WBLOCKed and brought back with
+-INSERT; a screw's marker moved off it and copied alone, or its lines
+erased. The part list, the position list and stuli.txt are read back, and
+again after the saved drawing is reopened in a second process and exported
+anew: the two agree."""
 
 import os
 
@@ -26,6 +28,9 @@ EXPORT = ["CRVNPOSLIST", "CRVNPARTLIST", "cv 1003 15 x", "^C", "XLSAVE"]
 NUT = ("Sechskantmutter", "ISO 4032")
 WASHER = ("Scheibe", "ISO 7089")
 SCREW = ("Sechskantschraube", "ISO 4017")
+# A screw M8x30 at 100,100, its origin marker moved to 150,150.
+SCREW_MOVED_MARKER = ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 1", "ok",
+                      "set edb1 30", "ok", "100,100", "0", "cv 1000 92 x", "100,100", "150,150", "^C"]
 
 
 def joint_rows(copies):
@@ -46,11 +51,13 @@ class NestedSheetLists(harness.E2ETest):
         self.assertNotIn("input error", r.stderr, r.stderr[-3000:])
         return r.stdout
 
-    def lists(self):
+    def lists(self, stuli=True):
         with open(self.drive("proj", "Getriebe.xls"), "rb") as f:
             book = openpyxl.load_workbook(f)
         rows = lambda sheet, n: [tuple(c.value for c in row) for row in book[sheet].iter_rows(min_row=2, max_col=n)
                                  if any(c.value is not None for c in row)]
+        if not stuli:
+            return rows("Positionsliste", 6), rows("St\u00fcckliste", 5), None
         with open(self.drive("Users", "corvane", "Documents", "stuli.txt"), encoding="cp1252") as f:
             stuli = f.read().split()
         return rows("Positionsliste", 6), rows("St\u00fcckliste", 5), stuli
@@ -101,6 +108,52 @@ class NestedSheetLists(harness.E2ETest):
                 self.assertEqual(got_parts, [(None, None, None, None, "Schraubverbindung")] + parts)
                 self.assertEqual(got_positions, [balloon_row] + positions[:4] + [balloon_row] + positions[4:])
                 self.assertEqual(stuli, ["'CV_POSNR1_0',1"] * 2)
+
+
+    def test_a_marker_left_alone_in_its_group_is_no_part_before_a_reopening_as_after(self):
+        # The screw's marker moved off it and copied alone (by COPY or
+        # ARRAY) lands in a group of its own that holds nothing else; the
+        # screw's lines erased leave its marker so. The check of the group
+        # tree at the next opening removes such a group with its marker: the
+        # lists leave it out already, so the reopened drawing's lists are the
+        # same. The marker copied alone where it was not moved lands in no
+        # group and stays a part; U of the erase gives the screw back.
+        one = ([(*SCREW, 1, "M8x30", None)], [(None, *SCREW, None, "M8x30", None)])
+        two = ([(*SCREW, 2, "M8x30", None)], [(None, *SCREW, None, "M8x30", None)] * 2)
+        screw = SCREW_MOVED_MARKER[:9]
+        far = screw + ["cv 1000 92 x", "100,100", "200,200", "^C"]  # outside the erase's window
+        cases = {
+            "copied": (SCREW_MOVED_MARKER + ["_copy", "150,150", "", "0,0", "50,0", ""], one),
+            # The suite's mirror and copy take no marker alone.
+            "the suite's mirror": (SCREW_MOVED_MARKER + ["_line", "200,0", "200,300", "", "cv 1004 4 x", "150,150",
+                                                         "200,100", "^C"], one),
+            "the suite's copy": (SCREW_MOVED_MARKER + ["cv 1004 1 x", "150,150", "0,0", "50,0", "^C"], one),
+            "arrayed": (SCREW_MOVED_MARKER + ["_array", "150,150", "", "_r", "1", "3", "30"], one),
+            "copied, undone and redone": (SCREW_MOVED_MARKER + ["_copy", "150,150", "", "0,0", "50,0", "", "_u",
+                                                                "_redo"], one),
+            "its lines erased": (far + ["_erase", "_w", "0,0", "190,190", ""], ([], [])),
+            "its lines erased, undone": (far + ["_erase", "_w", "0,0", "190,190", "", "_u"], one),
+            "copied where it was not moved": (screw + ["_copy", "100,100", "", "0,0", "50,0", ""], two),
+        }
+        export = ["CRVNPOSLIST", "CRVNPARTLIST", "XLSAVE"]
+        os.makedirs(self.drive("proj"), exist_ok=True)
+        for name, (lines, (parts, positions)) in cases.items():
+            for made in ("Getriebe.dwg", "Getriebe.xls"):
+                if os.path.exists(self.drive("proj", made)):
+                    os.remove(self.drive("proj", made))
+            self.run_suite(lines + ["_saveas", "C:\\proj\\Getriebe.dwg", *export])
+            for kind in ("exported", "reopened and exported again"):
+                if kind != "exported":
+                    if os.path.exists(self.drive("proj", "Getriebe.xls")):
+                        os.remove(self.drive("proj", "Getriebe.xls"))
+                    self.run_suite(export, self.drive("proj", "Getriebe.dwg"))
+                with self.subTest(name, kind=kind):
+                    # A list that finds no part makes no workbook.
+                    got_positions, got_parts, _ = (self.lists(stuli=False)
+                                                   if os.path.exists(self.drive("proj", "Getriebe.xls")) else
+                                                   ([], [], None))
+                    self.assertEqual(got_parts, parts)
+                    self.assertEqual(got_positions, positions)
 
 
 if __name__ == "__main__":
