@@ -180,15 +180,18 @@ class SheetLists(harness.E2ETest):
         article = "Sechskantschraube_ISO_4017_M8x30"
         two = [*part(0, 1, "100,100", 30), *part(0, 1, "100,200", 30),
                *balloon("100,100", "80,130", ""), *balloon("100,200", "80,230", "")]
+        one_two = [*part(0, 1, "100,100", 30), *balloon("100,100", "80,130", ""),
+                   *balloon("100,100", "120,130", "Lager")]
         cases = {
             "two alike screws": (two, [(1, *screw, article), (2, *screw, article)]),
             "three alike screws, two ballooned": (two + part(0, 1, "100,300", 30),
                                                   [(1, *screw, article), (2, *screw, article), (1, *screw, article)]),
             # More balloons than parts: the second number shows in no part's
             # row, so it is listed as a balloon of its own, not lost.
-            "one screw, two balloons": ([*part(0, 1, "100,100", 30), *balloon("100,100", "80,130", ""),
-                                         *balloon("100,100", "120,130", "Lager")],
-                                        [(1, *screw, article), (2, "Lager", None, None, None, article)]),
+            "one screw, two balloons": (one_two, [(1, *screw, article), (2, "Lager", None, None, None, article)]),
+            "one screw, two balloons, the second undone": (one_two + ["_u"], [(1, *screw, article)]),
+            "one screw, two balloons, the second undone and redone": (
+                one_two + ["_u", "_redo"], [(1, *screw, article), (2, "Lager", None, None, None, article)]),
         }
         for name, (lines, expected) in cases.items():
             for kind, opened in [("exported", None), ("reopened and exported again", True)]:
