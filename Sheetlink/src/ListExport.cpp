@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <type_traits>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "ExcelData.h"
 #include "db/AcDbAttribute.h"
 #include "db/AcDbBlockReference.h"
+#include "db/AcDbDatabase.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbObjectIterator.h"
@@ -46,6 +48,7 @@ void ReportNoMatch(const CSheetlinkConfig& config, int examined) {
 using MarkCells = std::map<CString, CString>;
 struct GroupMarks {
     std::vector<MarkCells> cells;
+    std::vector<std::pair<CString, int>> places; // each mark's worksheet and row offset
     std::size_t parts = 0;
 };
 using Marks = std::map<CString, GroupMarks>;
@@ -90,21 +93,36 @@ AcDbObjectIdArray NestedReferences(AcDbObjectId id) {
     return nested;
 }
 
-// The references a list takes: each that a configuration matches, and in
-// one that none matches (a sub-assembly inserted as a block) the matching
-// references of its block, once for each insertion.
+// Whether a block reference carries attributes.
+bool HasAttributes(AcDbBlockReference* reference) {
+    AcDbObjectIterator* it = reference->attributeIterator();
+    it->start();
+    const bool any = !it->done();
+    delete it;
+    return any;
+}
+
+// The references a list takes: each with attributes that a configuration
+// matches, and in one that none matches (a sub-assembly inserted as a
+// block) or that carries no attributes (a bolted joint made a block) the
+// references its block lists, once for each insertion, at any depth: the
+// parts of a joint block inside an inserted drawing count as those of one
+// in model space.
 template <class Configs, class Config>
 void CollectListed(AcDbObjectId id, const Configs& configs, int depth, std::vector<Listed<Config>>& out,
                    std::map<AcDbObjectId, AcDbObjectIdArray>& definitions) {
-    if (const Config* match = FindMatchingConfig(id, configs)) {
-        out.push_back({id, match, {}, {}, {}});
-        return;
-    }
-    if (depth >= kMaxNesting) return;
     AcDbBlockReference* reference = nullptr;
     if (acdbOpenObject(reference, id, AcDb::kForRead) != Acad::eOk) return;
     const AcDbObjectId blockId = reference->blockTableRecord();
+    const bool attributed = HasAttributes(reference);
     reference->close();
+    if (attributed) {
+        if (const Config* match = FindMatchingConfig(id, configs)) {
+            out.push_back({id, match, {}, {}, {}});
+            return;
+        }
+    }
+    if (depth >= kMaxNesting) return;
     auto known = definitions.find(blockId);
     if (known == definitions.end()) known = definitions.emplace(blockId, NestedReferences(id)).first;
     const AcDbObjectIdArray nested = known->second;
@@ -144,16 +162,76 @@ CString GroupNameOf(AcDbObjectId id) {
     return CString();
 }
 
+// How many entities of model space name each object among their persistent
+// reactors (a group's record is named by each of its members).
+std::unordered_map<AcDbObjectId, int> ReactorNamers(AcDbDatabase* db) {
+    std::unordered_map<AcDbObjectId, int> namers;
+    AcDbBlockTableRecord* model = nullptr;
+    if (!db || acdbOpenObject(model, db->modelSpaceId(), AcDb::kForRead) != Acad::eOk) return namers;
+    AcDbBlockTableRecordIterator* it = nullptr;
+    if (model->newIterator(it) == Acad::eOk && it) {
+        for (it->start(); !it->done(); it->step()) {
+            AcDbEntity* entity = nullptr;
+            if (it->getEntity(entity, AcDb::kForRead) != Acad::eOk) continue;
+            for (const AcDbObjectId& reactor : entity->getPersistentReactors())
+                ++namers[reactor];
+            entity->close();
+        }
+        delete it;
+    }
+    model->close();
+    return namers;
+}
+
+// Whether a reference of model space is all its group holds: the group's
+// origin marker left alone when the part's entities were erased, or copied
+// alone into a group of its own. Such a group is empty, and the check of
+// the group tree at the next opening removes it and erases the marker, so
+// the marker is no part. A group with groups below it, and the root group
+// (where entities of no group are listed), are not empty.
+bool AloneInItsGroup(AcDbObjectId id, std::optional<std::unordered_map<AcDbObjectId, int>>& namers) {
+    AcDbEntity* entity = nullptr;
+    if (acdbOpenObject(entity, id, AcDb::kForRead) != Acad::eOk) return false;
+    AcDbDatabase* db = entity->database();
+    const bool inModel = db && entity->ownerId() == db->modelSpaceId();
+    const AcDbObjectIdArray reactors = entity->getPersistentReactors();
+    entity->close();
+    if (!inModel) return false;
+    for (int i = 0; i < reactors.length(); ++i) {
+        AcDbObject* record = nullptr;
+        if (acdbOpenObject(record, reactors[i], AcDb::kForRead) != Acad::eOk) continue;
+        const AcDbObjectId groupId = record->ownerId();
+        record->close();
+        AcDbDictionary* group = nullptr;
+        if (acdbOpenObject(group, groupId, AcDb::kForRead) != Acad::eOk) continue;
+        AcDbObjectId members;
+        const bool isGroup = group->getAt(L"CV_GRPMEMBERS", members) == Acad::eOk && members == reactors[i];
+        const bool bare = group->numEntries() == 1;
+        const AcDbObjectId parentId = group->ownerId();
+        group->close();
+        if (!isGroup) continue;
+        // The first group record among the reactors is the entity's group.
+        if (!bare || parentId == db->namedObjectsDictionaryId()) return false;
+        if (!namers) namers = ReactorNamers(db);
+        auto named = namers->find(reactors[i]);
+        return named != namers->end() && named->second == 1;
+    }
+    return false;
+}
+
 // The references of a list with their attributes and cells. A reference
 // without attributes (a part's origin marker), or whose attributes fill
 // none of its configuration's columns (a title block kept as a group), is
-// no part and gives no row. A mark of a part (a balloon, by the configuration's
+// no part and gives no row, nor does a reference that is all its group
+// holds (AloneInItsGroup). A mark of a part (a balloon, by the configuration's
 // part link) whose text names the group of a part of the list gives no
 // row of its own: its cells go into the part's row where that is empty. Of
 // alike parts (one group name) each takes the next mark that names them,
 // so that two balloons on two of them both show; the parts beyond the marks
 // take the first (a balloon numbers every part of its group), and the marks
-// beyond the parts fill what every part's row leaves empty. A reference of
+// beyond the parts fill what every part's row leaves empty; one that shows
+// in none of those rows then (another number) has a row of its own in the
+// position list, after the group's last part. A reference of
 // another configuration that carries a mark's part link (a balloon made a
 // group) is no part and gives no row.
 template <class Configs, class Config>
@@ -173,7 +251,8 @@ std::vector<Listed<Config>> ListedReferences(const AcDbObjectIdArray& blockRefer
         if (!config->GetPartLink().IsEmpty()) linkTags.insert(config->GetPartLink());
     const bool linked = !linkTags.empty();
     std::vector<Listed<Config>> kept;
-    std::map<CString, std::size_t> parts; // the parts of each group name
+    std::optional<std::unordered_map<AcDbObjectId, int>> namers; // made when first needed
+    std::map<CString, std::size_t> parts;                        // the parts of each group name
     for (Listed<Config>& item : all) {
         AcDbBlockReference* reference = nullptr;
         if (acdbOpenObject(reference, item.id, AcDb::kForRead) != Acad::eOk) continue;
@@ -191,6 +270,7 @@ std::vector<Listed<Config>> ListedReferences(const AcDbObjectIdArray& blockRefer
         delete it;
         reference->close();
         if (item.attributes.empty() || (item.cells.empty() && !item.config->GetColumns().empty())) continue;
+        if (AloneInItsGroup(item.id, namers)) continue;
         if (linked && item.config->GetPartLink().IsEmpty()) {
             // A mark's attributes under another configuration (a balloon's
             // block made a group: its marker carries them) are no part.
@@ -224,8 +304,10 @@ std::vector<Listed<Config>> ListedReferences(const AcDbObjectIdArray& blockRefer
             if (named != item.attributes.end() && !named->second.IsEmpty() && parts.count(named->second)) {
                 GroupMarks& given = (*marks)[named->second];
                 given.parts = parts[named->second];
-                if (std::find(given.cells.begin(), given.cells.end(), item.cells) == given.cells.end())
+                if (std::find(given.cells.begin(), given.cells.end(), item.cells) == given.cells.end()) {
                     given.cells.push_back(item.cells);
+                    given.places.emplace_back(item.config->GetWorksheet(), item.config->GetRowOffset());
+                }
                 continue;
             }
         }
@@ -303,20 +385,39 @@ bool ExportPositionList(const CSheetlinkConfig& config, const AcDbObjectIdArray&
     std::map<CString, std::size_t> marked; // part's group -> its parts met so far
     const auto listed =
         ListedReferences<BlockConfigList, BlockConfig>(blockReferences, config.GetPosListConfigs(), &marks);
-    for (const Listed<BlockConfig>& item : listed) {
-        const BlockConfig* match = item.config;
-        const CString& worksheet = match->GetWorksheet();
-        auto [it, first] = lastRow.try_emplace(worksheet.str(), match->GetRowOffset());
+    // The rows each part's group has been given so far.
+    std::map<CString, std::vector<std::map<CString, CString>>> shown;
+    auto writeRow = [&](const CString& worksheet, int rowOffset, const std::map<CString, CString>& cells) {
+        auto [it, first] = lastRow.try_emplace(worksheet.str(), rowOffset);
         if (!first && it->second < std::numeric_limits<int>::max()) ++it->second;
         const int row = it->second;
         if (first && row == 0) WarnRowZero(worksheet);
         if (row < std::numeric_limits<int>::max()) ends[worksheet].nextRow = row + 1;
-
+        std::set<CString> written;
+        for (const auto& [column, text] : cells) {
+            connection.WriteCell(worksheet, column, row, text);
+            written.insert(column);
+        }
+        ClearUnwritten(connection, worksheet, row, ends[worksheet].columns, written);
+    };
+    auto showsIn = [](const MarkCells& mark, const std::map<CString, CString>& row) {
+        for (const auto& [column, text] : mark) {
+            if (text.IsEmpty()) continue;
+            auto cell = row.find(column);
+            if (cell == row.end() || cell->second != text) return false;
+        }
+        return true;
+    };
+    for (const Listed<BlockConfig>& item : listed) {
+        const BlockConfig* match = item.config;
         // The part's balloon gives it its position.
         std::map<CString, CString> cells = item.cells;
+        const GroupMarks* group = nullptr;
+        std::size_t k = 0;
         if (auto mark = marks.find(item.group); !item.group.IsEmpty() && mark != marks.end()) {
+            group = &mark->second;
             const std::vector<MarkCells>& given = mark->second.cells;
-            const std::size_t k = marked[item.group]++;
+            k = marked[item.group]++;
             auto fill = [&](const MarkCells& from) {
                 for (const auto& [column, text] : from)
                     if (cells[column].IsEmpty()) cells[column] = text;
@@ -324,13 +425,19 @@ bool ExportPositionList(const CSheetlinkConfig& config, const AcDbObjectIdArray&
             fill(given[k < given.size() ? k : 0]);
             for (std::size_t i = mark->second.parts; i < given.size(); ++i)
                 fill(given[i]);
+            shown[item.group].push_back(cells);
         }
-        std::set<CString> written;
-        for (const auto& [column, text] : cells) {
-            connection.WriteCell(worksheet, column, row, text);
-            written.insert(column);
+        writeRow(match->GetWorksheet(), match->GetRowOffset(), cells);
+        // After the group's last part, the marks beyond its parts that none
+        // of its rows shows (two balloons with other numbers on one part)
+        // are listed as balloons of their own rather than lost.
+        if (group && k + 1 == group->parts) {
+            const auto& rows = shown[item.group];
+            for (std::size_t i = group->parts; i < group->cells.size(); ++i)
+                if (std::none_of(rows.begin(), rows.end(),
+                                 [&](const auto& row) { return showsIn(group->cells[i], row); }))
+                    writeRow(group->places[i].first, group->places[i].second, group->cells[i]);
         }
-        ClearUnwritten(connection, worksheet, row, ends[worksheet].columns, written);
     }
     if (listed.empty()) ReportNoMatch(config, blockReferences.length());
     ClearBelowLists(ends, connection);

@@ -101,43 +101,6 @@ bool PrepareExcel(CExcelConnection& connection) {
     return connection.OpenWorkbook(GetWorkbookPath());
 }
 
-namespace {
-
-// How deep blocks without attributes are searched for the parts inside.
-constexpr int kNestedDepth = 8;
-
-// The references inside a block without attributes of its own (a bolted
-// joint made a block holds its screw, nut and washers): each is listed as
-// placed in the drawing, once per reference to the block; one without
-// attributes again gives the references inside it.
-void CollectNested(AcDbObjectId blockId, AcDbObjectIdArray& ids, int depth) {
-    if (depth >= kNestedDepth) return;
-    AcDbBlockTableRecord* block = nullptr;
-    if (acdbOpenObject(block, blockId, AcDb::kForRead) != Acad::eOk) return;
-    AcDbBlockTableRecordIterator* it = nullptr;
-    if (block->newIterator(it) == Acad::eOk) {
-        for (; !it->done(); it->step()) {
-            AcDbEntity* entity = nullptr;
-            if (it->getEntity(entity, AcDb::kForRead) != Acad::eOk) continue;
-            if (auto* reference = AcDbBlockReference::cast(entity)) {
-                AcDbObjectIterator* attributes = reference->attributeIterator();
-                attributes->start();
-                const bool any = !attributes->done();
-                delete attributes;
-                if (any)
-                    ids.append(reference->objectId());
-                else
-                    CollectNested(reference->blockTableRecord(), ids, depth + 1);
-            }
-            entity->close();
-        }
-        delete it;
-    }
-    block->close();
-}
-
-} // namespace
-
 bool CollectBlockReferences(AcDbObjectIdArray& ids) {
     AcApDocument* doc = acDocManager->curDocument();
     AcDbDatabase* db = doc ? doc->database() : nullptr;
@@ -153,24 +116,8 @@ bool CollectBlockReferences(AcDbObjectIdArray& ids) {
         for (; !it->done(); it->step()) {
             AcDbEntity* entity = nullptr;
             if (it->getEntity(entity, AcDb::kForRead) != Acad::eOk) continue;
-            AcDbObjectId nestedIn;
-            if (auto* reference = AcDbBlockReference::cast(entity)) {
-                ids.append(reference->objectId());
-                AcDbObjectIterator* attributes = reference->attributeIterator();
-                attributes->start();
-                if (attributes->done()) nestedIn = reference->blockTableRecord();
-                delete attributes;
-            }
-            const AcDbObjectId id = entity->objectId();
+            if (auto* reference = AcDbBlockReference::cast(entity)) ids.append(reference->objectId());
             entity->close();
-            // A reference that a configuration lists but that carries no
-            // attributes (a bolted joint made a block) lists the parts
-            // inside it instead; other blocks are not looked into.
-            const CSheetlinkConfig* config = CSheetlinkConfig::Instance();
-            if (!nestedIn.isNull() && config &&
-                (FindMatchingConfig(id, config->GetPosListConfigs()) ||
-                 FindMatchingConfig(id, config->GetPartListConfigs())))
-                CollectNested(nestedIn, ids, 0);
         }
         delete it;
     }

@@ -70,6 +70,10 @@ POSITIONS = [
     (None, "Sechskantschraube", "ISO 4017", None, "M6x30", None),
     (None, "Sechskantmutter", "ISO 4032", None, "M6", None),
     (4, "Scheibe", "ISO 7089", None, "M6", "Scheibe_ISO_7089_M6"),
+    # The balloon inside the -INSERTed sub-assembly's block names the same
+    # washer as the one the symbol brought, which has the 4: its 1 is a
+    # row of its own after that washer's, not lost.
+    (1, "Scheibe M6", None, None, None, "Scheibe_ISO_7089_M6"),
     (None, "Sechskantmutter", "ISO 4032", None, "M6", None),
     (None, "Sechskantschraube", "ISO 4017", None, "M6x30", None),
     (None, "Sechskantmutter", "ISO 4032", None, "M6", None),
@@ -169,16 +173,25 @@ class SheetLists(harness.E2ETest):
     def test_balloons_on_alike_parts_each_give_one_its_number_in_the_position_list(self):
         # Two screws alike (one group name, which the balloons' article
         # gives) ballooned 1 and 2: each row takes one number, none is lost;
-        # a third alike screw takes the first. Also after a reopening.
+        # a third alike screw takes the first; a second balloon on one screw
+        # has a row of its own. Also after a reopening.
         os.makedirs(self.drive("proj"))
         screw = ("Sechskantschraube", "ISO 4017", None, "M8x30")
         article = "Sechskantschraube_ISO_4017_M8x30"
         two = [*part(0, 1, "100,100", 30), *part(0, 1, "100,200", 30),
                *balloon("100,100", "80,130", ""), *balloon("100,200", "80,230", "")]
+        one_two = [*part(0, 1, "100,100", 30), *balloon("100,100", "80,130", ""),
+                   *balloon("100,100", "120,130", "Lager")]
         cases = {
             "two alike screws": (two, [(1, *screw, article), (2, *screw, article)]),
             "three alike screws, two ballooned": (two + part(0, 1, "100,300", 30),
                                                   [(1, *screw, article), (2, *screw, article), (1, *screw, article)]),
+            # More balloons than parts: the second number shows in no part's
+            # row, so it is listed as a balloon of its own, not lost.
+            "one screw, two balloons": (one_two, [(1, *screw, article), (2, "Lager", None, None, None, article)]),
+            "one screw, two balloons, the second undone": (one_two + ["_u"], [(1, *screw, article)]),
+            "one screw, two balloons, the second undone and redone": (
+                one_two + ["_u", "_redo"], [(1, *screw, article), (2, "Lager", None, None, None, article)]),
         }
         for name, (lines, expected) in cases.items():
             for kind, opened in [("exported", None), ("reopened and exported again", True)]:

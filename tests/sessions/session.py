@@ -84,7 +84,41 @@ PART_BLOCKS = ("CV_GRPATTBLK", "$KELMON")
 NESTED_DEPTH = 16
 
 
-def listed_parts(doc, layout, depth=0):
+def purged_markers(doc, records):
+    """The markers (origin block reference, part reference) of the groups
+    that hold nothing but them, with groups below that hold nothing either:
+    the check of the group tree at the next opening removes such a group
+    and erases its markers (a part's marker copied alone into a group of
+    its own, or left when its part's entities were erased). The lists take
+    such a marker for no part, so that they do not change with a reopening.
+    `records` as cvdwg.groups gives them: {record: (members, block, origin,
+    part)}."""
+    out = set()
+
+    def walk(d, depth):
+        """Whether the group dictionary `d` is empty, its markers noted."""
+        record, empty = None, True
+        for key, value in d.items():
+            if key == "CV_GRPMEMBERS" and hasattr(value, "dxf"):
+                record = int(value.dxf.handle, 16)
+            elif hasattr(value, "items") and depth < 64:
+                empty = walk(value, depth + 1) and empty
+        if depth == 0 or not empty:
+            return False
+        members, _, origin, part = records.get(record, ((), None, 0, 0))
+        # Members the file could not name (0) the check drops first.
+        markers, members = {m for m in (origin, part) if m}, [m for m in members if m]
+        if set(members) - markers or len(members) > 2:
+            return False
+        out.update(markers)
+        return True
+    root = doc.rootdict.get("CV_ROOTGROUP_DICT")
+    if root is not None and hasattr(root, "items"):
+        walk(root, 0)
+    return out
+
+
+def listed_parts(doc, layout, depth=0, purged=frozenset()):
     """The parts the shipped configuration lists in a layout: each part's
     marker (an INSERT of its attribute block with a size) and each block
     reference a part became (the palette's "In Blockreferenz umwandeln" gives
@@ -94,10 +128,13 @@ def listed_parts(doc, layout, depth=0):
     a listed one without attributes (a bolted joint made a block) and one of
     a block the configuration does not take, with attributes or without (a
     drawing brought in with INSERT, whose model space held the parts'
-    attribute definitions, gives its reference their attributes)."""
+    attribute definitions, gives its reference their attributes). The
+    markers of model space in `purged` (see purged_markers) are none."""
     parts = []
     for e in layout.query("INSERT"):
         name = e.dxf.name.upper()
+        if depth == 0 and int(e.dxf.handle, 16) in purged:
+            continue
         if e.attribs and name.startswith(LISTED_BLOCKS):
             if name.startswith(PART_BLOCKS) and any(a.dxf.tag.upper().startswith("GR") for a in e.attribs):
                 parts.append(e)
@@ -756,7 +793,10 @@ class Session:
         """The spreadsheet's part list counts the parts the drawing holds
         (see `listed_parts`)."""
         self.checks += 1
-        parts = listed_parts(doc, doc.modelspace())
+        # The drawing was saved as Teile.dwg before its lists were exported.
+        saved = self.proj("Teile.dwg")
+        purged = purged_markers(doc, cvdwg.groups(saved)) if os.path.exists(saved) else frozenset()
+        parts = listed_parts(doc, doc.modelspace(), purged=purged)
         xls = self.proj("Teile.xls")
         if not parts and not os.path.exists(xls):
             return
@@ -782,10 +822,11 @@ class Session:
         part (a user's group around parts, a frame with attributes)."""
         if "lists" not in self.enabled:
             return
-        parts, shown = listed_parts(doc, doc.modelspace()), balloons(doc, doc.modelspace())
         dwg = self.written()
         if dwg is None:
             return
+        parts = listed_parts(doc, doc.modelspace(), purged=purged_markers(doc, cvdwg.groups(dwg)))
+        shown = balloons(doc, doc.modelspace())
         self.listed += 1
         host, self.list_host = self.list_host, None
         if host is None:

@@ -413,6 +413,26 @@ class PlantedFaults(Base):
         self.assertEqual(s.failures, [])
         self.assertEqual(s.listed, 2)
 
+    def test_lists_take_a_marker_copied_alone_into_a_group_of_its_own_for_no_part(self):
+        # The screw's marker moved off it and copied alone: a group holding
+        # nothing but that copy, which the next opening removes with it. The
+        # side host's lists (of the reopened drawing) and the part list of
+        # the drawing as it is count one screw; a part list counting the
+        # copy as a second is found.
+        origin = Step("cv group origin", ["cv 1000 92 x", "100,50", "150,100", "^C"])
+        copy = Step("COPY", ["_copy", "150,100", "", "0,0", "20,-60", ""])
+        part_list = Step("part list", ["_saveas", "C:\\proj\\Teile.dwg", "CRVNPARTLIST", "XLSAVE"], kind="partlist")
+
+        def counted(path):
+            import openpyxl
+            with open(path, "rb") as f:
+                book = openpyxl.load_workbook(f)
+            book["St\u00fcckliste"].cell(2, 3).value = 2
+            book.save(path)
+        steps = [SCREW, origin, copy, part_list]
+        self.assertEqual(self.session(steps, side_lists=True).failures, [])
+        self.assertFails(self.session(steps, on_part_list=counted), "groups")
+
     def test_lists_fail_on_a_row_and_a_balloon_record_given_to_a_title_block(self):
         # A title block with attributes stored as a symbol and inserted
         # beside a part: neither list nor the balloons' extract gives it a
