@@ -2,11 +2,11 @@
 pattern's angle from the UCS's X axis and start at the UCS's origin, so the
 same steps typed in the world, carried by the UCS's matrix, give the same
 lines; for the host's HATCH, the suite's hatch request and the hatch of the
-suite's work list, in every kind of UCS. The pattern goes along with its
-hatch, also after a save in a second process; a pick on a dimension that
-runs inside a hatch in a UCS turned about Y takes the dimension, as in the
-world; an arc whose end lies on its start's ray is the whole circle in a
-turned UCS, as in the world."""
+suite's work list, in every kind of UCS, and as HATCHEDIT turns it. The
+pattern goes along with its hatch, also after a save in a second process; a
+pick on a dimension that runs inside a hatch in a UCS turned about Y takes
+the dimension, as in the world; an arc whose end lies on its start's ray is
+the whole circle in a turned UCS, as in the world."""
 
 import math
 
@@ -83,6 +83,25 @@ class HatchPatternInAUcs(harness.E2ETest):
                     doc = docs[case]
                     made, = doc.modelspace().query("HATCH")
                     self.assertEqual(families(made), families(world, ucs_matrix(doc)), out)
+
+    def test_hatchedit_turns_the_pattern_from_the_ucs_x_axis(self):
+        # Picked where a line of the pattern (45 degrees, 1 apart, through
+        # the UCS's origin) runs; turned to 15 degrees. (A front view sees
+        # the hatch on edge, where its boundary takes the pick.)
+        edit = ["_-hatch", "_p", "_u", "45", "1", "_n", "30,5", "",
+                "_-hatchedit", f"30,{30 - 14 * math.sqrt(2):.6f}", "_p", "_u", "15", "1", "_n"]
+        cases = [u for u in UCSS if u[0] != "front view"]
+        lines = []
+        for case, ucs in cases:
+            lines += ["_ucs", "_w"] + ucs + CIRCLE + edit + [f"@{case}", "_erase", "_all", ""]
+        out, docs = self.run_states(lines)
+        world, = docs["world"].modelspace().query("HATCH")
+        self.assertAlmostEqual(world.dxf.pattern_angle, 15.0, msg=out)
+        for case, _ in cases[1:]:
+            with self.subTest(case):
+                doc = docs[case]
+                made, = doc.modelspace().query("HATCH")
+                self.assertEqual(families(made), families(world, ucs_matrix(doc)), out)
 
     def test_the_pattern_goes_with_its_hatch_copied_in_a_second_process(self):
         # Made in a UCS turned and moved off the world's origin, saved, then
