@@ -973,7 +973,9 @@ def shape(e, depth=0):
             # direction, spacing and where its lines fall across it (the
             # pattern's angle and origin; a twin's, which ezdxf's transform
             # leaves behind, carried along with its entity: carry_pattern).
-            for d, base, offset in getattr(e, "carried_pattern", None) or hatch_pattern(e):
+            # Not of a hatch in a block reference: ezdxf's virtual entities
+            # leave its pattern where the block has it.
+            for d, base, offset in [] if depth else getattr(e, "carried_pattern", None) or hatch_pattern(e):
                 across = n.cross(d).normalize()
                 spacing = abs(offset.dot(across))
                 if spacing < 1e-9:
