@@ -780,7 +780,10 @@ def geometry(e):
             ends = [Vec3(e.start_point), Vec3(e.end_point)]
             if turned:
                 ends.reverse()
-            nums += [*ends[0], *ends[1]]
+            # Its length too: ends alike are a hair's arc or a whole turn
+            # (equal angles are the whole circle, as the host draws them).
+            sweep = (e.dxf.end_angle - e.dxf.start_angle) % 360.0
+            nums += [*ends[0], *ends[1], math.radians(sweep if sweep > 0.0 else 360.0) * e.dxf.radius]
     elif t == "LWPOLYLINE":
         ocs = e.ocs()
         n, turned = _canonical(Vec3(e.dxf.extrusion).normalize())
@@ -966,6 +969,23 @@ def shape(e, depth=0):
             nums = [c for loop in sorted(loops, key=lambda k: (round(k[1]), round(k[2]), round(k[3]))) for c in loop]
             n, _ = _canonical(Vec3(e.dxf.extrusion).normalize())
             nums += [*n]
+            # The pattern as it lies in the world: each line family's
+            # direction, spacing and where its lines fall across it (the
+            # pattern's angle and origin; a twin's, which ezdxf's transform
+            # leaves behind, carried along with its entity: carry_pattern).
+            # Not of a hatch in a block reference: ezdxf's virtual entities
+            # leave its pattern where the block has it.
+            for d, base, offset in [] if depth else getattr(e, "carried_pattern", None) or hatch_pattern(e):
+                across = n.cross(d).normalize()
+                spacing = abs(offset.dot(across))
+                if spacing < 1e-9:
+                    continue
+                # Where the lines fall, as a point on a circle of the
+                # spacing's girth: alike for alike positions, whichever line
+                # the base names.
+                turn = 2 * math.pi * base.dot(across) / spacing
+                r = spacing / (2 * math.pi)
+                nums += [*d, spacing, r * math.cos(turn), r * math.sin(turn)]
             return t, (e.dxf.layer, *words), nums, 0.05
         elif t == "POINT":
             nums = [*Vec3(e.dxf.location)]
@@ -979,6 +999,32 @@ def shape(e, depth=0):
     except (AttributeError, ValueError, TypeError, ZeroDivisionError, ezdxf.DXFError):
         pass
     return t, (e.dxf.layer, *words), nums
+
+
+def hatch_pattern(e):
+    """A hatch's pattern line families in the world: (direction, a base
+    point, the offset to the next line) each; none for a solid fill."""
+    from ezdxf.math import Vec3
+    if e.dxf.solid_fill or not e.pattern:
+        return []
+    ocs = e.ocs()
+    z = Vec3(e.dxf.elevation).z
+    origin = ocs.to_wcs(Vec3(0, 0, z))
+    out = []
+    for line in e.pattern.lines:
+        d = ocs.to_wcs(Vec3.from_deg_angle(line.angle)).normalize()
+        base = ocs.to_wcs(Vec3(line.base_point[0], line.base_point[1], z))
+        offset = ocs.to_wcs(Vec3(line.offset[0], line.offset[1], z)) - origin
+        out.append((d, base, offset))
+    return out
+
+
+def carry_pattern(e, m):
+    """Carries the pattern of a hatch `e` along with the matrix `m` that its
+    entity is about to be moved by (ezdxf moves its loops and plane only)."""
+    if e.dxftype() == "HATCH":
+        e.carried_pattern = [(m.transform_direction(d).normalize(), m.transform(b), m.transform_direction(o))
+                             for d, b, o in hatch_pattern(e)]
 
 
 def same_shapes(first, second, tol=1e-6):

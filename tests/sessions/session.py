@@ -547,6 +547,7 @@ class Session:
         kept = list(moved.modelspace())
         for e in kept:
             try:
+                drawing.carry_pattern(e, matrix)
                 e.transform(matrix)
             except (NotImplementedError, ezdxf.DXFError, ValueError, ZeroDivisionError):
                 pass

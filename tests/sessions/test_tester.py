@@ -792,6 +792,40 @@ class TolerancedPictures(unittest.TestCase):
                     self.assertEqual(len(invariants.misplaced_pictures(doc, 1e-6)), 1, moved)
 
 
+class HatchAndArcShapes(unittest.TestCase):
+    def test_a_hatch_differs_by_the_run_and_place_of_its_pattern_lines_and_an_arc_by_its_length(self):
+        square = [(0, 0), (10, 0), (10, 10), (0, 10)]
+
+        def hatch(angle=0.0, base=(0, 0), offset=(0, 1), pts=square, matrix=None):
+            doc = ezdxf.new()
+            h = doc.modelspace().add_hatch()
+            h.paths.add_polyline_path(pts)
+            h.set_pattern_fill("USER", definition=[[angle, base, offset, []]])
+            if matrix is not None:
+                drawing.carry_pattern(h, matrix)
+                h.transform(matrix)
+            return h
+        one = hatch()
+        self.assertEqual(drawing.same_shapes([one], [hatch(base=(3, 1))]), [])  # one spacing on
+        for other in (hatch(angle=30.0), hatch(base=(0, 0.5))):
+            self.assertEqual(len(drawing.same_shapes([one], [other])), 2)
+        # A twin's pattern goes along with its hatch: as one made where the
+        # matrix carries it, with its lines turned and moved alike.
+        turn = ezdxf.math.Matrix44.z_rotate(math.radians(30)) @ ezdxf.math.Matrix44.translate(4, 0, 0)
+        moved = [turn.transform((x, y, 0)) for x, y in square]
+        there = hatch(30.0, turn.transform((0, 0.25, 0)), turn.transform_direction((0, 1, 0)),
+                      [(p.x, p.y) for p in moved])
+        self.assertEqual(drawing.same_shapes([there], [hatch(base=(0, 0.25), matrix=turn)]), [])
+        self.assertEqual(len(drawing.same_shapes([there], [hatch(matrix=turn)])), 2)
+
+        doc = ezdxf.new()
+        msp = doc.modelspace()
+        whole = msp.add_arc((0, 0), 5, 40.0, 40.0)
+        hair = msp.add_arc((0, 0), 5, 40.0, 40.0 + 1e-12)
+        self.assertEqual(len(drawing.same_shapes([whole], [hair])), 2)
+        self.assertEqual(drawing.same_shapes([whole], [msp.add_arc((0, 0), 5, 40.0, 400.0)]), [])
+
+
 class Picks(unittest.TestCase):
     def test_the_suites_transforms_pick_only_what_their_filter_takes(self):
         # Their filter takes no dimension: a pick of one finds nothing and the

@@ -43,8 +43,13 @@ int ActionArc::Perform(InputData* input) {
             arc->setNormal(normal);
             arc->setCenter(c);
             arc->setRadius(r);
-            arc->setStartAngle(jiggeo::AngleAbout(u1, normal));
-            arc->setEndAngle(jiggeo::AngleAbout(u2, normal));
+            const double start = jiggeo::AngleAbout(u1, normal);
+            // An end on the start's ray closes the arc to the whole circle
+            // (equal angles), whatever the rounding of points typed in a UCS
+            // made of the two angles: a hair's sweep or a whole turn.
+            const double end = u2.isCodirectionalTo(u1) ? start : jiggeo::AngleAbout(u2, normal);
+            arc->setStartAngle(start);
+            arc->setEndAngle(end);
             construct::FinishJigEntity(arc);
             construct::MarkerIfWanted(c, normal);
         } else {

@@ -17,6 +17,7 @@
 #include "ed/aced.h"
 #include "ge/AcGeMatrix3d.h"
 
+#include <cmath>
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -280,6 +281,16 @@ int DaHatch::HatchWorkList(int preset) {
     if (preset == kLines45 || preset == kLines135 || preset == kCurrentLines) {
         hatch->setPatternSpace(RealVar(L"hpspace", 1.0));
         hatch->setPattern(AcDbHatch::kUserDefined, L"_U");
+    }
+    // The pattern lies in the UCS as the host's hatch command lays it: its
+    // angle from the UCS's X axis, its origin at the UCS's origin.
+    if (AcDbDatabase* database = db->GetAcDbDatabase()) {
+        const AcGeMatrix3d toPlane = AcGeMatrix3d::worldToPlane(normal);
+        const AcGeVector3d x = toPlane * database->ucsxdir();
+        if (preset != kSolid && std::hypot(x.x, x.y) > 1e-12)
+            hatch->setPatternAngle(hatch->patternAngle() + std::atan2(x.y, x.x));
+        const AcGePoint3d origin = toPlane * database->ucsorg();
+        hatch->setOriginPoint(AcGePoint2d(origin.x, origin.y));
     }
     for (const AcDbObjectId& id : *work) {
         AcDbObjectIdArray loop;

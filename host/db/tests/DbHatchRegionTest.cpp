@@ -1,6 +1,7 @@
-// Hatches and regions: seed points and associated ids through the drawing
-// file, pattern lines refused when too dense, user-defined line families,
-// and the area properties of regions against closed forms.
+// Hatches and regions: seed points, associated ids and the pattern's origin
+// through the drawing file, pattern lines refused when too dense,
+// user-defined line families, and the area properties of regions against
+// closed forms.
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -60,6 +61,36 @@ TEST_F(DbHatchRegion, SeedPointsAndBoundaryIdsSurviveTheDrawingFile) {
     r->getAssocObjIds(ids);
     ASSERT_EQ(ids.length(), 1);
     EXPECT_EQ(ids[0].handle(), circle.handle());
+    r->close();
+}
+
+// The pattern starts at the hatch's origin, goes along when the hatch is
+// moved or turned, and comes back from the drawing file.
+TEST_F(DbHatchRegion, PatternOriginMovesWithTheHatchAndSurvivesTheDrawingFile) {
+    AcDbHatch* h = squareHatch(10.0);
+    h->setPattern(AcDbHatch::kUserDefined, L"_U");
+    h->setPatternSpace(2.0);
+    EXPECT_EQ(h->setOriginPoint(AcGePoint2d(NAN, 0)), Acad::eInvalidInput);
+    ASSERT_EQ(h->setOriginPoint(AcGePoint2d(2.5, -1.0)), Acad::eOk);
+    ASSERT_EQ(h->transformBy(AcGeMatrix3d::translation(AcGeVector3d(10, 0, 0))), Acad::eOk);
+    ASSERT_EQ(
+        h->transformBy(AcGeMatrix3d::rotation(AcGe::kPi / 2, AcGeVector3d::kZAxis, AcGePoint3d::kOrigin)),
+        Acad::eOk);
+    const AcDbObjectId hid = add(h);
+    std::vector<unsigned char> bytes;
+    ASSERT_EQ(cvdb::writeDwgBytes(db, bytes), Acad::eOk);
+    AcDbDatabase again(false);
+    ASSERT_EQ(cvdb::readDwgBytes(&again, bytes), Acad::eOk);
+    AcDbObjectId id;
+    ASSERT_EQ(again.getAcDbObjectId(id, false, hid.handle()), Acad::eOk);
+    AcDbHatch* r = nullptr;
+    ASSERT_EQ(acdbOpenObject(r, id, AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(r->originPoint().isEqualTo(AcGePoint2d(1.0, 12.5)));
+    double angle = 0, bx = 0, by = 0, ox = 0, oy = 0;
+    AcGeDoubleArray dashes;
+    ASSERT_EQ(r->getPatternDefinitionAt(0, angle, bx, by, ox, oy, dashes), Acad::eOk);
+    EXPECT_NEAR(angle, AcGe::kPi / 2, 1e-12);
+    EXPECT_TRUE(AcGePoint2d(bx, by).isEqualTo(AcGePoint2d(1.0, 12.5)));
     r->close();
 }
 

@@ -63,8 +63,12 @@ public:
     bool patternDouble() const;
     Acad::ErrorStatus setPatternDouble(bool isDouble);
     bool isSolidFill() const;
-    // The pattern's line families as drawn (the hatch's angle and scale
-    // applied): angle, origin, offset to the next line, dashes.
+    // The point of the hatch plane the pattern starts from (its own
+    // coordinates): it moves with the hatch.
+    AcGePoint2d originPoint() const;
+    Acad::ErrorStatus setOriginPoint(const AcGePoint2d& pt);
+    // The pattern's line families as drawn (the hatch's angle, scale and
+    // origin applied): angle, origin, offset to the next line, dashes.
     int numPatternDefinitions() const;
     Acad::ErrorStatus getPatternDefinitionAt(int index, double& angle, double& baseX, double& baseY,
                                              double& offsetX, double& offsetY, AcGeDoubleArray& dashes) const;
@@ -170,6 +174,7 @@ private:
     std::wstring m_patternName{L"SOLID"};
     AcGeVector3d m_normal{0.0, 0.0, 1.0};
     double m_elevation = 0.0;
+    AcGePoint2d m_origin{0.0, 0.0};
     double m_angle = 0.0, m_scale = 1.0, m_space = 1.0;
     Adesk::Int16 m_patternType = kPreDefined;
     Adesk::Int16 m_style = kNormal;

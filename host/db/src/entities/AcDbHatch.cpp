@@ -18,8 +18,9 @@
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbHatch, AcDbEntity, ACDB_MAKE_FN(AcDbHatch), L"HATCH")
 
 namespace {
-// 2: seed points after the loops; 3: exact edges of each loop after its ids.
-constexpr Adesk::UInt8 kHatchVersion = 3;
+// 2: seed points after the loops; 3: exact edges of each loop after its ids;
+// 4: the pattern's origin after the seed points.
+constexpr Adesk::UInt8 kHatchVersion = 4;
 // The most pattern lines the host draws in a hatch (its HPMAXLINES default).
 constexpr double kMaxPatternLines = 1000000.0;
 
@@ -319,6 +320,18 @@ Acad::ErrorStatus AcDbHatch::setPatternDouble(bool isDouble) {
     return Acad::eOk;
 }
 
+AcGePoint2d AcDbHatch::originPoint() const {
+    assertReadEnabled();
+    return m_origin;
+}
+
+Acad::ErrorStatus AcDbHatch::setOriginPoint(const AcGePoint2d& pt) {
+    if (!std::isfinite(pt.x) || !std::isfinite(pt.y)) return Acad::eInvalidInput;
+    assertWriteEnabled();
+    m_origin = pt;
+    return Acad::eOk;
+}
+
 bool AcDbHatch::isSolidFill() const {
     assertReadEnabled();
     return m_patternType == kPreDefined && m_patternName == L"SOLID";
@@ -449,12 +462,12 @@ Acad::ErrorStatus AcDbHatch::removeAssocObjIds() {
 
 namespace {
 std::vector<Family> familiesOf(const AcDbHatch* h, int type, const std::wstring& name, double angle,
-                               double scale, double space, bool isDouble) {
+                               double scale, double space, bool isDouble, const AcGePoint2d& origin) {
     std::vector<Family> out;
     if (type == AcDbHatch::kUserDefined) {
         for (int k = 0; k < (isDouble ? 2 : 1); ++k) {
             const double a = angle + k * AcGe::kPi / 2.0;
-            out.push_back({a, AcGePoint2d(0.0, 0.0), rotated(0.0, space, a), {}});
+            out.push_back({a, origin, rotated(0.0, space, a), {}});
         }
         return out;
     }
@@ -471,7 +484,7 @@ std::vector<Family> familiesOf(const AcDbHatch* h, int type, const std::wstring&
         Family f;
         f.angle = cvdb::normAngle(pl.angle * AcGe::kPi / 180.0 + angle);
         const AcGeVector2d b = rotated(pl.baseX * scale, pl.baseY * scale, angle);
-        f.base = AcGePoint2d(b.x, b.y);
+        f.base = origin + b;
         f.offset = rotated(pl.offsetAlong * scale, pl.offsetAcross * scale, f.angle);
         for (double d : pl.dashes)
             f.dashes.push_back(d * scale);
@@ -485,7 +498,7 @@ int AcDbHatch::numPatternDefinitions() const {
     assertReadEnabled();
     if (isSolidFill()) return 0;
     return static_cast<int>(
-        familiesOf(this, m_patternType, m_patternName, m_angle, m_scale, m_space, m_double).size());
+        familiesOf(this, m_patternType, m_patternName, m_angle, m_scale, m_space, m_double, m_origin).size());
 }
 
 Acad::ErrorStatus AcDbHatch::getPatternDefinitionAt(int index, double& angle, double& baseX, double& baseY,
@@ -494,7 +507,7 @@ Acad::ErrorStatus AcDbHatch::getPatternDefinitionAt(int index, double& angle, do
     assertReadEnabled();
     if (isSolidFill()) return Acad::eInvalidIndex;
     const std::vector<Family> fams =
-        familiesOf(this, m_patternType, m_patternName, m_angle, m_scale, m_space, m_double);
+        familiesOf(this, m_patternType, m_patternName, m_angle, m_scale, m_space, m_double, m_origin);
     if (index < 0 || index >= static_cast<int>(fams.size())) return Acad::eInvalidIndex;
     const Family& f = fams[index];
     angle = f.angle;
@@ -524,7 +537,7 @@ Acad::ErrorStatus AcDbHatch::evaluateHatch(bool) {
         const double diag = lo.distanceTo(hi);
         double total = 0.0;
         for (const Family& f :
-             familiesOf(this, m_patternType, m_patternName, m_angle, m_scale, m_space, m_double)) {
+             familiesOf(this, m_patternType, m_patternName, m_angle, m_scale, m_space, m_double, m_origin)) {
             const double across = std::fabs(-f.offset.x * std::sin(f.angle) + f.offset.y * std::cos(f.angle));
             if (!(across > 0.0) || !std::isfinite(across)) return Acad::eInvalidInput;
             total += diag / across + 1.0;
@@ -1064,6 +1077,8 @@ Acad::ErrorStatus AcDbHatch::transformBy(const AcGeMatrix3d& xform) {
         const AcGePoint3d q = cvdb::transformOcsPoint(xform, p, m_elevation, m_normal, n);
         p = AcGePoint2d(q.x, q.y);
     }
+    // The pattern goes along with the hatch.
+    m_origin = point(m_origin);
     m_normal = n;
     m_elevation = elev;
     m_angle = cvdb::ocsAngle(patX, n);
@@ -1180,6 +1195,7 @@ Acad::ErrorStatus AcDbHatch::dwgOutFields(AcDbDwgFiler* filer) const {
     filer->writeUInt32(static_cast<Adesk::UInt32>(m_seeds.size()));
     for (const AcGePoint2d& p : m_seeds)
         filer->writePoint2d(p);
+    filer->writePoint2d(m_origin);
     return filer->filerStatus();
 }
 
@@ -1208,7 +1224,7 @@ Acad::ErrorStatus AcDbHatch::dwgInFields(AcDbDwgFiler* filer) {
 Acad::ErrorStatus AcDbHatch::readFields(AcDbDwgFiler* filer) {
     Acad::ErrorStatus es = AcDbEntity::dwgInFields(filer);
     if (es != Acad::eOk) return es;
-    // Version 1 had no seed points, 2 no exact edges.
+    // Version 1 had no seed points, 2 no exact edges, 3 no pattern origin.
     Adesk::UInt8 version = 0;
     filer->readUInt8(&version);
     if (filer->filerStatus() == Acad::eOk && (version < 1 || version > kHatchVersion))
@@ -1306,6 +1322,9 @@ Acad::ErrorStatus AcDbHatch::readFields(AcDbDwgFiler* filer) {
         for (AcGePoint2d& p : m_seeds)
             filer->readPoint2d(&p);
     }
+    // Before version 4 every pattern started at the plane's origin.
+    m_origin = AcGePoint2d(0.0, 0.0);
+    if (version >= 4) filer->readPoint2d(&m_origin);
     return filer->filerStatus();
 }
 
@@ -1420,7 +1439,7 @@ Acad::ErrorStatus AcDbHatch::dxfOutFields(AcDbDxfFiler* filer) const {
         filer->writeInt16(77, m_double ? 1 : 0);
         // The pattern's line families as drawn (angle and scale applied).
         const std::vector<Family> fams =
-            familiesOf(this, m_patternType, m_patternName, m_angle, m_scale, m_space, m_double);
+            familiesOf(this, m_patternType, m_patternName, m_angle, m_scale, m_space, m_double, m_origin);
         filer->writeInt16(78, static_cast<Adesk::Int16>(fams.size()));
         for (const Family& f : fams) {
             filer->writeDouble(53, cvdb::toDegrees(f.angle));

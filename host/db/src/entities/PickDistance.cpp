@@ -47,18 +47,41 @@ bool enclosed(const CurvePath& path, const AcGePoint3d& p) {
     return in;
 }
 
-// Distance from p to the nearest line of a hatch's pattern (dashes taken as
-// drawn through); 0 for a pattern too dense to tell its lines apart.
+// A line family of a hatch's pattern as seen along z from whatever plane
+// the hatch lies in: a point of one of its lines, the unit normal to its
+// lines and their gap in the XY plane. False when the family is seen on edge.
+struct FlatFamily {
+    double bx = 0, by = 0, nx = 0, ny = 0, gap = 0;
+};
+
+bool flatFamily(const AcDbHatch* hatch, int i, FlatFamily& f) {
+    double angle = 0, bx = 0, by = 0, ox = 0, oy = 0;
+    AcGeDoubleArray dashes;
+    if (hatch->getPatternDefinitionAt(i, angle, bx, by, ox, oy, dashes) != Acad::eOk) return false;
+    const AcGeVector3d n = hatch->normal();
+    const AcGeVector3d along = ocsDirection(angle, n);
+    const AcGePoint3d base = ocsToWcs(AcGePoint3d(bx, by, hatch->elevation()), n);
+    const AcGeVector3d offset = ocsToWcs(AcGeVector3d(ox, oy, 0.0), n);
+    const double len = std::hypot(along.x, along.y);
+    if (!(len > 1e-9)) return false;
+    f.bx = base.x;
+    f.by = base.y;
+    f.nx = -along.y / len;
+    f.ny = along.x / len;
+    f.gap = std::fabs(offset.x * f.nx + offset.y * f.ny);
+    return true;
+}
+
+// Distance in the XY plane from p to the nearest line of a hatch's pattern
+// (dashes taken as drawn through); 0 for a pattern too dense to tell its
+// lines apart or seen on edge.
 double patternDistance(const AcDbHatch* hatch, const AcGePoint3d& p) {
     double best = kInf;
     for (int i = 0; i < hatch->numPatternDefinitions(); ++i) {
-        double angle = 0, bx = 0, by = 0, ox = 0, oy = 0;
-        AcGeDoubleArray dashes;
-        if (hatch->getPatternDefinitionAt(i, angle, bx, by, ox, oy, dashes) != Acad::eOk) continue;
-        const double nx = -std::sin(angle), ny = std::cos(angle);
-        const double gap = std::fabs(ox * nx + oy * ny);
-        const double across = (p.x - bx) * nx + (p.y - by) * ny;
-        best = std::min(best, gap > 1e-12 ? std::fabs(std::remainder(across, gap)) : 0.0);
+        FlatFamily f;
+        if (!flatFamily(hatch, i, f)) return 0.0;
+        const double across = (p.x - f.bx) * f.nx + (p.y - f.by) * f.ny;
+        best = std::min(best, f.gap > 1e-12 ? std::fabs(std::remainder(across, f.gap)) : 0.0);
     }
     return best;
 }
@@ -87,8 +110,7 @@ bool measure(const AcDbEntity* entity, const AcGePoint3d& p, double& d, double& 
         if (!entityPath(entity, outline) || outline.empty()) return false;
         d = pathDistance(outline, p);
         if ((filled || hatch) && enclosed(outline, p)) {
-            const bool pattern =
-                hatch && !hatch->isSolidFill() && hatch->normal().isCodirectionalTo(AcGeVector3d::kZAxis);
+            const bool pattern = hatch && !hatch->isSolidFill();
             d = pattern ? std::min(d, patternDistance(hatch, p)) : 0.0;
         }
         if (!filled && !hatch) lines = d;
@@ -205,15 +227,11 @@ void look(const Window& w, const CurvePath& flat, Seen& seen) {
 // lines, span one of its lines.
 bool meetsPattern(const AcDbHatch* hatch, const Window& w) {
     for (int i = 0; i < hatch->numPatternDefinitions(); ++i) {
-        double angle = 0, bx = 0, by = 0, ox = 0, oy = 0;
-        AcGeDoubleArray dashes;
-        if (hatch->getPatternDefinitionAt(i, angle, bx, by, ox, oy, dashes) != Acad::eOk) continue;
-        const double nx = -std::sin(angle), ny = std::cos(angle);
-        const double gap = std::fabs(ox * nx + oy * ny);
-        if (!(gap > 1e-12)) return true;
+        FlatFamily f;
+        if (!flatFamily(hatch, i, f) || !(f.gap > 1e-12)) return true;
         double lo = kInf, hi = -kInf;
         for (const AcGePoint3d& p : w.pts) {
-            const double across = ((p.x - bx) * nx + (p.y - by) * ny) / gap;
+            const double across = ((p.x - f.bx) * f.nx + (p.y - f.by) * f.ny) / f.gap;
             lo = std::min(lo, across);
             hi = std::max(hi, across);
         }
@@ -240,8 +258,7 @@ bool fit(const AcDbEntity* entity, const Window& w, Seen& seen, int depth) {
         // A window within a filled area (or a fence drawn within it) lies
         // over the fill; within a pattern only where a line of it runs.
         if (!own.in && (filled || hatch) && enclosed(flat, w.pts.front())) {
-            const bool pattern =
-                hatch && !hatch->isSolidFill() && hatch->normal().isCodirectionalTo(AcGeVector3d::kZAxis);
+            const bool pattern = hatch && !hatch->isSolidFill();
             if (!pattern || meetsPattern(hatch, w)) own.in = true;
         }
         seen.in = seen.in || own.in;

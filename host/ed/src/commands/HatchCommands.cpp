@@ -660,10 +660,21 @@ struct HatchBoundaries {
     }
 };
 
+// The angle of the current UCS's X axis in the plane of `normal` (in the
+// plane's own coordinates): a pattern's angle is typed and shown from the
+// UCS's X axis, as every angle is.
+double ucsAngleIn(const AcGeVector3d& normal) {
+    const AcGeVector3d x = AcGeMatrix3d::worldToPlane(normal) * currentUcs().xdir;
+    return std::hypot(x.x, x.y) > 1e-12 ? std::atan2(x.y, x.x) : 0.0;
+}
+
 // Makes the hatch in the current space; associative hatches become
-// persistent reactors of their boundary objects. Null id when refused.
+// persistent reactors of their boundary objects. Null id when refused. The
+// pattern is laid out in the current UCS (its angle from the UCS's X axis,
+// its origin at the UCS's origin), so that a hatch made in a UCS is the one
+// made in the world carried there; `inUcs` false keeps the plane's own.
 AcDbObjectId makeHatch(const Pattern& pattern, const HatchBoundaries& bounds, AcDbHatch::HatchStyle style,
-                       bool associative) {
+                       bool associative, bool inUcs = true) {
     auto* h = new AcDbHatch();
     h->setNormal(bounds.normal);
     h->setElevation(bounds.elevation);
@@ -673,6 +684,11 @@ AcDbObjectId makeHatch(const Pattern& pattern, const HatchBoundaries& bounds, Ac
         delete h;
         print(std::wstring(L"\n") + kNotPositive + L"\n");
         return AcDbObjectId();
+    }
+    if (inUcs) {
+        if (!pattern.solid()) h->setPatternAngle(pattern.angle + ucsAngleIn(bounds.normal));
+        const AcGePoint3d o = AcGeMatrix3d::worldToPlane(bounds.normal) * currentUcs().origin;
+        h->setOriginPoint(AcGePoint2d(o.x, o.y));
     }
     auto addLoop = [&](const cvdb::BoundaryLoop& l, Adesk::Int32 type) {
         if (cvdb::appendTracedLoop(h, type, l) != Acad::eOk) return;
@@ -960,7 +976,9 @@ private:
             if (h->patternType() == AcDbHatch::kUserDefined) p.name = L"U";
             p.scale = h->patternScale();
             p.space = h->patternSpace();
-            p.angle = h->patternAngle();
+            // Shown from the UCS's X axis, as it is typed.
+            p.angle =
+                std::fmod(h->patternAngle() - ucsAngleIn(h->normal()) + 2.0 * AcGe::kTwoPi, AcGe::kTwoPi);
             p.isDouble = h->patternDouble();
             m_style = h->hatchStyle();
             m_dialog = PatternDialog(p);
@@ -1011,13 +1029,16 @@ private:
                 print(L"\nValid hatch boundary not found.\n");
                 return Step::Done;
             }
-            makeHatch(p, bounds, m_style, true);
+            // The carrier's angle is the world's, as its boundaries' plane.
+            makeHatch(p, bounds, m_style, true, false);
             return Step::Done;
         }
         AcDbHatch* h = nullptr;
         if (acdbOpenObject(h, m_hatch, AcDb::kForWrite) != Acad::eOk) return Step::Failed;
         h->setHatchStyle(m_style);
-        if (patternChanged && (p.applyTo(h) != Acad::eOk || h->evaluateHatch() != Acad::eOk))
+        Pattern inPlane = p;
+        inPlane.angle = p.angle + ucsAngleIn(h->normal());
+        if (patternChanged && (inPlane.applyTo(h) != Acad::eOk || h->evaluateHatch() != Acad::eOk))
             print(std::wstring(L"\n") + kTooDense + L"\n");
         h->close();
         return Step::Done;
