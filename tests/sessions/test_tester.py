@@ -854,11 +854,22 @@ class Picks(unittest.TestCase):
         w = World(ucs=Frame.KINDS["front view"], points=[(100, 0, 50), (250, 0, 0), (300, 0, 0), (160, 0, 0)])
         w.shown = shown
         self.assertEqual({steps.suite_fillet_corner(random.Random(k), w).lines[2] for k in range(20)}, {"300,0"})
-        # Where the plane faces the view every corner is offered, as before.
-        w = World(ucs=Frame.KINDS["about Z"], points=[(100, 50), (250, 0)])
-        w.shown = shown
-        self.assertEqual({steps.suite_fillet_corner(random.Random(k), w).lines[2] for k in range(20)},
-                         {w.typed(p) for p in w.points})
+        # Where the plane faces the view but is turned in it, a corner one
+        # curve alone passes is not offered: the chart's pick box, widened
+        # until it takes a second curve, stands square to the screen and so
+        # turned against the UCS. In the world every corner is offered.
+        doc = ezdxf.new()
+        msp = doc.modelspace()
+        msp.add_line((0, 0), (100, 50))
+        msp.add_line((100, 50), (160, 0))
+        msp.add_line((250, 0), (300, 40))
+        shown = drawing.Shown()
+        drawing.pick_points(doc, shown)
+        for ucs, offered in ((Frame.KINDS["about Z"], [(100, 50)]), (None, [(100, 50), (250, 0)])):
+            w = World(ucs=ucs, points=[(100, 50, 0), (250, 0, 0)]) if ucs else World(points=[(100, 50), (250, 0)])
+            w.shown = shown
+            self.assertEqual({steps.suite_fillet_corner(random.Random(k), w).lines[2] for k in range(20)},
+                             {w.typed(p) for p in offered})
 
     def test_a_framed_session_offers_a_pick_only_where_its_twin_sees_it_alone_too(self):
         # A part's marker (a block of a point) a hair above another marker's
