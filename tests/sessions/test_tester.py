@@ -784,6 +784,27 @@ class Picks(unittest.TestCase):
                 self.assertNotIn("35,31.875", step.lines, maker.__name__)
         self.assertIsNone(steps.suite_move(random.Random(0), World([("DIMENSION", "1D", (35.0, 31.875), "")])))
 
+    def test_a_text_covers_its_box(self):
+        # The host picks a text by the box its letters fill: a point inside
+        # it, or on it where a text standing in a front view shows as a
+        # stroke seen from above, lies on the text (two ordinate dimensions'
+        # texts side by side in a front view overlap so, and a pick at one's
+        # text took the other, drawn later).
+        doc = ezdxf.new()
+        msp = doc.modelspace()
+        flat = msp.add_text("120.28", dxfattribs={"insert": (10, 10), "height": 2.5})
+        standing = msp.add_text("0.00", dxfattribs={"insert": (100, 20), "height": 2.5, "extrusion": (0, -1, 0)})
+        shown = drawing.Shown()
+        drawing.pick_points(doc, shown)
+        handles = lambda p: {h for _, h, _ in shown.at(p)}  # noqa: E731
+        self.assertEqual(handles((14, 11)), {flat.dxf.handle})
+        self.assertEqual(handles((14, 30)), set())
+        # Standing in the plane y = 0 (its OCS x along the world's): seen
+        # from above it runs along x from its insertion point.
+        self.assertEqual(handles((103, 0, 21)), {standing.dxf.handle})
+        self.assertEqual(handles((103, 0, 60)), {standing.dxf.handle})
+        self.assertEqual(handles((130, 0, 21)), set())
+
     def test_an_entity_is_picked_only_where_nothing_else_lies(self):
         # A pick at a point where two entities lie takes either (the nearest,
         # of equals the one its rule prefers): the generator offers each
