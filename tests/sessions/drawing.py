@@ -8,6 +8,7 @@ import os
 import re
 
 import ezdxf
+from ezdxf.math import Vec3
 
 # Codes whose values are floats (the DXF reference's ranges).
 FLOAT_CODES = [(10, 59), (110, 149), (210, 239), (460, 469), (1010, 1059)]
@@ -458,6 +459,8 @@ class Plane:
             if prim[0] == "arc":
                 (cx, cy), r = prim[1][0], prim[2][0]
                 out.append(prim[:2] + ((cx - r, cy - r, cx + r, cy + r), prim[2]))
+            elif prim[0] == "area":
+                out.append(("area", prim[1], _box(prim[1])))
             else:
                 out += [(prim[0], pts, _box(pts)) for pts in _pieces(prim[1]) if pts]
         return out
@@ -474,10 +477,17 @@ class Plane:
                 out.append(self.arc(e))
             elif t in ("CIRCLE", "ARC", "ELLIPSE", "SPLINE"):
                 out.append(("path", [self.uv(v) for v in e.flattening(self.tol / 4)]))
-            elif t == "MTEXT":
-                out.append(("pt", [self.uv(e.dxf.insert)]))
-            elif t in ("TEXT", "ATTRIB"):
-                out.append(("pt", [self.uv(e.ocs().to_wcs(e.dxf.insert))]))
+            elif t in ("TEXT", "ATTRIB", "MTEXT"):
+                # A text covers the box its letters fill: the host's pick
+                # measures a text by that area, so a pick inside or on it
+                # takes the text as well (in a UCS seen edge-on a text
+                # standing in it shows as a stroke along its baseline).
+                box = text_box(e)
+                if box:
+                    out.append(("area", [self.uv(v) for v in box]))
+                else:
+                    insert = e.dxf.insert if t == "MTEXT" else e.ocs().to_wcs(e.dxf.insert)
+                    out.append(("pt", [self.uv(insert)]))
             elif t in ("LWPOLYLINE", "POLYLINE", "INSERT", "DIMENSION") and depth < 4:
                 for v in e.virtual_entities():
                     out += self._drawn(v, depth + 1)
@@ -534,6 +544,11 @@ class Plane:
                 if math.dist(pts[0], q) <= tol:
                     return True
                 continue
+            if kind == "area":
+                ring = pts + pts[:1]
+                if any(segment_distance(a, b, q) <= tol for a, b in zip(ring, ring[1:])) or _inside(ring, q):
+                    return True
+                continue
             for a, b in zip(pts, pts[1:]):
                 if segment_distance(a, b, q) <= tol:
                     return True
@@ -557,6 +572,64 @@ def _pieces(pts, n=32):
     if len(pts) <= n + 1:
         return [pts]
     return [pts[i:i + n + 1] for i in range(0, len(pts) - 1, n)]
+
+
+def _inside(ring, q):
+    """Whether q lies inside the closed polygon `ring` (even-odd)."""
+    inside = False
+    for a, b in zip(ring, ring[1:]):
+        if (a[1] > q[1]) != (b[1] > q[1]) and q[0] < (b[0] - a[0]) * (q[1] - a[1]) / (b[1] - a[1]) + a[0]:
+            inside = not inside
+    return inside
+
+
+def text_box(e):
+    """The four corners (world) of a box about what a TEXT, ATTRIB or MTEXT
+    draws, taken wide: its letters as wide as they are high and a half
+    height of room all round (the host measures them in its font, which is
+    narrower), so that a pick counted clear of it is clear in the host too.
+    None where the text gives no box."""
+    t = e.dxftype()
+    if t == "MTEXT":
+        rows = e.plain_text().split("\n") or [""]
+        h = e.dxf.get("char_height", 2.5)
+        w, tall = max(len(r) for r in rows) * h, h * (1 + 1.7 * (len(rows) - 1))
+        attach = e.dxf.get("attachment_point", 1)
+        left = -w * ((attach - 1) % 3) / 2
+        # Attachment rows: 1-3 top, 4-6 middle, 7-9 bottom.
+        bottom = -tall if attach <= 3 else (-tall / 2 if attach <= 6 else 0.0)
+        x = Vec3(e.dxf.get("text_direction", (1, 0, 0)))
+        if not e.dxf.hasattr("text_direction"):
+            turn = math.radians(e.dxf.get("rotation", 0.0))
+            x = Vec3(e.ocs().to_wcs((math.cos(turn), math.sin(turn), 0.0))) - Vec3(e.ocs().to_wcs((0, 0, 0)))
+        z = Vec3(e.dxf.get("extrusion", (0, 0, 1)))
+        if x.magnitude == 0 or z.magnitude == 0:
+            return None
+        x = x.normalize()
+        y = z.normalize().cross(x)
+        origin = Vec3(e.dxf.insert)
+    else:
+        h = e.dxf.get("height", 2.5)
+        text = e.plain_text() if hasattr(e, "plain_text") else e.dxf.get("text", "")
+        w, tall = len(text) * h * e.dxf.get("width", 1.0), h
+        halign, valign = e.dxf.get("halign", 0), e.dxf.get("valign", 0)
+        ocs = e.ocs()
+        at = e.dxf.insert if halign == 0 and valign == 0 else e.dxf.get("align_point", e.dxf.insert)
+        left = {1: -w / 2, 2: -w, 4: -w / 2}.get(halign, 0.0)
+        bottom = {1: 0.0, 2: -h / 2, 3: -h}.get(valign, -h / 2 if halign == 4 else 0.0)
+        if halign in (3, 5):
+            # Aligned or fitted between its two points.
+            w = max(w, math.dist(e.dxf.insert, e.dxf.get("align_point", e.dxf.insert)))
+            at, left, bottom = e.dxf.insert, 0.0, 0.0
+        turn = math.radians(e.dxf.get("rotation", 0.0))
+        origin = Vec3(ocs.to_wcs(at))
+        x = Vec3(ocs.to_wcs((math.cos(turn), math.sin(turn), 0.0))) - Vec3(ocs.to_wcs((0, 0, 0)))
+        y = Vec3(ocs.to_wcs((-math.sin(turn), math.cos(turn), 0.0))) - Vec3(ocs.to_wcs((0, 0, 0)))
+    if not (h > 0) or not all(math.isfinite(c) for c in (*origin, w, tall)):
+        return None
+    pad = h / 2
+    x0, x1, y0, y1 = left - pad, left + w + pad, bottom - pad, bottom + tall + pad
+    return [tuple(origin + x * u + y * v) for u, v in ((x0, y0), (x1, y0), (x1, y1), (x0, y1))]
 
 
 def _box(pts):

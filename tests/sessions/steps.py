@@ -1133,8 +1133,16 @@ def suite_fillet(rng, w):
 def suite_fillet_corner(rng, w):
     """A fillet at a picked corner (cv 1000 41, the radius asked first): a
     characteristic point of the drawing, where two curves may meet."""
-    # Two curves through the corner, seen so by the view too.
-    corners = [p for p in w.plane_points() if w.seen_alike(p, 2)]
+    # Two curves through the corner, seen so by the view too. In a UCS turned
+    # against the view two must pass through it in space: with one, the
+    # chart widens its pick box about the corner until it takes a second
+    # curve, and that box stands square to the screen, so it covers another
+    # part of the drawing in the UCS than about the same corner in the world
+    # (which curve it takes there the world's twin cannot carry).
+    o, x, y = w.ucs
+    turned = abs(x[0] - 1) > 1e-9 or abs(y[1] - 1) > 1e-9
+    corners = [p for p in w.plane_points() if w.seen_alike(p, 2)
+               and (not turned or len((w.shown.alike(p) if w.shown is not None else None) or ()) >= 2)]
     if not corners:
         return None
     at = rng.choice(corners)

@@ -838,6 +838,27 @@ class Picks(unittest.TestCase):
                 self.assertNotIn("35,31.875", step.lines, maker.__name__)
         self.assertIsNone(steps.suite_move(random.Random(0), World([("DIMENSION", "1D", (35.0, 31.875), "")])))
 
+    def test_a_text_covers_its_box(self):
+        # The host picks a text by the box its letters fill: a point inside
+        # it, or on it where a text standing in a front view shows as a
+        # stroke seen from above, lies on the text (two ordinate dimensions'
+        # texts side by side in a front view overlap so, and a pick at one's
+        # text took the other, drawn later).
+        doc = ezdxf.new()
+        msp = doc.modelspace()
+        flat = msp.add_text("120.28", dxfattribs={"insert": (10, 10), "height": 2.5})
+        standing = msp.add_text("0.00", dxfattribs={"insert": (100, 20), "height": 2.5, "extrusion": (0, -1, 0)})
+        shown = drawing.Shown()
+        drawing.pick_points(doc, shown)
+        handles = lambda p: {h for _, h, _ in shown.at(p)}  # noqa: E731
+        self.assertEqual(handles((14, 11)), {flat.dxf.handle})
+        self.assertEqual(handles((14, 30)), set())
+        # Standing in the plane y = 0 (its OCS x along the world's): seen
+        # from above it runs along x from its insertion point.
+        self.assertEqual(handles((103, 0, 21)), {standing.dxf.handle})
+        self.assertEqual(handles((103, 0, 60)), {standing.dxf.handle})
+        self.assertEqual(handles((130, 0, 21)), set())
+
     def test_an_entity_is_picked_only_where_nothing_else_lies(self):
         # A pick at a point where two entities lie takes either (the nearest,
         # of equals the one its rule prefers): the generator offers each
@@ -908,11 +929,22 @@ class Picks(unittest.TestCase):
         w = World(ucs=Frame.KINDS["front view"], points=[(100, 0, 50), (250, 0, 0), (300, 0, 0), (160, 0, 0)])
         w.shown = shown
         self.assertEqual({steps.suite_fillet_corner(random.Random(k), w).lines[2] for k in range(20)}, {"300,0"})
-        # Where the plane faces the view every corner is offered, as before.
-        w = World(ucs=Frame.KINDS["about Z"], points=[(100, 50), (250, 0)])
-        w.shown = shown
-        self.assertEqual({steps.suite_fillet_corner(random.Random(k), w).lines[2] for k in range(20)},
-                         {w.typed(p) for p in w.points})
+        # Where the plane faces the view but is turned in it, a corner one
+        # curve alone passes is not offered: the chart's pick box, widened
+        # until it takes a second curve, stands square to the screen and so
+        # turned against the UCS. In the world every corner is offered.
+        doc = ezdxf.new()
+        msp = doc.modelspace()
+        msp.add_line((0, 0), (100, 50))
+        msp.add_line((100, 50), (160, 0))
+        msp.add_line((250, 0), (300, 40))
+        shown = drawing.Shown()
+        drawing.pick_points(doc, shown)
+        for ucs, offered in ((Frame.KINDS["about Z"], [(100, 50)]), (None, [(100, 50), (250, 0)])):
+            w = World(ucs=ucs, points=[(100, 50, 0), (250, 0, 0)]) if ucs else World(points=[(100, 50), (250, 0)])
+            w.shown = shown
+            self.assertEqual({steps.suite_fillet_corner(random.Random(k), w).lines[2] for k in range(20)},
+                             {w.typed(p) for p in offered})
 
     def test_a_framed_session_offers_a_pick_only_where_its_twin_sees_it_alone_too(self):
         # A part's marker (a block of a point) a hair above another marker's

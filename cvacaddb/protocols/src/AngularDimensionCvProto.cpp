@@ -353,12 +353,21 @@ void Angular3PointDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent,
         cand[2 * pair + 1] = t;
         flags[pair] = g;
     }
+    // The turn from the arc point to a leg; a leg the arc point lies on
+    // (within the point tolerance) is no turn away, whichever side of it
+    // rounding put a point typed on the line in a UCS.
+    const double alen = a.length();
+    const double along = alen > 0.0 ? std::clamp(tol / alen, 1e-12, 1e-9) : 1e-12;
+    const auto turn = [&](const AcGeVector3d& leg) {
+        const double angle = Angle(a, leg, normal);
+        return angle >= kTwoPi - along ? 0.0 : angle;
+    };
     int i2 = 0;
     double best = 0.0;
     bool found = false;
     for (int i = 0; i < 4; ++i) {
         if (cand[i].length() < tol) continue;
-        const double angle = Angle(a, cand[i], normal);
+        const double angle = turn(cand[i]);
         if (!found || angle < best) {
             best = angle;
             i2 = i;
@@ -370,7 +379,7 @@ void Angular3PointDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent,
     found = false;
     for (int i = base; i < base + 2; ++i) {
         if (cand[i].length() < tol) continue;
-        const double angle = Angle(a, cand[i], normal);
+        const double angle = turn(cand[i]);
         if (!found || angle >= best) {
             best = angle;
             i1 = i;

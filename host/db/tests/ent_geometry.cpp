@@ -87,6 +87,18 @@ TEST(DbEntGeometry, IntersectionsBetweenKinds) {
          [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 2.0); },
          AcDb::kOnBothOperands,
          {{0, 2, 0}}},
+        // Tangent but for rounding (as drawn in a UCS): dipping into the
+        // circle by a rounding it touches once, not twice 1e-7 apart.
+        {"line-circle tangent, dipping by a rounding",
+         [] { return line(-10, 2 - 4e-15, 10, 2 - 4e-15); },
+         [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 2.0); },
+         AcDb::kOnBothOperands,
+         {{0, 2, 0}}},
+        {"line-arc of a fillet, tangent at its end but for rounding",
+         [] { return line(-10, 2 - 4e-15, 0, 2 - 4e-15); },
+         [] { return new AcDbArc(AcGePoint3d(0, 0, 0), 2.0, kPi / 2, kPi); },
+         AcDb::kOnBothOperands,
+         {{0, 2, 0}}},
         {"line through circle plane",
          [] { return new AcDbLine(AcGePoint3d(2, 0, -5), AcGePoint3d(2, 0, 5)); },
          [] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 2.0); },
@@ -412,5 +424,25 @@ TEST(DbEntGeometry, Boundary2dPolylineCrossings) {
         EXPECT_EQ(points.length(), static_cast<int>(c.expected.size()));
         for (const AcGePoint3d& p : c.expected)
             EXPECT_TRUE(hasPoint(points, p)) << p.x << "," << p.y;
+    }
+}
+
+// Arcs that touch (a fillet and the arc it rounds), at a slant so that
+// their centres lie a rounding off the touch: one crossing, found to the
+// last bits, not two some 1e-7 apart nor one as far off the touch; a piece
+// cut there would have no length.
+TEST(DbEntGeometry, TouchingArcsMeetOnceAtTheTouch) {
+    for (double degrees : {17.0, 101.3, 233.9}) {
+        SCOPED_TRACE(degrees);
+        const double a = degrees * kPi / 180.0;
+        const AcGeVector3d dir(std::cos(a), std::sin(a), 0.0);
+        const AcGePoint3d big(120.3, 77.1, 0.0);
+        const AcGePoint3d touch = big + dir * 71.0;
+        AcDbArc outer(big, 71.0, a - 0.5, a + 0.5);
+        AcDbArc fillet(big + dir * 76.0, 5.0, a + kPi - 1.0, a + kPi);
+        AcGePoint3dArray pts;
+        ASSERT_EQ(outer.intersectWith(&fillet, AcDb::kOnBothOperands, pts), Acad::eOk);
+        ASSERT_EQ(pts.length(), 1);
+        EXPECT_LT(pts[0].distanceTo(touch), 1e-9);
     }
 }

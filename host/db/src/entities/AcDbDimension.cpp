@@ -329,9 +329,15 @@ double ccw(const AcGeVector3d& a, const AcGeVector3d& b, const AcGeVector3d& n) 
 } // namespace
 
 // Of the rays d1 (or -d1) and d2 (or -d2), the pair whose angle (at most pi)
-// holds the arc point direction a.
+// holds the arc point direction a. An arc point on a ray (within the point
+// tolerance) lies on both of its sides: a point typed on a line in a UCS
+// comes out of the UCS a rounding before or after the ray, and the first
+// pair with that ray at either end is taken, as for a point right on it.
 bool pickRays(const AcGeVector3d& d1, const AcGeVector3d& d2, const AcGeVector3d& a, const AcGeVector3d& n,
               bool allowFlip, AngleArc& arc) {
+    const double length = a.length();
+    const double tol =
+        length > 0.0 ? std::clamp(AcGeContext::gTol.equalPoint() / length, 1e-12, 1e-9) : 1e-12;
     const double signs[2] = {1.0, -1.0};
     for (int i = 0; i < (allowFlip ? 2 : 1); ++i)
         for (int j = 0; j < (allowFlip ? 2 : 1); ++j) {
@@ -341,7 +347,8 @@ bool pickRays(const AcGeVector3d& d1, const AcGeVector3d& d2, const AcGeVector3d
                 const AcGeVector3d& to = order ? r1 : r2;
                 const double sw = ccw(from, to, n);
                 if (allowFlip && sw > AcGe::kPi + 1e-12) continue;
-                if (ccw(from, a, n) <= sw + 1e-12) {
+                const double at = ccw(from, a, n);
+                if (at <= sw + tol || at >= AcGe::kTwoPi - tol) {
                     arc.r1 = from;
                     arc.r2 = to;
                     arc.sweep = sw;

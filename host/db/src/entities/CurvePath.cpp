@@ -173,6 +173,21 @@ void segConic(const CurvePiece& s, const CurvePiece& k, std::vector<PairHit>& ou
         if (k.at(t).distanceTo(p) <= tol) out.push_back({sMid, t});
         return;
     }
+    // A line that dips into the arc no deeper than the tolerance touches it:
+    // its crossings, a root's worth apart however little it dips (a tangent
+    // drawn in a UCS dips by a rounding and crosses twice some 1e-7 apart),
+    // are one point where it comes nearest, as for a line exactly tangent.
+    {
+        const AcGePoint3d p = s.at(sMid);
+        double x, y;
+        if (planeCoords(k.u, k.v, p - k.c, x, y)) {
+            const double t = std::atan2(y, x);
+            if (k.at(t).distanceTo(p) <= tol) {
+                out.push_back({sMid, t});
+                return;
+            }
+        }
+    }
     disc = std::sqrt(disc);
     const double r1 = (-qb - disc) / (2.0 * qa), r2 = (-qb + disc) / (2.0 * qa);
     const bool one = s.at(r1).distanceTo(s.at(r2)) <= tol;
@@ -203,14 +218,27 @@ void conicConicCoplanar(const CurvePiece& a, const CurvePiece& b, std::vector<Pa
     }
     if (fmax < 1e-12) return; // the same ellipse: overlap, no single points
     const double tol = tolPt() * 10.0;
-    auto addAt = [&](double t) {
+    // Where on b the point of a at t lies (false when farther than tol).
+    auto onB = [&](double t, double& tb) {
         const AcGePoint3d p = a.at(t);
         double x, y;
-        if (!planeCoords(b.u, b.v, p - b.c, x, y)) return;
-        const double tb = std::atan2(y, x);
-        if (b.at(tb).distanceTo(p) <= tol) out.push_back({t, tb});
+        if (!planeCoords(b.u, b.v, p - b.c, x, y)) return false;
+        tb = std::atan2(y, x);
+        return b.at(tb).distanceTo(p) <= tol;
+    };
+    const size_t first = out.size();
+    auto addAt = [&](double t) {
+        double tb = 0.0;
+        if (onB(t, tb)) out.push_back({t, tb});
     };
     auto fa = [&](double t) { return implicitAt(b, a.at(t)); };
+    // d/dt of fa: the gradient of b's implicit value along a's tangent.
+    auto slope = [&](double t) {
+        double x, y, dx, dy;
+        if (!planeCoords(b.u, b.v, a.at(t) - b.c, x, y) || !planeCoords(b.u, b.v, a.deriv(t), dx, dy))
+            return 0.0;
+        return x * dx + y * dy;
+    };
     for (int i = 0; i < kN; ++i) {
         const double lo = a.t0 + AcGe::kTwoPi * i / kN, hi = a.t0 + AcGe::kTwoPi * (i + 1) / kN;
         if (f[i] == 0.0) {
@@ -238,6 +266,7 @@ void conicConicCoplanar(const CurvePiece& a, const CurvePiece& b, std::vector<Pa
             std::fabs(f[i]) < 1e-2) {
             double l = lo - AcGe::kTwoPi / kN, h = hi;
             const double g = 0.6180339887498949;
+            const double from = l, to = h;
             for (int k = 0; k < 200 && h - l > 1e-15; ++k) {
                 const double m1 = h - g * (h - l), m2 = l + g * (h - l);
                 if (std::fabs(fa(m1)) < std::fabs(fa(m2)))
@@ -245,7 +274,41 @@ void conicConicCoplanar(const CurvePiece& a, const CurvePiece& b, std::vector<Pa
                 else
                     l = m1;
             }
-            addAt(0.5 * (l + h));
+            // The least of |f| lies flat at a touch: found so, it is only good
+            // to the root of the rounding (a point some 1e-7 along the curve,
+            // which would cut a piece of no length off a fillet's end). The
+            // slope of f crosses zero there plainly: bisected, it gives the
+            // touch to the last bits.
+            double t = 0.5 * (l + h), lo2 = from, hi2 = to;
+            double slopeLo = slope(lo2);
+            if ((slopeLo < 0.0) != (slope(hi2) < 0.0)) {
+                for (int k = 0; k < 200 && hi2 - lo2 > 1e-16; ++k) {
+                    const double m = 0.5 * (lo2 + hi2);
+                    const double sm = slope(m);
+                    if ((sm < 0.0) == (slopeLo < 0.0)) {
+                        lo2 = m;
+                        slopeLo = sm;
+                    } else {
+                        hi2 = m;
+                    }
+                }
+                t = 0.5 * (lo2 + hi2);
+            }
+            addAt(t);
+        }
+    }
+    // Two crossings between which a runs within the tolerance of b are one
+    // touch: arcs tangent but for a rounding (a fillet drawn in a UCS) cross
+    // twice some 1e-7 apart, which would cut a piece of no length.
+    for (size_t i = first; i + 1 < out.size();) {
+        const double mid = 0.5 * (out[i].ta + out[i + 1].ta);
+        double tb = 0.0;
+        if (std::fabs(out[i + 1].ta - out[i].ta) < AcGe::kTwoPi / kN && onB(mid, tb) &&
+            a.at(out[i].ta).distanceTo(a.at(out[i + 1].ta)) <= 1e3 * tol) {
+            out[i] = {mid, tb};
+            out.erase(out.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        } else {
+            ++i;
         }
     }
 }
