@@ -125,6 +125,10 @@ protected:
     // near end held, so its middle (the text position users and files see)
     // lies half the added length beyond the stored point.
     AcGeVector3d textShift() const;
+    // A kind whose text grows along its own points keeps a placed text's
+    // middle where it is while they change: the middle before, then held.
+    AcGePoint3d placedTextMiddle() const;
+    void holdTextMiddle(const AcGePoint3d& middle);
 
     // Drawing helpers for the kinds.
     void addLine(std::vector<AcDbEntity*>& out, const AcGePoint3d& a, const AcGePoint3d& b) const;

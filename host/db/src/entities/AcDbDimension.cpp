@@ -461,6 +461,14 @@ AcGeVector3d AcDbDimension::textShift() const {
     return growth * (0.5 * textBlock().extra);
 }
 
+AcGePoint3d AcDbDimension::placedTextMiddle() const {
+    return m_textPos + textShift();
+}
+
+void AcDbDimension::holdTextMiddle(const AcGePoint3d& middle) {
+    if (!m_defaultTextPos) m_textPos = middle - textShift();
+}
+
 AcGePoint3d AcDbDimension::textPosition() const {
     assertReadEnabled();
     if (!m_defaultTextPos) return m_textPos + textShift();
