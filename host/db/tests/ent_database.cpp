@@ -421,6 +421,61 @@ TEST_F(DbEntDatabase, DimensionTextFollowsItsJustification) {
     EXPECT_EQ(texts, 1);
 }
 
+TEST_F(DbEntDatabase, PlacedRadiusTextGrowsOutwardAndItsPositionIsTheWholeTextsMiddle) {
+    // A radius of 20 along x, its text placed at 32 on x; then a tolerance.
+    auto* dim = new AcDbRadialDimension(AcGePoint3d(0, 0, 0), AcGePoint3d(20, 0, 0), 0.0);
+    dim->useSetTextPosition();
+    dim->setTextPosition(AcGePoint3d(32, 0, 0));
+    const AcDbObjectId id = add(dim);
+    AcDbRadialDimension* open = nullptr;
+    ASSERT_EQ(acdbOpenObject(open, id, AcDb::kForWrite), Acad::eOk);
+    auto texts = [&] {
+        AcDbVoidPtrArray parts;
+        EXPECT_EQ(open->explode(parts), Acad::eOk);
+        enttest::Owned owned;
+        owned.take(parts);
+        std::vector<AcGePoint3d> starts;
+        for (auto& e : owned.items)
+            if (auto* t = AcDbText::cast(e.get())) starts.push_back(t->position());
+        return starts;
+    };
+    open->setDimtol(true);
+    open->setDimtp(0.05);
+    open->setDimtm(0.05);
+    open->recomputeDimBlock();
+    const std::vector<AcGePoint3d> row = texts();
+    ASSERT_EQ(row.size(), 2u);
+    // The value starts where it alone started (its near end held); the
+    // text position is the middle of value and deviation together, the
+    // deviation ending as far beyond it as the value starts before it.
+    const double start = row[0].x, middle = open->textPosition().x;
+    EXPECT_LT(start, 32.0);
+    EXPECT_GT(middle, 32.0);
+    EXPECT_GT(row[1].x, middle);
+    EXPECT_NEAR(open->textPosition().y, 0.0, 1e-9);
+
+    // Set where it is, nothing moves; set elsewhere, its middle goes there.
+    open->setTextPosition(open->textPosition());
+    EXPECT_TRUE(near(texts()[0], row[0]));
+    open->setTextPosition(AcGePoint3d(40, 0, 0));
+    EXPECT_TRUE(near(open->textPosition(), AcGePoint3d(40, 0, 0)));
+    EXPECT_NEAR(texts()[0].x, start + 40 - middle, 1e-9);
+    // Its grip moves its middle by the offset.
+    AcGePoint3dArray grips;
+    AcDbIntArray snaps, geom;
+    ASSERT_EQ(open->getGripPoints(grips, snaps, geom), Acad::eOk);
+    ASSERT_TRUE(near(grips.last(), AcGePoint3d(40, 0, 0)));
+    AcDbIntArray text;
+    text.append(grips.length() - 1);
+    open->moveGripPointsAt(text, AcGeVector3d(5, 0, 0));
+    EXPECT_TRUE(near(open->textPosition(), AcGePoint3d(45, 0, 0)));
+    // The leader aimed elsewhere (the text turned about the centre by the
+    // suite): the text keeps its middle and grows along the new leader.
+    open->setChordPoint(AcGePoint3d(16, 12, 0));
+    EXPECT_TRUE(near(open->textPosition(), AcGePoint3d(45, 0, 0)));
+    open->close();
+}
+
 TEST_F(DbEntDatabase, AngularDimensionTextFollowsItsJustification) {
     // A quarter arc of radius 20 about the origin, measured from the point on
     // x to the point on y, and the same measured the other way round.

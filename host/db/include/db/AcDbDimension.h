@@ -120,6 +120,15 @@ protected:
     // The text as drawn about its position: plain, or with its tolerance
     // or limits as pieces of their own.
     cvdb::TextBlock textBlock() const;
+    // From the stored text point to the middle of the text as drawn: a
+    // placed text whose tolerance lengthens it grows along textGrowth, its
+    // near end held, so its middle (the text position users and files see)
+    // lies half the added length beyond the stored point.
+    AcGeVector3d textShift() const;
+    // A kind whose text grows along its own points keeps a placed text's
+    // middle where it is while they change: the middle before, then held.
+    AcGePoint3d placedTextMiddle() const;
+    void holdTextMiddle(const AcGePoint3d& middle);
 
     // Drawing helpers for the kinds.
     void addLine(std::vector<AcDbEntity*>& out, const AcGePoint3d& a, const AcGePoint3d& b) const;

@@ -462,9 +462,23 @@ Acad::ErrorStatus AcDbDimension::setDimensionText(const ACHAR* text) {
     return Acad::eOk;
 }
 
+AcGeVector3d AcDbDimension::textShift() const {
+    const AcGeVector3d growth = textGrowth();
+    if (growth.isZeroLength()) return AcGeVector3d();
+    return growth * (0.5 * textBlock().extra);
+}
+
+AcGePoint3d AcDbDimension::placedTextMiddle() const {
+    return m_textPos + textShift();
+}
+
+void AcDbDimension::holdTextMiddle(const AcGePoint3d& middle) {
+    if (!m_defaultTextPos) m_textPos = middle - textShift();
+}
+
 AcGePoint3d AcDbDimension::textPosition() const {
     assertReadEnabled();
-    if (!m_defaultTextPos) return m_textPos;
+    if (!m_defaultTextPos) return m_textPos + textShift();
     std::vector<AcDbEntity*> parts;
     AcGePoint3d pos = m_textPos;
     double angle = 0.0;
@@ -476,7 +490,9 @@ AcGePoint3d AcDbDimension::textPosition() const {
 
 Acad::ErrorStatus AcDbDimension::setTextPosition(const AcGePoint3d& position) {
     assertWriteEnabled();
-    m_textPos = position;
+    // The middle of the text as it now reads; the stored point is where the
+    // text's near end is held from when a tolerance lengthens it later.
+    m_textPos = position - textShift();
     changed();
     return Acad::eOk;
 }
@@ -880,7 +896,7 @@ Acad::ErrorStatus AcDbDimension::recomputeDimBlock(bool) {
             kindGeometry(tmp, pos, angle);
             for (AcDbEntity* e : tmp)
                 delete e;
-            m_textPos = pos;
+            m_textPos = pos - textShift();
         }
         m_blockStale = false;
     };
@@ -1042,7 +1058,7 @@ Acad::ErrorStatus AcDbDimension::moveStretchPointsAt(const AcDbIntArray& indices
         if (i >= 0 && static_cast<size_t>(i) < pts.size()) {
             setDefPoint(i, pts[i] + offset);
         } else if (static_cast<size_t>(i) == pts.size()) {
-            m_textPos = textPosition() + offset;
+            m_textPos = textPosition() + offset - textShift();
             m_defaultTextPos = false;
         }
     }

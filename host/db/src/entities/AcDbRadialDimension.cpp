@@ -20,8 +20,31 @@ AcDbRadialDimension::AcDbRadialDimension(const AcGePoint3d& center, const AcGePo
 }
 AcDbRadialDimension::~AcDbRadialDimension() = default;
 
-CV_DIM_POINT(AcDbRadialDimension, center, setCenter, m_center)
-CV_DIM_POINT(AcDbRadialDimension, chordPoint, setChordPoint, m_chord)
+AcGePoint3d AcDbRadialDimension::center() const {
+    assertReadEnabled();
+    return m_center;
+}
+
+AcGePoint3d AcDbRadialDimension::chordPoint() const {
+    assertReadEnabled();
+    return m_chord;
+}
+
+// Centre and chord point aim the leader, along which a toleranced text grows:
+// a placed text keeps its middle, so that it stays on a leader aimed at it.
+Acad::ErrorStatus AcDbRadialDimension::setCenter(const AcGePoint3d& point) {
+    assertWriteEnabled();
+    setDefPoint(0, point);
+    changed();
+    return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbRadialDimension::setChordPoint(const AcGePoint3d& point) {
+    assertWriteEnabled();
+    setDefPoint(1, point);
+    changed();
+    return Acad::eOk;
+}
 
 double AcDbRadialDimension::leaderLength() const {
     assertReadEnabled();
@@ -65,10 +88,12 @@ void AcDbRadialDimension::getDefPoints(std::vector<AcGePoint3d>& pts) const {
 }
 
 void AcDbRadialDimension::setDefPoint(int index, const AcGePoint3d& pt) {
+    const AcGePoint3d text = placedTextMiddle();
     if (index == 0)
         m_center = pt;
     else if (index == 1)
         m_chord = pt;
+    holdTextMiddle(text);
 }
 
 Acad::ErrorStatus AcDbRadialDimension::transformBy(const AcGeMatrix3d& xform) {

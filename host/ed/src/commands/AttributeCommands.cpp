@@ -21,8 +21,39 @@ namespace {
 
 using Step = HostCommand::Step;
 
+// Whether the command can edit the entity: DDEDIT a text, DDATTE a block
+// reference with an attribute that is not constant.
+bool editable(const AcDbObjectId& id, bool attributes) {
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
+    bool can = false;
+    if (!attributes) {
+        can = AcDbText::cast(ent) != nullptr;
+    } else if (auto* ref = AcDbBlockReference::cast(ent)) {
+        AcDbObjectIterator* it = ref->attributeIterator();
+        for (it->start(); !can && !it->done(); it->step()) {
+            AcDbAttribute* att = nullptr;
+            if (acdbOpenObject(att, it->objectId(), AcDb::kForRead) != Acad::eOk) continue;
+            can = !att->isConstant();
+            att->close();
+        }
+        delete it;
+    }
+    ent->close();
+    return can;
+}
+
+// The entity a pick at p takes: of what lies there, the nearest the command
+// can edit, so that a text is found where a line runs through it; where
+// there is nothing it can edit, the nearest of all (refused then).
+AcDbObjectId pickToEdit(const AcGePoint3d& wcs, bool attributes) {
+    const AcDbObjectId id =
+        pickEntity(wcs, [attributes](const AcDbObjectId& e) { return editable(e, attributes); });
+    return id.isNull() ? pickEntity(wcs) : id;
+}
+
 // Reads an object: an entity name, an (entity point) list or a pick.
-bool objectAnswer(const Token& t, AcDbObjectId& pending, AcDbObjectId& out, bool& consumed) {
+bool objectAnswer(const Token& t, bool attributes, AcDbObjectId& pending, AcDbObjectId& out, bool& consumed) {
     consumed = true;
     if (t.kind == Token::Kind::ListBegin || t.kind == Token::Kind::ListEnd) return false;
     if (t.kind == Token::Kind::EName) {
@@ -37,7 +68,7 @@ bool objectAnswer(const Token& t, AcDbObjectId& pending, AcDbObjectId& out, bool
         consumed = false;
         return false;
     }
-    out = pending.isNull() ? pickEntity(currentUcs().toWcs(p)) : pending;
+    out = pending.isNull() ? pickToEdit(currentUcs().toWcs(p), attributes) : pending;
     pending = AcDbObjectId();
     return true;
 }
@@ -53,7 +84,7 @@ public:
         if (t.kind == Token::Kind::Enter) return Step::Done;
         AcDbObjectId id;
         bool consumed = false;
-        if (!objectAnswer(t, m_pending, id, consumed)) {
+        if (!objectAnswer(t, m_attributes, m_pending, id, consumed)) {
             if (!consumed) invalid(L"Invalid selection.");
             return Step::More;
         }

@@ -133,6 +133,14 @@ bool traceAround(const AcGePoint3d& at, const TracingPlane& plane, bool islands,
 
 // The ray-casting answers (the stand-in finds the smallest loop around the
 // point, which is what every ray finds where the loop is closed).
+bool isHatch(const AcDbObjectId& id) {
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
+    const bool hatch = AcDbHatch::cast(ent) != nullptr;
+    ent->close();
+    return hatch;
+}
+
 bool isRayKeyword(const std::wstring& w) {
     return isKeyword(w, L"N", L"NEAREST") || w == L"+X" || w == L"-X" || w == L"+Y" || w == L"-Y" ||
            isKeyword(w, L"A", L"ANGLE");
@@ -927,7 +935,11 @@ public:
                 ads_name n = {t.name[0], t.name[1]};
                 acdbGetObjectId(id, n);
             } else if (AcGePoint3d p; answerPoint(t, p)) {
-                id = pickEntity(currentUcs().toWcs(p));
+                // Of what lies at the pick, a hatch: picked on its edge it is
+                // taken, not the boundary drawn there.
+                const AcGePoint3d wcs = currentUcs().toWcs(p);
+                id = pickEntity(wcs, [](const AcDbObjectId& e) { return isHatch(e); });
+                if (id.isNull()) id = pickEntity(wcs);
             }
             if (t.kind == Token::Kind::Enter) return Step::Done;
             if (!take(id)) {
