@@ -40,8 +40,12 @@ public:
 private:
     Step copy() {
         // A cut takes nothing from a locked layer: what lies there stays and
-        // is not copied either.
-        if (m_cut) leaveLocked(m_sel);
+        // is not copied either. A copy leaves out what a paste would add to
+        // a locked layer.
+        if (m_cut)
+            leaveLocked(m_sel);
+        else
+            leaveLockedForCopy(m_sel);
         if (m_sel.ids().empty()) return Step::Done;
         AcDbObjectIdArray ids;
         for (const AcDbObjectId& id : m_sel.ids())
