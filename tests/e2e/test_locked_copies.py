@@ -18,6 +18,7 @@ DRAW = ["-LAYER", "M", "GEO", "", "_line", "0,0", "100,0", "", "-LAYER", "S", "0
 # (case, the command's lines, what it says): each would copy the locked line.
 CASES = [
     ("COPY", ["_copy", "50,0", "", "0,0", "0,30", ""], HOST_ONE),
+    ("COPY by window", ["_copy", "_w", "-10,-10", "110,10", "", "0,0", "0,30", ""], HOST_ONE),
     ("ARRAY rectangular", ["_array", "50,0", "", "_r", "2", "1", "30"], HOST_ONE),
     ("ARRAY polar", ["_array", "50,0", "", "_p", "0,50", "3", "", "_y"], HOST_ONE),
     ("OFFSET", ["_offset", "5", "50,0", "50,10", ""], HOST_ONE),
@@ -79,11 +80,13 @@ class LockedCopies(harness.E2ETest):
 
     def test_what_a_frozen_or_off_layer_holds_is_not_copied(self):
         # The line on GEO frozen, then off (GEO not locked): a pick on it
-        # finds nothing, so nothing is copied.
+        # or a window over it finds nothing, so nothing is copied.
         for state in ("F", "OFF"):
             with self.subTest(state):
                 lines = ["-LAYER", "M", "GEO", "", "_line", "0,0", "100,0", "", "-LAYER", "S", "0", state, "GEO", "",
-                         "cv 1004 6 x", "50,0", "^C", "_copy", "50,0", "", "", "_offset", "5", "50,0", "50,10", ""]
+                         "cv 1004 6 x", "50,0", "^C", "_copy", "50,0", "", "", "_offset", "5", "50,0", "50,10", "",
+                         "_copy", "_w", "-10,-10", "110,10", "", "0,0", "0,30", "",
+                         "_array", "_w", "-10,-10", "110,10", "", "_r", "2", "1", "30"]
                 out, doc = self.session(f"hidden-{state}", lines, errors=True)
                 self.assertEqual(geo(doc), [((0, 0), (100, 0))], out)
 
