@@ -63,6 +63,19 @@ class LockedCopies(harness.E2ETest):
                                                      "@10,0", "^C"], open_dwg=copied)
                 self.assertEqual(geo(doc), [((0, 0), (100, 0)), ((0, 30), (100, 30))], out)
 
+    def test_a_paste_of_what_was_copied_before_the_lock_adds_nothing_to_it(self):
+        # The line copied to the clipboard while GEO was open, then GEO
+        # locked: the paste leaves the piece for GEO out and says so; the
+        # saved drawing holds the one line in a second process.
+        dwg = self.path("pasted.dwg")
+        lines = ["-LAYER", "M", "GEO", "", "_line", "0,0", "100,0", "", "-LAYER", "S", "0", "", "_copyclip", "50,0", "",
+                 "-LAYER", "LO", "GEO", "", "_pasteclip", "10,10"]
+        out, doc = self.session("paste", lines, save=dwg)
+        self.assertIn(HOST_ONE, out)
+        self.assertEqual(geo(doc), [((0, 0), (100, 0))], out)
+        out, doc = self.session("reopened", [], open_dwg=dwg)
+        self.assertEqual(geo(doc), [((0, 0), (100, 0))], out)
+
     def test_copies_on_a_locked_current_layer_are_made_and_undone(self):
         # GEO current and locked: the row of two turned copies lies on it;
         # U takes the row back, REDO brings it again, and it is saved.
