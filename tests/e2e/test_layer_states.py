@@ -122,16 +122,19 @@ class LayerStates(harness.E2ETest):
         out, doc = self.session("unlocked", ["-LAYER", "U", "0", "", "_erase", "87,10", ""], open_dwg=dwg)
         self.assertEqual(len(doc.modelspace().query("CIRCLE")), 0, out)
 
-    def test_copies_of_what_lies_on_a_locked_layer_go_where_the_user_said(self):
-        # The line on the locked layer 0 copied 30 up: the copy lies there,
-        # not over the line (a copy on a locked layer could not be moved).
+    def test_copies_of_what_lies_on_a_locked_current_layer_go_where_the_user_said(self):
+        # The line on the locked current layer 0 copied 30 up: the copy lies
+        # there, not over the line (a copy on a locked layer could not be
+        # moved). The current layer takes new work even when locked; from a
+        # locked layer that is not current nothing is copied
+        # (test_locked_copies).
         cases = [
             ("COPY", ["_copy", "50,0", "", "0,0", "0,30", ""]),
             ("ARRAY", ["_array", "50,0", "", "_r", "2", "1", "30"]),
             ("suite copy", ["cv 1004 1 x", "50,0", "0,0", "0,30", "@10,0", "^C"]),
         ]
         dwg = self.path("locked.dwg")
-        self.session("lock", DRAW + ["-LAYER", "LO", "0", ""], save=dwg)
+        self.session("lock", DRAW + ["-LAYER", "S", "0", "LO", "0", ""], save=dwg)
         for case, lines in cases:
             with self.subTest(case):
                 copied = self.path("copied.dwg")

@@ -60,6 +60,33 @@ class PeditKeepsGroups(harness.E2ETest):
                     self.assertEqual(sorted(e.dxftype() for e in doc.modelspace()), members, out[-3000:])
                     self.assertEqual(group_members(doc), {"Teil1": members}, out[-3000:])
 
+    def test_a_line_of_another_group_is_not_joined_and_its_group_stays(self):
+        # The line 0,0 100,0 in "Teil1", the line on up in "Teil2" as its
+        # only curve: PEDIT turns the first into a polyline but joins nothing
+        # of Teil2 and says so; Teil2 keeps its line, its name and its marker
+        # across a save and a second process. U gives the first line back.
+        # A line of no group is not joined into a group's line either.
+        two = LINE + UP + grouped("50,0") + ["cv 1000 5 x", "100,50", "^C", "cv 1002 2 arg", "Teil2", "^C"]
+        refused = "1 was tied to other objects and not joined."
+        cases = [
+            ("another group", two + pedit("50,0", "_j", "100,50", ""),
+             {"Teil1": ["INSERT", "LWPOLYLINE"], "Teil2": ["INSERT", "LINE"]}, refused, [((100, 0), (100, 100))]),
+            ("another group, undone", two + pedit("50,0", "_j", "100,50", "") + ["_u"],
+             {"Teil1": ["INSERT", "LINE"], "Teil2": ["INSERT", "LINE"]}, refused,
+             [((0, 0), (100, 0)), ((100, 0), (100, 100))]),
+            ("no group into a group", LINE + UP + grouped("50,0") + pedit("100,50", "_j", "50,0", ""),
+             {"Teil1": ["INSERT", "LINE"]}, refused, [((0, 0), (100, 0))]),
+        ]
+        for name, lines, members, said, left in cases:
+            with self.subTest(name):
+                dwg = self.path("g.dwg")
+                out, _ = self.session("joined", lines, save=dwg, modules=suite_modules())
+                self.assertIn(said, out)
+                again, doc = self.session("reopened", [], open_dwg=dwg, modules=suite_modules())
+                self.assertIsNone(re.search(r"\d+ leere Gruppen? entfernt", again), again[-3000:])
+                self.assertEqual(groups(doc), members, out[-3000:])
+                # The lines not joined are still there, each where it was.
+                self.assertEqual(harness.line_segments(doc.modelspace()), left, out[-3000:])
 
 if __name__ == "__main__":
     harness.main()

@@ -565,7 +565,8 @@ def protected(step, before, after, follow=frozenset()):
 # it changes (their order): a pick of an entity on a locked layer leaves it
 # alone, and the step's output says so (the suite's "n Elemente liegen auf
 # gesperrten Layern und bleiben unverändert", the host's "n was on a locked
-# layer."). The copies (COPY, cv copy, rows, ARRAY) change nothing they pick.
+# layer."). The copies (COPY, cv copy, rows, ARRAY) change nothing they pick;
+# they are in COPIES.
 EDITS = {
     "cv break": (0,), "cv divide": (0,), "cv erase part": (0,), "cv mirror": (0,), "cv move": (0,),
     "cv rotate": (0,), "cv trim": (0,), "cv fillet": (0, 1), "cv chamfer distances": (0, 1),
@@ -573,19 +574,29 @@ EDITS = {
     "PEDIT": (0,), "DDEDIT": (0,), "CUTCLIP": (0,), "DIMOVERRIDE": (0,), "cv dim line": (0,),
     "cv dim text": (0,), "cv dim home": (0,), "cv balloon renumbered": (0,),
 }
+# The steps that copy what they picked, with which of their picks they copy:
+# a copy adds nothing to a locked layer that is not the current one (the
+# check of `protected`), so a pick there is left alone and said as an edit's
+# is. On a locked current layer, which takes new work, the copy is made.
+COPIES = {
+    "COPY": (0,), "ARRAY rectangular": (0,), "ARRAY polar": (0,), "OFFSET": (0,), "PASTECLIP": (0,),
+    "cv copy": (0,), "cv row turned": (0,), "cv parallel": (0,), "cv parallel through": (0,),
+}
 SAID_LOCKED = re.compile(r"gesperrten Layer|on a locked layer")
 
 
-def said_locked(step, out, on_locked=None):
+def said_locked(step, out, on_locked=None, current_locked=False):
     """A step that edits what it picked, where a pick took an entity on a
-    locked layer (Step.locked), names what it left alone there. `on_locked`,
-    the handles on locked layers before the step: where it is known and
-    empty, no pick took such an entity (a shrunk script keeps each step's
-    marks from the session it came from, also where the shrinker left out
-    the step that locked the layer)."""
+    locked layer (Step.locked), names what it left alone there; so does a
+    copy (COPIES) unless the current layer is locked too (the pick may then
+    lie on it, where the copy is made). `on_locked`, the handles on locked
+    layers before the step: where it is known and empty, no pick took such
+    an entity (a shrunk script keeps each step's marks from the session it
+    came from, also where the shrinker left out the step that locked the
+    layer)."""
     if on_locked is not None and not on_locked:
         return []
-    edited = EDITS.get(step.name, ())
+    edited = EDITS.get(step.name, ()) or (() if current_locked else COPIES.get(step.name, ()))
     if not any(k in edited for k in getattr(step, "locked", ()) or ()):
         return []
     if SAID_LOCKED.search(out):

@@ -724,7 +724,8 @@ class Session:
                         follow = invariants.following(history[-1], after, self.last_links, doc) \
                             if self.last_suite is not None else frozenset()
                         for m in invariants.protected(step, history[-1], after, follow) + \
-                                invariants.said_locked(step, out, getattr(world, "locked", None)):
+                                invariants.said_locked(step, out, getattr(world, "locked", None),
+                                                       getattr(world, "current_locked", False)):
                             self.fail("layers", i, m)
                     self.undo_check(i, before, after, note, None if stages else suite_before)
                     if step.place and step.typed and not world.world_ucs() and not self.twin:

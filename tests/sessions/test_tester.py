@@ -476,6 +476,25 @@ class PlantedFaults(Base):
         self.assertFails(s, "layers")
         self.assertIn("did not say that it left it alone", s.failures[0].what)
 
+    def test_a_copy_of_what_lies_on_a_locked_layer_is_refused_there_and_made_on_a_locked_current_one(self):
+        # A row of copies of a line on the locked layer L2 (0 current): none
+        # is made and the suite says so; one that says nothing fails. With L2
+        # current the row is made on it and needs no word.
+        lock = Step("LAYER lo", ["_-layer", "_m", "L2", "_s", "0", "_lo", "L2", ""])
+        current = Step("LAYER m", ["_-layer", "_m", "L2", ""])
+        line = Step("cv line", ["cv 1000 1 x", "10,10", "60,10", "^C"])
+        row = Step("cv row turned", ["cv 1004 6 x", "20,10", "0,0", "5,5", "30", "2", "^C"], locked=[0])
+        s = self.session([lock, current, line, lock, row])
+        self.assertEqual(s.failures, [])
+        self.assertIn("gesperrten Layer", s.outputs[-1])
+        silent = Step("cv row turned", ["cv 1000 5 x", "20,10", "^C"], locked=[0])
+        s = self.session([lock, current, line, lock, silent])
+        self.assertFails(s, "layers")
+        self.assertIn("did not say that it left it alone", s.failures[0].what)
+        locked_current = Step("LAYER lo", ["_-layer", "_lo", "L2", ""])
+        s = self.session([current, line, locked_current, row])
+        self.assertEqual(s.failures, [])
+
     def test_a_balloon_whose_attributes_lie_on_a_locked_layer_is_given_no_answers(self):
         # A balloon drawn on a locked current layer, and one renumbered after
         # its layer was locked: the host's attribute dialog says that its

@@ -24,6 +24,7 @@
 #include "db/AcDbText.h"
 #include "db/AcDbIdMapping.h"
 #include "db/AcDbObjectIterator.h"
+#include "db/AcDbSymbolTable.h"
 #include "ed/aced.h"
 
 namespace {
@@ -206,6 +207,20 @@ void TransformOne(AcDbEntity* ent, const AcGeMatrix3d& xform, bool mirror, bool 
     if (mtext) KeepReadable(mtext, mdir, mup);
 }
 
+// Whether the entity lies on a locked layer that is not the current one.
+bool LockedForCopy(const AcDbObjectId& id, AcDbDatabase* db) {
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
+    const AcDbObjectId layerId = ent->layerId();
+    ent->close();
+    if (db && db->clayer() == layerId) return false;
+    AcDbLayerTableRecord* layer = nullptr;
+    if (acdbOpenObject(layer, layerId, AcDb::kForRead) != Acad::eOk) return false;
+    const bool locked = layer->isLocked();
+    layer->close();
+    return locked;
+}
+
 Adesk::Int16 ReadSetting(AcApDocument* doc, Adesk::Int16 (CorvaneVars::*get)(bool)) {
     CorvaneVars* vars = TheCorvaneVars(AcDb::kForRead, doc);
     return vars ? (vars->*get)(true) : 0;
@@ -266,6 +281,13 @@ Acad::ErrorStatus AcadDb::CopyTransformed(AcDbObjectIdArray& ids, const AcGeMatr
         for (const AcDbObjectId& b : boundary)
             if (listed.insert(b).second) ids.append(b);
     }
+
+    // Nothing is copied onto a locked layer other than the current one (the
+    // charts have told the user what they left).
+    AcDbObjectIdArray copied;
+    for (const AcDbObjectId& id : ids)
+        if (!LockedForCopy(id, m_database)) copied.append(id);
+    ids = copied;
 
     GroupManager* groups = TheGroupMgr(m_document);
     // A copy asked for by the group editor never becomes the selection.

@@ -11,6 +11,7 @@
 #include "engine/construct/ConstructCharts.h"
 #include "engine/construct/ConstructSteps.h"
 #include "engine/construct/HostCommand.h"
+#include "engine/core/EngineCatalog.h"
 #include "engine/core/EngineUtilities.h"
 #include "engine/core/InputData.h"
 #include "engine/input/JigLines.h"
@@ -50,6 +51,14 @@ void UnhighlightEntity(const AcDbObjectId& id) {
     ent->close();
 }
 
+// A parallel is a copy: of an entity on a locked layer (not the current
+// one) none is made, and the user is told.
+bool LeftOnLockedLayer(const AcDbObjectId& id) {
+    if (!IsLockedForCopy(id)) return false;
+    ReportLockedLayerUnchanged(1);
+    return true;
+}
+
 // "_offset" by distance: OFFSETDIST (real-world) divided by the length
 // factor for the host, the real-world distance written back afterwards,
 // also when the host refuses. APERTURE is 1 meanwhile.
@@ -75,7 +84,8 @@ void OffsetThrough(const ads_name name, const AcGePoint3d& throughWcs) {
 // not hold exactly one.
 bool SingleWorkListEntity(ads_name& name) {
     AcDbObjectIdArray* list = TheAcadDb()->GetWorkListEntities();
-    return list && list->length() == 1 && acdbGetAdsName(name, list->first()) == Acad::eOk;
+    return list && list->length() == 1 && !LeftOnLockedLayer(list->first()) &&
+           acdbGetAdsName(name, list->first()) == Acad::eOk;
 }
 
 // The entities just made replace the work list and join the actual group.
@@ -127,6 +137,7 @@ int ActionParallel::Perform(InputData* input) {
     const int r = ActionSelEntity::Perform(input);
     ads_name name = {0, 0};
     if (r == kNextState && input->m_ids->length() == 1 && input->m_points->length() == 1 &&
+        !LeftOnLockedLayer(input->m_ids->first()) &&
         acdbGetAdsName(name, input->m_ids->first()) == Acad::eOk) {
         OffsetByDistance(name, input->m_points->first());
         PostProcessNewEntities();
@@ -139,7 +150,8 @@ int ActionParallelThruPoint::Perform(InputData* input) {
     if (input->m_ids->length() == 1 && input->m_points->length() == 1) {
         UnhighlightEntity(input->m_ids->first());
         ads_name name = {0, 0};
-        if (acdbGetAdsName(name, input->m_ids->first()) == Acad::eOk) {
+        if (!LeftOnLockedLayer(input->m_ids->first()) &&
+            acdbGetAdsName(name, input->m_ids->first()) == Acad::eOk) {
             OffsetThrough(name, input->m_points->first());
             PostProcessNewEntities();
         }

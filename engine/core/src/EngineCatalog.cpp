@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "common/MessageCatalog.h"
+#include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/aced.h"
@@ -59,4 +60,29 @@ int CountOnLockedLayers(const AcDbObjectIdArray& ids) {
         ent->close();
     }
     return locked;
+}
+
+bool IsLockedForCopy(const AcDbObjectId& id) {
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
+    const AcDbObjectId layerId = ent->layerId();
+    const bool locked = IsOnLockedLayer(ent);
+    AcDbDatabase* db = ent->database();
+    ent->close();
+    return locked && !(db && db->clayer() == layerId);
+}
+
+int LeaveLockedForCopy(AcDbObjectIdArray& ids) {
+    AcDbObjectIdArray kept;
+    std::unordered_set<AcDbObjectId> left;
+    for (const AcDbObjectId& id : ids) {
+        if (IsLockedForCopy(id))
+            left.insert(id);
+        else
+            kept.append(id);
+    }
+    if (left.empty()) return 0;
+    ids = kept;
+    ReportLockedLayerUnchanged(static_cast<int>(left.size()));
+    return static_cast<int>(left.size());
 }

@@ -118,11 +118,13 @@ int DaTransform::Repeat() {
     // moved entities go on by i steps.
     // Each step starts from the work list as it was: a copy that becomes
     // the selection (CopyMode) must not be the source of the next step.
-    const AcDbObjectIdArray sources = work;
+    AcDbObjectIdArray sources = work;
     AcGeMatrix3d xform = step;
     const long steps = std::labs(static_cast<long>(count));
-    // What lies on a locked layer is not moved, and the user is told.
+    // What lies on a locked layer is not moved, nor copied onto it, and the
+    // user is told.
     if (copy == 0 && steps > 0) ReportLockedLayerUnchanged(CountOnLockedLayers(sources));
+    if (copy != 0 && steps > 0) LeaveLockedForCopy(sources);
     for (long i = 0; i < steps; ++i) {
         AcDbObjectIdArray ids = sources;
         db->TransformEntities(&ids, xform, copy, mirror);

@@ -29,13 +29,18 @@ void ReplayRepeatTransform(const AcDbObjectIdArray& ids) {
     if (!db) return;
     const int mirror = count < 0 ? 1 : 0;
     const long steps = std::labs(static_cast<long>(count));
-    // What lies on a locked layer is not moved, and the user is told.
-    if (copy == 0) ReportLockedLayerUnchanged(CountOnLockedLayers(ids));
+    // What lies on a locked layer is not moved, nor copied onto it, and the
+    // user is told.
+    AcDbObjectIdArray picked = ids;
+    if (copy == 0)
+        ReportLockedLayerUnchanged(CountOnLockedLayers(picked));
+    else
+        LeaveLockedForCopy(picked);
     // Each step starts from the picked entities, whatever copy mode says.
     edit::CopyModeOff off;
     AcGeMatrix3d xform = step;
     for (long i = 0; i < steps; ++i) {
-        AcDbObjectIdArray sources = ids;
+        AcDbObjectIdArray sources = picked;
         db->TransformEntities(&sources, xform, copy, mirror);
         xform = xform * step;
     }

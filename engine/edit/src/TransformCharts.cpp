@@ -81,8 +81,12 @@ int ActionMirrorEntities::Perform(InputData* input) {
         return kStayState;
     }
     const int copy = edit::CopyFlagOf(input);
-    // What lies on a locked layer is not mirrored, and the user is told.
-    if (copy == 0) ReportLockedLayerUnchanged(CountOnLockedLayers(*input->m_ids));
+    // What lies on a locked layer is not mirrored, nor copied onto it, and
+    // the user is told.
+    if (copy == 0)
+        ReportLockedLayerUnchanged(CountOnLockedLayers(*input->m_ids));
+    else
+        LeaveLockedForCopy(*input->m_ids);
     TransformIds(input, xform, copy, 1);
     edit::StoreRepeat(xform, copy, -1);
     input->ClearPoints();
@@ -128,6 +132,8 @@ int ActionMoveRotEntities::Perform(InputData* input) {
         return kPreviousState;
     }
     const int copy = edit::CopyFlagOf(input);
+    // A copy adds nothing to a locked layer; the user is told once.
+    if (copy != 0) LeaveLockedForCopy(*input->m_ids);
     TransformIds(input, xform, copy, 0);
     edit::StoreRepeat(xform, copy, 1);
 
@@ -178,6 +184,8 @@ int ActionRotateEntities::Perform(InputData* input) {
         return kStayState;
     }
     const int copy = edit::CopyFlagOf(input);
+    // A copy adds nothing to a locked layer; the user is told once.
+    if (copy != 0) LeaveLockedForCopy(*input->m_ids);
     TransformIds(input, xform, copy, 0);
     edit::StoreRepeat(xform, copy, 1);
 
@@ -219,6 +227,8 @@ int ActionNCopyEntities::Perform(InputData* input) {
                     // Copy k lies at the step applied k times, each made from
                     // the selected entities.
                     edit::CopyModeOff off;
+                    // The row adds nothing to a locked layer.
+                    LeaveLockedForCopy(*input->m_ids);
                     AcGeMatrix3d xform = step;
                     AcadDb* db = TheAcadDb();
                     for (int k = 0; k < count && db; ++k) {

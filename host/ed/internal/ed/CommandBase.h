@@ -29,6 +29,14 @@ protected:
     // layers alone: they leave `sel`, and the line "n were on a locked
     // layer." says how many.
     static void leaveLocked(SelectionCollector& sel);
+    // A command that copies what it selected (COPY, ARRAY, OFFSET, the
+    // clipboard) adds nothing to a locked layer: entities on a locked layer
+    // other than the current one leave `sel`, and the same line says how
+    // many. The current layer takes new work even when locked, copies too.
+    static void leaveLockedForCopy(SelectionCollector& sel);
+    // Whether a copy of the entity would add to a locked layer (one that is
+    // not the current layer).
+    static bool lockedForCopy(const AcDbObjectId& id);
     // The line "n were on a locked layer." ("1 was ..."); nothing for 0.
     static void sayLocked(std::size_t n);
 };

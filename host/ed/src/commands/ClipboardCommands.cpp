@@ -4,6 +4,7 @@
 // inserts that drawing at the point given in the current UCS, so the insert
 // events reach the reactors as on the host.
 #include <memory>
+#include <unordered_set>
 
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
@@ -13,6 +14,7 @@
 #include "ed/Clipboard.h"
 #include "ed/CommandBase.h"
 #include "ed/EdText.h"
+#include "ed/HostCommandKit.h"
 #include "ed/SelectionSets.h"
 #include "ed/Ucs.h"
 
@@ -40,8 +42,12 @@ public:
 private:
     Step copy() {
         // A cut takes nothing from a locked layer: what lies there stays and
-        // is not copied either.
-        if (m_cut) leaveLocked(m_sel);
+        // is not copied either. A copy leaves out what a paste would add to
+        // a locked layer.
+        if (m_cut)
+            leaveLocked(m_sel);
+        else
+            leaveLockedForCopy(m_sel);
         if (m_sel.ids().empty()) return Step::Done;
         AcDbObjectIdArray ids;
         for (const AcDbObjectId& id : m_sel.ids())
@@ -101,12 +107,40 @@ public:
         AcDbDatabase* source = clip().get();
         const AcGeMatrix3d xform =
             currentUcs().toWcsMatrix() * AcGeMatrix3d::translation(ucs - source->insbase());
+        const std::unordered_set<AcDbObjectId> before = spaceEntities();
         const Acad::ErrorStatus es = workingDb()->insert(xform, source, true);
         if (es != Acad::eOk) {
             invalid(L"Unable to paste: " + std::wstring(acadErrorStatusText(es)));
             return Step::Failed;
         }
+        // Nothing is added to a locked layer that is not the current one
+        // (the clipboard may hold what was copied before the layer was
+        // locked): such pieces leave again, and the line says how many.
+        std::size_t locked = 0;
+        for (const AcDbObjectId& id : spaceEntities())
+            if (!before.count(id) && lockedForCopy(id) && erasePasted(id)) ++locked;
+        sayLocked(locked);
         return Step::Done;
+    }
+
+private:
+    // A pasted piece on a locked layer is erased past the lock: it is what
+    // the command made, no object of the layer's.
+    static bool erasePasted(const AcDbObjectId& id) {
+        AcDbEntity* ent = nullptr;
+        if (openMadeForWrite(ent, id) != Acad::eOk) return false;
+        const bool erased = ent->erase() == Acad::eOk;
+        ent->close();
+        return erased;
+    }
+    static std::unordered_set<AcDbObjectId> spaceEntities() {
+        std::unordered_set<AcDbObjectId> ids;
+        AcDbBlockTableRecord* space = nullptr;
+        if (acdbOpenObject(space, workingDb()->currentSpaceId(), AcDb::kForRead) != Acad::eOk) return ids;
+        for (const AcDbObjectId& id : space->entityIds())
+            ids.insert(id);
+        space->close();
+        return ids;
     }
 };
 

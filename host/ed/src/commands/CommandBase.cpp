@@ -1,6 +1,10 @@
 #include "ed/CommandBase.h"
 
+#include "db/AcDbDatabase.h"
+#include "db/AcDbEntity.h"
+#include "db/AcDbSymbolTable.h"
 #include "ed/EdSession.h"
+#include "ed/HostCommandKit.h"
 #include "ed/SelectionSets.h"
 
 namespace ed {
@@ -38,6 +42,29 @@ void CommandBase::leaveLocked(SelectionCollector& sel) {
     std::vector<AcDbObjectId> locked;
     for (const AcDbObjectId& id : sel.ids())
         if (layers.locked(id)) locked.push_back(id);
+    if (locked.empty()) return;
+    sel.remove(locked);
+    sayLocked(locked.size());
+}
+
+bool CommandBase::lockedForCopy(const AcDbObjectId& id) {
+    AcDbEntity* ent = nullptr;
+    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
+    const AcDbObjectId layerId = ent->layerId();
+    ent->close();
+    AcDbDatabase* db = workingDb();
+    if (db && layerId == db->clayer()) return false;
+    AcDbLayerTableRecord* layer = nullptr;
+    if (acdbOpenObject(layer, layerId, AcDb::kForRead) != Acad::eOk) return false;
+    const bool locked = layer->isLocked();
+    layer->close();
+    return locked;
+}
+
+void CommandBase::leaveLockedForCopy(SelectionCollector& sel) {
+    std::vector<AcDbObjectId> locked;
+    for (const AcDbObjectId& id : sel.ids())
+        if (lockedForCopy(id)) locked.push_back(id);
     if (locked.empty()) return;
     sel.remove(locked);
     sayLocked(locked.size());

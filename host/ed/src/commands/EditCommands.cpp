@@ -32,7 +32,10 @@ public:
     explicit DisplaceCommand(bool copy) : m_copy(copy) {}
     Step start() override {
         if (takePickfirst(m_sel)) {
-            if (!m_copy) leaveLocked(m_sel);
+            if (m_copy)
+                leaveLockedForCopy(m_sel);
+            else
+                leaveLocked(m_sel);
             m_stage = m_sel.ids().empty() ? 0 : 1;
             if (m_stage == 0) return Step::Done;
         }
@@ -49,7 +52,10 @@ public:
         if (t.kind == Token::Kind::Cancel) return Step::Cancelled;
         if (m_stage == 0) {
             if (Step s; !selectionDone(m_sel, t, s)) return s;
-            if (!m_copy) leaveLocked(m_sel);
+            if (m_copy)
+                leaveLockedForCopy(m_sel);
+            else
+                leaveLocked(m_sel);
             if (m_sel.ids().empty()) return Step::Done;
             previousSelection() = m_sel.ids();
             m_stage = 1;

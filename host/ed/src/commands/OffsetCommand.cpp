@@ -155,6 +155,11 @@ public:
                 return Step::More;
             }
             c->close();
+            // An offset is a copy: nothing is added to a locked layer.
+            if (lockedForCopy(id)) {
+                sayLocked(1);
+                return Step::More;
+            }
             m_source = id;
             m_stage = Stage::Side;
             return Step::More;

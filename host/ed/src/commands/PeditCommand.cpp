@@ -249,8 +249,22 @@ private:
             bool used = false;
         };
         std::vector<Piece> pieces;
+        // An object tied to another (a persistent reactor: the group that
+        // lists it, a dimension or hatch that follows it) that the first
+        // object is not tied to keeps its place: joined, it would leave the
+        // drawing and its tie would be lost.
+        AcDbObjectIdArray sourceTies;
+        if (AcDbEntity* src = nullptr; acdbOpenObject(src, m_source, AcDb::kForRead) == Acad::eOk) {
+            sourceTies = src->getPersistentReactors();
+            src->close();
+        }
+        std::size_t tied = 0;
         for (const auto& id : ids) {
             if (id == m_source) continue;
+            if (tiedElsewhere(id, sourceTies)) {
+                ++tied;
+                continue;
+            }
             Piece p{id, {}, false};
             bool c = false;
             double elevation = 0;
@@ -295,7 +309,20 @@ private:
             }
         }
         if (added > 0) m_changed = true;
+        if (tied > 0)
+            session().output(std::to_wstring(tied) + (tied == 1 ? L" was" : L" were") +
+                             L" tied to other objects and not joined.\n");
         session().output(std::to_wstring(added) + L" segments added to polyline\n");
+    }
+
+    static bool tiedElsewhere(const AcDbObjectId& id, const AcDbObjectIdArray& sourceTies) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
+        const AcDbObjectIdArray ties = ent->getPersistentReactors();
+        ent->close();
+        for (const AcDbObjectId& tie : ties)
+            if (!sourceTies.contains(tie)) return true;
+        return false;
     }
 
     Step finish() {

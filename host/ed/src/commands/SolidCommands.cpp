@@ -424,7 +424,12 @@ private:
 class ArrayCommand : public CommandBase {
 public:
     Step start() override {
-        if (takePickfirst(m_sel)) m_stage = Stage::Type;
+        if (takePickfirst(m_sel)) {
+            // The copies add nothing to a locked layer.
+            leaveLockedForCopy(m_sel);
+            if (m_sel.ids().empty()) return Step::Done;
+            m_stage = Stage::Type;
+        }
         return Step::More;
     }
     bool wantsPoint() const override { return m_stage == Stage::Centre; }
@@ -459,6 +464,7 @@ public:
         switch (m_stage) {
         case Stage::Select:
             if (Step s; !selectionDone(m_sel, t, s)) return s;
+            leaveLockedForCopy(m_sel);
             if (m_sel.ids().empty()) return Step::Done;
             previousSelection() = m_sel.ids();
             m_stage = Stage::Type;

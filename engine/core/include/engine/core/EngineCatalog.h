@@ -27,3 +27,10 @@ void ReportLockedLayerUnchanged(int count);
 // read), and how many of the entities do (each counted once).
 bool IsOnLockedLayer(const AcDbEntity* ent);
 int CountOnLockedLayers(const AcDbObjectIdArray& ids);
+// A copy (copy, row, parallel, mirrored or turned copy, repeat) adds nothing
+// to a locked layer: the entities on a locked layer other than the current
+// one (which takes new work even when locked) leave `ids`, and the user is
+// told how many as by ReportLockedLayerUnchanged. How many left.
+int LeaveLockedForCopy(AcDbObjectIdArray& ids);
+// Whether a copy of the entity would add to a locked layer.
+bool IsLockedForCopy(const AcDbObjectId& id);
