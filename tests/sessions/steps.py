@@ -112,6 +112,8 @@ class World:
         self.shown = None
         # The handles of the entities of bolted joints (drawing.joint_entities).
         self.joints = set()
+        # Those of a joint that lies on a locked layer, wholly or in part.
+        self.joints_locked = set()
         # The handles of the entities of parts without a length (drawing.unsized_parts).
         self.unsized = set()
         # The handle of the drawing's last entity (what `(entlast)` gives).
@@ -1062,6 +1064,7 @@ def joint_pick(rng, w, joints=True, kinds=None):
         return None
     p = rng.choice(found)
     w.picked.append("PART" if p[3] == "part" else "GROUP" if p[3] else p[0])
+    w.picked_handles.append(p[1])
     d = [p[2][i] - o[i] for i in range(2)]
     return f"{fmt(d[0] * x[0] + d[1] * x[1])},{fmt(d[0] * y[0] + d[1] * y[1])}"
 
@@ -1073,11 +1076,16 @@ def joint_edit(rng, w):
     last entity belongs to a joint (as after its placement), the plug-in's
     edit of `(entlast)`."""
     choices = [f"select sizelist {rng.randrange(0, 3)}", f"select screwlist {rng.randrange(0, 2)}", "ok"]
+    # A joint with an element on a locked layer is left alone: the edit
+    # says so and opens no dialog, so the answers would go to the command
+    # line.
     if w.last in w.joints and rng.random() < 0.3:
-        return Step("joint edit", ["(C:fKelmondaEdit (entlast))"] + choices)
+        return Step("joint edit", ["(C:fKelmondaEdit (entlast))"] + ([] if w.last in w.joints_locked else choices))
     at = joint_pick(rng, w)
     if not at:
         return None
+    if w.picked_handles[-1] in w.joints_locked:
+        choices = []
     if rng.random() < 0.5:
         return Step("joint edit", ["(C:fKelmondaEdit)", at] + choices)
     return Step("joint edit", ["cv 1000 101 x", at] + choices + ["^C"])

@@ -483,6 +483,33 @@ class PlantedFaults(Base):
         self.assertEqual(len(renumbered.lines), 3, renumbered.lines)
         self.assertEqual(self.session([current, line, balloon, lock, renumbered]).failures, [])
 
+    def test_a_joint_on_a_locked_layer_is_edited_with_no_answers(self):
+        # A joint placed on a locked current layer: its edit, by pick, by the
+        # group edit and of (entlast), says that the joint's elements lie on
+        # a locked layer and opens no dialog. The steps made from the world
+        # type no answers and pass; answers typed anyway go to the command
+        # line and fail.
+        lock = Step("LAYER lo", ["_-layer", "_m", "L2", "_s", "0", "_lo", "L2", ""])
+        current = Step("LAYER m", ["_-layer", "_m", "L2", ""])
+        joint = Step("joint", ["(C:fKelmonda)", "select libralist 1", "select sizelist 2", "select screwlist 0",
+                               "press butt1", "ok", "245,255", "239.380572,265.505887", "265,285"])
+        s = self.session([lock, current, joint])
+        world = self.world_after(s)
+        self.assertTrue(world.joints and world.joints_locked == world.joints, world.joints_locked)
+        made = []
+        for seed in range(40):
+            step = steps.joint_edit(random.Random(seed), world)
+            if step and step.lines[0] not in {m.lines[0] for m in made}:
+                made.append(step)
+        self.assertEqual(len(made), 3, [m.lines for m in made])
+        for step in made:
+            self.assertFalse(any(line.startswith("select") for line in step.lines), step.lines)
+        s = self.session([lock, current, joint] + made)
+        self.assertEqual(s.failures, [])
+        self.assertTrue(all("gesperrten Layern" in out for out in s.outputs[3:]), s.outputs[3:])
+        answered = Step("joint edit", ["(C:fKelmondaEdit (entlast))", "select sizelist 1", "ok"])
+        self.assertFails(self.session([lock, current, joint, answered]), "health")
+
     def test_a_request_after_a_cancelled_chart_draws_what_it_draws_alone(self):
         # Cancelled at each prompt before it drew anything, a chart leaves
         # the circle request after it to draw its circle alone, and the
