@@ -885,14 +885,15 @@ def marked_groups(doc, marks):
     return out
 
 
-def locked_joints(doc, locked_layers):
-    """The handles of the entities of the bolted joints (joint_entities)
-    that their edit leaves alone: a joint's group of which any member, or
-    any member of a group below it, lies on a layer of `locked_layers`
-    (upper case), or a joint made a block whose reference lies on one or
-    whose block draws on one. The edit says so and opens no dialog."""
+def locked_parts(doc, locked_layers):
+    """The handles of the entities of the variant parts and bolted joints
+    (marked_entities) that their edit leaves alone: a part's or joint's
+    group of which any member, or any member of a group below it, lies on a
+    layer of `locked_layers` (upper case), or one made a block whose
+    reference lies on one or whose block draws on one. The edit says so and
+    opens no dialog."""
     out = set()
-    for handles in marked_groups(doc, lambda e: e.has_xdata(JOINT_APP)):
+    for handles in marked_groups(doc, lambda e: e.has_xdata(JOINT_APP) or e.has_xdata(ELEM_APP)):
         entities = [doc.entitydb.get(h) for h in handles]
         layers = {e.dxf.layer.upper() for e in entities if e is not None}
         for e in entities:

@@ -572,6 +572,7 @@ EDITS = {
     "cv chamfer angle": (0, 1), "FILLET": (0, 1), "CHAMFER": (0, 1), "MOVE": (0,), "ERASE": (0,),
     "PEDIT": (0,), "DDEDIT": (0,), "CUTCLIP": (0,), "DIMOVERRIDE": (0,), "cv dim line": (0,),
     "cv dim text": (0,), "cv dim home": (0,), "cv balloon renumbered": (0,), "joint edit": (0,),
+    "part edit": (0,), "part level": (0,),
 }
 SAID_LOCKED = re.compile(r"gesperrten Layer|on a locked layer")
 

@@ -112,8 +112,9 @@ class World:
         self.shown = None
         # The handles of the entities of bolted joints (drawing.joint_entities).
         self.joints = set()
-        # Those of a joint that lies on a locked layer, wholly or in part.
-        self.joints_locked = set()
+        # Those of a part or joint that lies on a locked layer, wholly or in
+        # part (drawing.locked_parts).
+        self.parts_locked = set()
         # The handles of the entities of parts without a length (drawing.unsized_parts).
         self.unsized = set()
         # The handle of the drawing's last entity (what `(entlast)` gives).
@@ -766,8 +767,13 @@ def part_edit(rng, w):
     # (see joint_edit); a washer's or nut's has no length and fewer sizes.
     if p and (p[1] in w.joints or p[1] in w.unsized):
         return None
-    return p and Step("part edit", ["cv 1000 101 x", w.typed(p[2]), f"select valuelist {rng.randrange(0, 4)}", "ok",
-                                    f"set edb1 {rng.choice([30, 40, 45, 60])}", "ok", "^C"])
+    if not p:
+        return None
+    # A part on a locked layer is left alone: the edit says so, opens no
+    # dialog and asks for the next part.
+    answers = [] if p[1] in w.parts_locked else \
+        [f"select valuelist {rng.randrange(0, 4)}", "ok", f"set edb1 {rng.choice([30, 40, 45, 60])}", "ok"]
+    return Step("part edit", ["cv 1000 101 x", w.typed(p[2])] + answers + ["^C"])
 
 
 def tarvix_import(rng, w):
@@ -1080,11 +1086,11 @@ def joint_edit(rng, w):
     # says so and opens no dialog, so the answers would go to the command
     # line.
     if w.last in w.joints and rng.random() < 0.3:
-        return Step("joint edit", ["(C:fKelmondaEdit (entlast))"] + ([] if w.last in w.joints_locked else choices))
+        return Step("joint edit", ["(C:fKelmondaEdit (entlast))"] + ([] if w.last in w.parts_locked else choices))
     at = joint_pick(rng, w)
     if not at:
         return None
-    if w.picked_handles[-1] in w.joints_locked:
+    if w.picked_handles[-1] in w.parts_locked:
         choices = []
     if rng.random() < 0.5:
         return Step("joint edit", ["(C:fKelmondaEdit)", at] + choices)
@@ -1102,7 +1108,11 @@ def part_level(rng, w):
     """A placed part or joint lifted to another level by the plug-in's
     properties on a member or marker."""
     at = joint_pick(rng, w, joints=rng.random() < 0.7)
-    return at and Step("part level", ["(C:fKelmondaProp)", at, f"set regionedb {rng.choice([0, 2, 5, 12])}", "ok"])
+    if not at:
+        return None
+    # On a locked layer, as the edit (joint_edit): no dialog.
+    level = [] if w.picked_handles[-1] in w.parts_locked else [f"set regionedb {rng.choice([0, 2, 5, 12])}", "ok"]
+    return Step("part level", ["(C:fKelmondaProp)", at] + level)
 
 
 # ---------------------------------------------------------------- the suite's corners, axes, parallels
