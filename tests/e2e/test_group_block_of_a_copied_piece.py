@@ -73,20 +73,21 @@ class GroupBlockOfACopiedPiece(harness.E2ETest):
                     else:
                         os.remove(symbol)
                         _, after = self.session("after", ucs + PLACED + TO_BLOCK)
-                    was = references(before)
+                    # The part's block is named anew at each placement: the
+                    # references are told apart by what they show.
+                    was = [shown for refs in references(before).values() for shown in refs]
                     self.assertEqual(len(was), 1, was)
-                    (part, (screw,)), = was.items()
+                    screw = was[0]
                     self.assertGreater(len(screw), 5, screw)
-                    now = references(after)
-                    # The part's reference still shows the whole screw.
-                    self.assertEqual(now.get(part), [screw], now)
-                    # The copied piece is a reference of a block of its own
+                    now = [shown for refs in references(after).values() for shown in refs]
+                    # The part's reference still shows the whole screw, and
+                    # the copied piece is a reference of a block of its own
                     # that shows it where it lay.
-                    others = [shown for name, refs in now.items() if name != part for shown in refs]
-                    self.assertEqual(len(others), 1, now)
-                    self.assertEqual([points for _, points in others[0]],
-                                     [line for line in copied_lines(before) if line not in copied_lines(after)])
-
+                    self.assertEqual(len(now), 2, now)
+                    self.assertIn(screw, now)
+                    piece = [line for line in copied_lines(before) if line not in copied_lines(after)]
+                    self.assertEqual(len(piece), 1, piece)
+                    self.assertIn([("LINE", piece[0])], now)
 
 if __name__ == "__main__":
     harness.main()
