@@ -924,31 +924,61 @@ def marked_entities(doc, marks):
     (every member of the group and the groups below it, markers included),
     and the block references that `marks` other than group markers (a part
     or joint made a block: that reference alone)."""
-    db = doc.entitydb
-    records = set()
-    blocks = set()
+    return set().union(*marked_groups(doc, marks))
 
-    def walk(d, depth=0):
+
+def marked_groups(doc, marks):
+    """The entities of marked_entities, a set of handles for each group or
+    block reference that `marks`."""
+    db = doc.entitydb
+    out = []
+
+    def walk(d, records, depth=0):
         for _key, value in d.items():
             if hasattr(value, "items") and depth < 64:
-                walk(value, depth + 1)
+                walk(value, records, depth + 1)
             elif hasattr(value, "dxf"):
                 records.add(value.dxf.handle)
 
+    members = {}
+    for e in doc.modelspace():
+        for r in e.reactors.get() if e.reactors else []:
+            members.setdefault(r, set()).add(e.dxf.handle)
     for e in doc.modelspace().query("INSERT"):
         if not marks(e):
             continue
         # A group's origin marker references one of the suite's group blocks.
         if not e.dxf.name.upper().startswith("CV_GRP"):
-            blocks.add(e.dxf.handle)
+            out.append({e.dxf.handle})
             continue
+        records = set()
         for r in e.reactors.get() if e.reactors else []:
             record = db.get(r)
             owner = db.get(record.dxf.owner) if record is not None else None
             if owner is not None and owner.dxftype() == "DICTIONARY":
-                walk(owner)
-    return blocks | {e.dxf.handle for e in doc.modelspace()
-                     if e.reactors and records.intersection(e.reactors.get())}
+                walk(owner, records)
+        out.append(set().union(*(members.get(r, set()) for r in records)))
+    return out
+
+
+def locked_parts(doc, locked_layers):
+    """The handles of the entities of the variant parts and bolted joints
+    (marked_entities) that their edit leaves alone: a part's or joint's
+    group of which any member, or any member of a group below it, lies on a
+    layer of `locked_layers` (upper case), or one made a block whose
+    reference lies on one or whose block draws on one. The edit says so and
+    opens no dialog."""
+    out = set()
+    for handles in marked_groups(doc, lambda e: e.has_xdata(JOINT_APP) or e.has_xdata(ELEM_APP)):
+        entities = [doc.entitydb.get(h) for h in handles]
+        layers = {e.dxf.layer.upper() for e in entities if e is not None}
+        for e in entities:
+            if e is not None and e.dxftype() == "INSERT" and not e.dxf.name.upper().startswith("CV_GRP"):
+                block = doc.blocks.get(e.dxf.name)
+                layers |= {b.dxf.layer.upper() for b in block} if block is not None else set()
+        if layers & locked_layers:
+            out |= handles
+    return out
 
 
 # ---------------------------------------------------------------- shapes of every kind (the UCS twin)

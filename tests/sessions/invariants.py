@@ -572,7 +572,8 @@ EDITS = {
     "cv rotate": (0,), "cv trim": (0,), "cv fillet": (0, 1), "cv chamfer distances": (0, 1),
     "cv chamfer angle": (0, 1), "FILLET": (0, 1), "CHAMFER": (0, 1), "MOVE": (0,), "ERASE": (0,),
     "PEDIT": (0,), "DDEDIT": (0,), "CUTCLIP": (0,), "DIMOVERRIDE": (0,), "cv dim line": (0,),
-    "cv dim text": (0,), "cv dim home": (0,), "cv balloon renumbered": (0,),
+    "cv dim text": (0,), "cv dim home": (0,), "cv balloon renumbered": (0,), "joint edit": (0,),
+    "part edit": (0,), "part level": (0,),
 }
 # The steps that copy what they picked, with which of their picks they copy:
 # a copy adds nothing to a locked layer that is not the current one (the

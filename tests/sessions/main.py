@@ -5,7 +5,7 @@ and the invariant go to a file. Ends with one line
 `sessions: S sessions, N steps, C checks, F failures`; exit status 0 only
 when F is 0.
 
-    main.py (--seed N | --seeds A,B,... | --minutes M) [--length L] [--jobs J]
+    main.py (--seed N | --seeds A,B,... | --minutes M [--seed BASE]) [--length L] [--jobs J]
             [--bin DIR] [--out DIR] [--no-shrink]
     main.py --replay FILE   (a shrunk script written by an earlier run)"""
 
@@ -268,7 +268,9 @@ def main(argv=None):
     what = p.add_mutually_exclusive_group()
     what.add_argument("--seed", type=int)
     what.add_argument("--seeds", help="seeds separated by commas")
-    what.add_argument("--minutes", type=float)
+    # With --seed, --minutes runs the seeds from that one upward (a base of one's own, apart from
+    # another person's run); alone, from a base taken from the clock.
+    p.add_argument("--minutes", type=float)
     what.add_argument("--replay", help="a shrunk script written by an earlier run")
     p.add_argument("--length", type=int, default=30, help="steps a session (30)")
     p.add_argument("--jobs", type=int, default=int(os.environ.get("CORVANE_SESSION_JOBS", "2")))
@@ -292,7 +294,9 @@ def main(argv=None):
         if args.replay:
             sessions, steps_run, checks_run, failed = replayed(bindir, base, args.replay, checks, max(1, args.jobs))
         else:
-            if args.seed is not None:
+            if args.seed is not None and args.minutes:
+                seeds = iter(range(args.seed, args.seed + 10 ** 6))
+            elif args.seed is not None:
                 seeds = iter([args.seed])
             elif args.seeds:
                 seeds = iter(int(s) for s in args.seeds.split(",") if s.strip())

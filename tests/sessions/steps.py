@@ -112,6 +112,9 @@ class World:
         self.shown = None
         # The handles of the entities of bolted joints (drawing.joint_entities).
         self.joints = set()
+        # Those of a part or joint that lies on a locked layer, wholly or in
+        # part (drawing.locked_parts).
+        self.parts_locked = set()
         # The handles of the entities of parts without a length (drawing.unsized_parts).
         self.unsized = set()
         # The handle of the drawing's last entity (what `(entlast)` gives).
@@ -764,8 +767,13 @@ def part_edit(rng, w):
     # (see joint_edit); a washer's or nut's has no length and fewer sizes.
     if p and (p[1] in w.joints or p[1] in w.unsized):
         return None
-    return p and Step("part edit", ["cv 1000 101 x", w.typed(p[2]), f"select valuelist {rng.randrange(0, 4)}", "ok",
-                                    f"set edb1 {rng.choice([30, 40, 45, 60])}", "ok", "^C"])
+    if not p:
+        return None
+    # A part on a locked layer is left alone: the edit says so, opens no
+    # dialog and asks for the next part.
+    answers = [] if p[1] in w.parts_locked else \
+        [f"select valuelist {rng.randrange(0, 4)}", "ok", f"set edb1 {rng.choice([30, 40, 45, 60])}", "ok"]
+    return Step("part edit", ["cv 1000 101 x", w.typed(p[2])] + answers + ["^C"])
 
 
 def tarvix_import(rng, w):
@@ -1062,6 +1070,7 @@ def joint_pick(rng, w, joints=True, kinds=None):
         return None
     p = rng.choice(found)
     w.picked.append("PART" if p[3] == "part" else "GROUP" if p[3] else p[0])
+    w.picked_handles.append(p[1])
     d = [p[2][i] - o[i] for i in range(2)]
     return f"{fmt(d[0] * x[0] + d[1] * x[1])},{fmt(d[0] * y[0] + d[1] * y[1])}"
 
@@ -1073,11 +1082,16 @@ def joint_edit(rng, w):
     last entity belongs to a joint (as after its placement), the plug-in's
     edit of `(entlast)`."""
     choices = [f"select sizelist {rng.randrange(0, 3)}", f"select screwlist {rng.randrange(0, 2)}", "ok"]
+    # A joint with an element on a locked layer is left alone: the edit
+    # says so and opens no dialog, so the answers would go to the command
+    # line.
     if w.last in w.joints and rng.random() < 0.3:
-        return Step("joint edit", ["(C:fKelmondaEdit (entlast))"] + choices)
+        return Step("joint edit", ["(C:fKelmondaEdit (entlast))"] + ([] if w.last in w.parts_locked else choices))
     at = joint_pick(rng, w)
     if not at:
         return None
+    if w.picked_handles[-1] in w.parts_locked:
+        choices = []
     if rng.random() < 0.5:
         return Step("joint edit", ["(C:fKelmondaEdit)", at] + choices)
     return Step("joint edit", ["cv 1000 101 x", at] + choices + ["^C"])
@@ -1094,7 +1108,11 @@ def part_level(rng, w):
     """A placed part or joint lifted to another level by the plug-in's
     properties on a member or marker."""
     at = joint_pick(rng, w, joints=rng.random() < 0.7)
-    return at and Step("part level", ["(C:fKelmondaProp)", at, f"set regionedb {rng.choice([0, 2, 5, 12])}", "ok"])
+    if not at:
+        return None
+    # On a locked layer, as the edit (joint_edit): no dialog.
+    level = [] if w.picked_handles[-1] in w.parts_locked else [f"set regionedb {rng.choice([0, 2, 5, 12])}", "ok"]
+    return Step("part level", ["(C:fKelmondaProp)", at] + level)
 
 
 # ---------------------------------------------------------------- the suite's corners, axes, parallels

@@ -522,6 +522,40 @@ class PlantedFaults(Base):
         self.assertEqual(len(renumbered.lines), 3, renumbered.lines)
         self.assertEqual(self.session([current, line, balloon, lock, renumbered]).failures, [])
 
+    def test_a_part_or_joint_on_a_locked_layer_is_edited_with_no_answers(self):
+        # A screw and a joint placed on a locked current layer: their edit
+        # (by pick, by the group edit, of (entlast)) and their level say that
+        # the group's elements lie on a locked layer and open no dialog. The
+        # steps made from the world type no answers and pass; answers typed
+        # anyway go to the command line or the next pick's prompt and fail.
+        lock = Step("LAYER lo", ["_-layer", "_m", "L2", "_s", "0", "_lo", "L2", ""])
+        current = Step("LAYER m", ["_-layer", "_m", "L2", ""])
+        screw = Step("screw", ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 1",
+                               "ok", "set edb1 30", "ok", "100,100", "0"])
+        joint = Step("joint", ["(C:fKelmonda)", "select libralist 1", "select sizelist 2", "select screwlist 0",
+                               "press butt1", "ok", "245,255", "239.380572,265.505887", "265,285"])
+        placed = [lock, current, screw, joint]
+        world = self.world_after(self.session(placed))
+        self.assertTrue(world.joints and world.joints < world.parts_locked, world.parts_locked)
+        made = {}
+        for maker in (steps.joint_edit, steps.part_edit, steps.part_level):
+            for seed in range(60):
+                world.picked, world.picked_handles = [], []
+                step = maker(random.Random(seed), world)
+                if step:
+                    on_joint = bool(world.picked_handles) and world.picked_handles[-1] in world.joints
+                    made.setdefault((step.name, step.lines[0], on_joint), step)
+        self.assertEqual(len(made), 6, sorted(made))
+        for step in made.values():
+            self.assertFalse(any(line.startswith(("select", "set")) for line in step.lines), step.lines)
+        s = self.session(placed + list(made.values()))
+        self.assertEqual(s.failures, [])
+        self.assertTrue(all("gesperrten Layern" in out for out in s.outputs[len(placed):]), s.outputs[len(placed):])
+        answered = Step("joint edit", ["(C:fKelmondaEdit (entlast))", "select sizelist 1", "ok"])
+        self.assertFails(self.session(placed + [answered]), "health")
+        answered = Step("part edit", ["cv 1000 101 x", "100,100", "select valuelist 2", "ok", "^C"])
+        self.assertFails(self.session(placed + [answered]), "health")
+
     def test_a_request_after_a_cancelled_chart_draws_what_it_draws_alone(self):
         # Cancelled at each prompt before it drew anything, a chart leaves
         # the circle request after it to draw its circle alone, and the

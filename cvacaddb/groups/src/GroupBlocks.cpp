@@ -560,6 +560,7 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
     KeepPartLinks(m_partLinks->building, m_partLinks->place, members, places);
     // A marker scale from the drawing may be 0 or not finite.
     scale = Divisor(scale);
+    const bool hadBlockName = name[0] != L'\0';
     if (name[0] == L'\0') {
         if (ACHAR* shown = GetGroupName(dict)) {
             wcsncpy(name, shown, AcadDb::kBlockNameLength - 1);
@@ -570,7 +571,12 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
     AcDbObjectId block;
     AcDbObjectId existing;
     Acad::ErrorStatus es;
-    if (name[0] != L'\0' && (!adb->BlockExists(name, existing) || m_replaceBlockMode == 1)) {
+    // A group that names the block it was made from but has lost its origin
+    // marker (a piece of it copied, which leaves the marker behind) is not
+    // that block's whole: refilling the block would change every other
+    // reference of it to that piece, so it gets a block of its own.
+    const bool whole = !(hadBlockName && origin.isNull());
+    if (name[0] != L'\0' && (!adb->BlockExists(name, existing) || (m_replaceBlockMode == 1 && whole))) {
         es = adb->ReplaceBlock(block, name);
     } else {
         adb->GetValidBlockName(name, 1);
