@@ -597,6 +597,11 @@ def said_locked(step, out, on_locked=None, current_locked=False):
     layer)."""
     if on_locked is not None and not on_locked:
         return []
+    # The suite's moves, copies, turns and mirrors take what the work list
+    # holds where it holds something, and ask for no pick then: their first
+    # point is the base point, which picks nothing ("... wählen" not asked).
+    if step.lines and step.lines[0].startswith("cv 1004 ") and "wählen" not in out:
+        return []
     edited = EDITS.get(step.name, ()) or (() if current_locked else COPIES.get(step.name, ()))
     if not any(k in edited for k in getattr(step, "locked", ()) or ()):
         return []

@@ -475,6 +475,13 @@ class PlantedFaults(Base):
         s = self.session([lock, current, line, lock, silent])
         self.assertFails(s, "layers")
         self.assertIn("did not say that it left it alone", s.failures[0].what)
+        # With a line of layer 0 in the work list the move takes the list and
+        # its first point, on the locked line, is only the base point.
+        free = Step("cv line", ["cv 1000 1 x", "10,40", "60,40", "^C"])
+        listed = Step("cv worklist add", ["cv 1000 5 x", "20,40", "^C"])
+        layer0 = Step("LAYER s", ["_-layer", "_s", "0", ""])
+        s = self.session([lock, current, line, lock, layer0, free, listed, move])
+        self.assertEqual(s.failures, [])
 
     def test_a_copy_of_what_lies_on_a_locked_layer_is_refused_there_and_made_on_a_locked_current_one(self):
         # A row of copies of a line on the locked layer L2 (0 current): none
