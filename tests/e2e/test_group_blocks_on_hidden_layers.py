@@ -5,7 +5,8 @@ the palette, it stays the group it was, whole, its origin marker where it
 was, and the user is told that elements of the group lie on frozen or off
 layers. Saved and reopened in a second process it is still that group; the
 layer thawed or switched on again, the operation then does its work, which
-one U takes back."""
+one U takes back. A block reference listed and then frozen stays one when
+the work list asks for groups, likewise."""
 
 import harness
 from test_group_blocks_on_locked_layers import NAME, SCREW, lines_of, references
@@ -21,6 +22,7 @@ NEW_ORIGIN = PICK + ["choose 32789", "200,100", "^C"]
 LISTED = ["cv 1002 0 x", "^C", "cv 1000 5 x", "160,75", "^C"]
 LIST_TO_BLOCKS = ["cv 1002 18 arg", "", "^C"]
 SAID = "Elemente der Gruppe liegen auf gefrorenen oder ausgeschalteten Layern, die Gruppe bleibt unverändert."
+SAID_REFERENCE = "Die Blockreferenz liegt auf einem gefrorenen oder ausgeschalteten Layer und bleibt unverändert."
 SAID_MARKER = "Element der Gruppe liegt auf einem gefrorenen oder ausgeschalteten Layer, die Gruppe bleibt unverändert."
 PLACE = ["_-layer", "_m", "L2", ""] + SCREW
 HIDE = {"frozen": ["_-layer", "_s", "0", "_f", "L2", ""], "off": ["_-layer", "_s", "0", "_off", "L2", ""]}
@@ -91,6 +93,32 @@ class GroupBlocksOnHiddenLayers(harness.E2ETest):
                 else:
                     self.assertNotEqual(markers(doc), marks, case)
                 self.assertTheGroup(states["undone"], placed, marks, case + " undone")
+
+    def test_a_listed_reference_on_a_hidden_layer_stays_one_until_shown(self):
+        # The part made a block reference and listed while it is seen; the
+        # layer frozen, the work list's "blocks to groups" leaves it a
+        # reference and says so; saved, reopened and thawed, it becomes the
+        # group, which one U takes back.
+        saved = self.path("reference.dwg")
+        lines = PLACE + TO_BLOCK + LISTED + ["@listed"] + HIDE["frozen"] + ["cv 1002 17 arg", "", "^C", "@held"]
+        out, states = self.run_states(lines, extra=["--save", saved])
+        listed = states["listed"]
+        self.assertEqual(len(references(listed)), 1)
+        ref = references(listed)[0].dxf.handle
+        for name in ("listed", "held"):
+            with self.subTest(name):
+                self.assertEqual([e.dxf.handle for e in references(states[name])], [ref], name + out[-2000:])
+                self.assertEqual(states[name].modelspace().query("LINE POLYLINE").entities, [], name)
+        self.assertIn(SAID_REFERENCE, out)
+
+        again = SHOW["frozen"] + LISTED + ["cv 1002 17 arg", "", "^C", "@group", "_u", "@undone"]
+        out, states = self.run_states(again, extra=["--open", saved])
+        doc = states["group"]
+        self.assertEqual(references(doc), [])
+        self.assertEqual(lines_of(doc), lines_of(listed))
+        self.assertEqual(len(doc.modelspace().query("LINE POLYLINE")), 9)
+        self.assertEqual([e.dxf.handle for e in references(states["undone"])], [ref])
+        self.assertNotIn(SAID_REFERENCE, out)
 
 
 if __name__ == "__main__":

@@ -48,6 +48,7 @@ constexpr int kMsgGroupOnLockedLayers = 336;
 constexpr int kMsgBlockRefOnLockedLayer = 337;
 constexpr int kMsgGroupOnHiddenLayer = 338;
 constexpr int kMsgGroupOnHiddenLayers = 339;
+constexpr int kMsgBlockRefOnHiddenLayer = 340;
 constexpr const ACHAR* kSharedMarkerBlock = L"CV_GRPBLK";
 constexpr const ACHAR* kAttributeBlockPrefix = L"CV_GRPATTBLK";
 // Nesting deeper than this is a damaged drawing.
@@ -735,6 +736,12 @@ bool GroupManager::OriginHeldByLayer(AcDbObjectId group) {
     acutPrintf(
         L"\n%s.\n",
         CvMessageText(hold == LayerHold::kLocked ? kMsgGroupOnLockedLayer : kMsgGroupOnHiddenLayer).c_str());
+    return true;
+}
+
+bool GroupManager::BlockRefOnHiddenLayer(AcDbObjectId ref) {
+    if (HoldOfLayer(ref) != LayerHold::kHidden) return false;
+    acutPrintf(L"\n%s.\n", CvMessageText(kMsgBlockRefOnHiddenLayer).c_str());
     return true;
 }
 

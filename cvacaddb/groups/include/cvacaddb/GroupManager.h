@@ -235,6 +235,10 @@ public:
     // references as child groups), a child of the actual group. The group
     // is named `name` when one is given, else as its part or block is.
     Acad::ErrorStatus BlockRef2Group(AcDbObjectId ref, const ACHAR* name = nullptr);
+    // True, and the user told, when the reference lies on a frozen or off
+    // layer: the user's request to make it a group leaves it as it is (a
+    // part just placed on an off current layer is made a group all the same).
+    bool BlockRefOnHiddenLayer(AcDbObjectId ref);
     // Explodes or blocks the group as the setting GroupConvertMode says.
     Acad::ErrorStatus ConvertGroup(AcDbObjectId group);
     // Converts every top-level group (only while the root is actual). For a
