@@ -211,6 +211,49 @@ TEST_F(CvdbGroupBlocks, AGroupWithAnElementOnALockedLayerStaysAGroup) {
     EXPECT_FALSE(OriginOf(g).isErased());
 }
 
+TEST_F(CvdbGroupBlocks, AGroupOnAHiddenLayerStaysAGroupButIsConvertedForASave) {
+    // A member on a frozen or off layer holds the group back from a block
+    // and from its dissolve; the conversion for a save converts it anyway.
+    for (const bool frozen : {true, false}) {
+        SCOPED_TRACE(frozen ? "frozen" : "off");
+        const AcDbObjectId g = TwoLineGroup(frozen ? L"Frozen" : L"Off");
+        const AcDbObjectId line = Line(3);
+        Join(g, {line});
+        AcDbObjectId layer;
+        TheAcadDb(m_doc)->CreateLayer(frozen ? L"GEFROREN" : L"AUS", layer);
+        AcDbEntity* ent = nullptr;
+        ASSERT_EQ(acdbOpenObject(ent, line, AcDb::kForWrite), Acad::eOk);
+        ent->setLayer(layer);
+        ent->close();
+        AcDbLayerTableRecord* rec = nullptr;
+        ASSERT_EQ(acdbOpenObject(rec, layer, AcDb::kForWrite), Acad::eOk);
+        if (frozen)
+            rec->setIsFrozen(true);
+        else
+            rec->setIsOff(true);
+        rec->close();
+        const AcDbObjectIdArray before = Members(g);
+        EXPECT_EQ(Gm()->Group2BlockRef(g), Acad::eOnLockedLayer);
+        EXPECT_EQ(Gm()->ExplodeGroup(g, true), Acad::eOnLockedLayer);
+        EXPECT_TRUE(References().empty());
+        EXPECT_EQ(Members(g), before);
+        EXPECT_FALSE(line.isErased());
+        EXPECT_FALSE(OriginOf(g).isErased());
+
+        TheCorvaneVars(AcDb::kForWrite, m_doc)->SetGroupConvertMode(2, true);
+        ASSERT_EQ(Gm()->ConvertGroups(), Acad::eOk);
+        EXPECT_TRUE(Keys(Root()).empty());
+        EXPECT_EQ(References().size(), 1u);
+        EXPECT_TRUE(line.isErased());
+        for (const AcDbObjectId& ref : References()) {
+            AcDbObject* obj = nullptr;
+            ASSERT_EQ(acdbOpenObject(obj, ref, AcDb::kForWrite), Acad::eOk);
+            obj->erase();
+            obj->close();
+        }
+    }
+}
+
 TEST_F(CvdbGroupBlocks, ReferencesThatCannotBecomeGroupsStay) {
     const AcDbObjectId block = NewBlock(L"Platte");
     AddTo(block, new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(1, 0, 0)));

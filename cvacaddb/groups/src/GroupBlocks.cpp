@@ -46,6 +46,9 @@ constexpr int kMsgToBlockReplacing = 135;
 constexpr int kMsgGroupOnLockedLayer = 335;
 constexpr int kMsgGroupOnLockedLayers = 336;
 constexpr int kMsgBlockRefOnLockedLayer = 337;
+constexpr int kMsgGroupOnHiddenLayer = 338;
+constexpr int kMsgGroupOnHiddenLayers = 339;
+constexpr int kMsgBlockRefOnHiddenLayer = 340;
 constexpr const ACHAR* kSharedMarkerBlock = L"CV_GRPBLK";
 constexpr const ACHAR* kAttributeBlockPrefix = L"CV_GRPATTBLK";
 // Nesting deeper than this is a damaged drawing.
@@ -170,16 +173,26 @@ AcDbObjectIdArray ChildGroups(AcDbDictionary* dict) {
     return children;
 }
 
-bool OnLockedLayer(AcDbObjectId id) {
+// How the layer of an entity protects it from a change: locked, or hidden
+// (frozen or off: the user does not see it).
+enum class LayerHold { kNone, kLocked, kHidden };
+
+LayerHold HoldOfLayer(AcDbObjectId id) {
     AcDbEntity* ent = nullptr;
-    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return false;
+    if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return LayerHold::kNone;
     const AcDbObjectId layerId = ent->layerId();
     ent->close();
     AcDbLayerTableRecord* layer = nullptr;
-    if (acdbOpenObject(layer, layerId, AcDb::kForRead) != Acad::eOk) return false;
-    const bool locked = layer->isLocked();
+    if (acdbOpenObject(layer, layerId, AcDb::kForRead) != Acad::eOk) return LayerHold::kNone;
+    const LayerHold hold = layer->isLocked()                     ? LayerHold::kLocked
+                           : layer->isFrozen() || layer->isOff() ? LayerHold::kHidden
+                                                                 : LayerHold::kNone;
     layer->close();
-    return locked;
+    return hold;
+}
+
+bool OnLockedLayer(AcDbObjectId id) {
+    return HoldOfLayer(id) == LayerHold::kLocked;
 }
 
 // Whether an entity of the block, or of a block it holds, lies on a locked
@@ -210,31 +223,42 @@ bool BlockHoldsLockedLayers(AcDbObjectId blockId, int depth = 0) {
     return false;
 }
 
-// What the group block of the group would erase (its members and origin
-// markers, nested groups' included) that lies on a locked layer: such an
-// entity cannot be erased, and would stay beside the block's copy of it,
-// out of every group.
-int LockedForGroupBlock(GroupManager& groups, AcDbDictionary* dict, int depth, bool nested = true) {
-    if (depth > kMaxNesting) return 0;
+// The entities on locked and on hidden layers that a group operation would
+// change.
+struct HeldMembers {
     int locked = 0;
+    int hidden = 0;
+};
+
+// What the group block of the group, or its dissolve, would erase or move
+// (its members and origin markers, nested groups' included) that lies on a
+// locked layer: such an entity cannot be erased, and would stay beside the
+// block's copy of it, out of every group. On a frozen or off layer it could
+// be, but the user, who does not see it, would lose it unseen.
+void HeldForGroupBlock(GroupManager& groups, AcDbDictionary* dict, int depth, bool nested,
+                       HeldMembers& held) {
+    if (depth > kMaxNesting) return;
     CvGroup* record = nullptr;
     if (groups.GetGroupRecord(dict, record, AcDb::kForRead) == Acad::eOk && record) {
         AcDbObjectIdArray members;
         record->GetMembers(members, false);
         members.append(record->GetOriginId());
         record->close();
-        for (const AcDbObjectId& id : members)
-            if (!id.isNull() && OnLockedLayer(id)) ++locked;
+        for (const AcDbObjectId& id : members) {
+            if (id.isNull()) continue;
+            const LayerHold hold = HoldOfLayer(id);
+            held.locked += hold == LayerHold::kLocked ? 1 : 0;
+            held.hidden += hold == LayerHold::kHidden ? 1 : 0;
+        }
     }
-    if (!nested) return locked;
+    if (!nested) return;
     for (const AcDbObjectId& child : ChildGroups(dict)) {
         AcDbObject* obj = nullptr;
         bool viaTrans = false;
         if (CvOpen(obj, child, AcDb::kForRead, viaTrans) != Acad::eOk) continue;
-        if (auto* inner = AcDbDictionary::cast(obj)) locked += LockedForGroupBlock(groups, inner, depth + 1);
+        if (auto* inner = AcDbDictionary::cast(obj)) HeldForGroupBlock(groups, inner, depth + 1, true, held);
         CvClose(obj, viaTrans);
     }
-    return locked;
 }
 
 // The member at the link's place in the group tree below group, when it is
@@ -694,11 +718,37 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
 }
 
 bool GroupManager::HeldByLockedLayers(AcDbDictionary* dict, bool nested) {
-    const int locked = LockedForGroupBlock(*this, dict, 0, nested);
-    if (locked > 0)
-        acutPrintf(L"\n%d %s.\n", locked,
-                   CvMessageText(locked == 1 ? kMsgGroupOnLockedLayer : kMsgGroupOnLockedLayers).c_str());
-    return locked > 0;
+    HeldMembers held;
+    HeldForGroupBlock(*this, dict, 0, nested, held);
+    // The conversion at a save converts what the user does not see as well:
+    // a group left there would go into the file unconverted.
+    if (m_convertingForSave) held.hidden = 0;
+    if (held.locked > 0)
+        acutPrintf(
+            L"\n%d %s.\n", held.locked,
+            CvMessageText(held.locked == 1 ? kMsgGroupOnLockedLayer : kMsgGroupOnLockedLayers).c_str());
+    if (held.hidden > 0)
+        acutPrintf(
+            L"\n%d %s.\n", held.hidden,
+            CvMessageText(held.hidden == 1 ? kMsgGroupOnHiddenLayer : kMsgGroupOnHiddenLayers).c_str());
+    return held.locked > 0 || held.hidden > 0;
+}
+
+bool GroupManager::OriginHeldByLayer(AcDbObjectId group) {
+    AcDbObjectId marker;
+    if (GetGroupBlockRef(group, marker) != Acad::eOk || marker.isNull()) return false;
+    const LayerHold hold = HoldOfLayer(marker);
+    if (hold == LayerHold::kNone) return false;
+    acutPrintf(
+        L"\n%s.\n",
+        CvMessageText(hold == LayerHold::kLocked ? kMsgGroupOnLockedLayer : kMsgGroupOnHiddenLayer).c_str());
+    return true;
+}
+
+bool GroupManager::BlockRefOnHiddenLayer(AcDbObjectId ref) {
+    if (HoldOfLayer(ref) != LayerHold::kHidden) return false;
+    acutPrintf(L"\n%s.\n", CvMessageText(kMsgBlockRefOnHiddenLayer).c_str());
+    return true;
 }
 
 Acad::ErrorStatus GroupManager::Group2BlockRef(AcDbObjectId group) {
@@ -948,8 +998,10 @@ Acad::ErrorStatus GroupManager::ConvertGroups() {
     root->close();
     const bool mode = m_editorUpdateMode;
     m_editorUpdateMode = false;
+    m_convertingForSave = true;
     for (const AcDbObjectId& child : children)
         es = ConvertGroup(child);
+    m_convertingForSave = false;
     m_editorUpdateMode = mode;
     SetGroupChanged(AcDbObjectId(), kTreeChanged);
     return es;

@@ -520,6 +520,8 @@ int DaWorkList::BlocksToGroups() {
         AcDbEntity* ent = nullptr;
         if (acdbOpenObject(ent, ids[i], AcDb::kForRead) != Acad::eOk) continue;
         ent->close();
+        // A listed reference since hidden stays as it is: the user does not see it.
+        if (groups->BlockRefOnHiddenLayer(ids[i])) continue;
         groups->BlockRef2Group(ids[i]);
     }
     groups->SetEditorUpdateMode(true);

@@ -176,8 +176,11 @@ int ActionGroupSetOrigin2::Perform(InputData* input) {
         const AcDbObjectId group = input->m_ids->last();
         AcGePoint3d origin = input->m_points->last();
         GroupManager* groups = grpsteps::Groups();
-        groups->SetGroupOrigin(group, &origin, nullptr);
-        groups->TurnGroupOriginIntoUcs(group);
+        // A marker on a locked, frozen or off layer stays where it is.
+        if (!groups->OriginHeldByLayer(group)) {
+            groups->SetGroupOrigin(group, &origin, nullptr);
+            groups->TurnGroupOriginIntoUcs(group);
+        }
         groups->HighlightGroup(group, false);
     }
     input->ResetAll();

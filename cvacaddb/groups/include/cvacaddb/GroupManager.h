@@ -162,8 +162,8 @@ public:
     // Dissolves a child of the actual group into the actual group (its child
     // groups too when recursive); the dissolved group leaves the drawing. The
     // root and the actual group's ancestors are refused (eInvalidInput), a
-    // group with entities it would change on a locked layer stays as it is
-    // (eOnLockedLayer, said).
+    // group with entities it would change on a locked, frozen or off layer
+    // stays as it is (eOnLockedLayer, said).
     Acad::ErrorStatus ExplodeGroup(AcDbObjectId group, bool recursive);
     // Moves the groups under target; nothing moves (eInvalidInput) when one of
     // them is the root, an ancestor of the actual group, or target or one of
@@ -197,6 +197,10 @@ public:
     // Turns the group's origin marker about its point into the plane and
     // directions of the current UCS.
     Acad::ErrorStatus TurnGroupOriginIntoUcs(AcDbObjectId group);
+    // True, and the user told, when the group's origin marker lies on a
+    // locked, frozen or off layer: a new origin would move what the user
+    // protects or does not see.
+    bool OriginHeldByLayer(AcDbObjectId group);
     Acad::ErrorStatus GetGroupBlockRef(AcDbObjectId group, AcDbObjectId& out);
 
     // --- order, listing, clones, symbol files ---
@@ -224,15 +228,21 @@ public:
     // Replaces the group by a reference of a group block (nested groups as
     // nested references); the group leaves the drawing. The root and the
     // actual group's ancestors are refused (eInvalidInput), a group with
-    // entities on a locked layer stays as it is (eOnLockedLayer, said).
+    // entities on a locked, frozen or off layer stays as it is
+    // (eOnLockedLayer, said).
     Acad::ErrorStatus Group2BlockRef(AcDbObjectId group);
     // Replaces the reference by a group of its block's entities (nested
     // references as child groups), a child of the actual group. The group
     // is named `name` when one is given, else as its part or block is.
     Acad::ErrorStatus BlockRef2Group(AcDbObjectId ref, const ACHAR* name = nullptr);
+    // True, and the user told, when the reference lies on a frozen or off
+    // layer: the user's request to make it a group leaves it as it is (a
+    // part just placed on an off current layer is made a group all the same).
+    bool BlockRefOnHiddenLayer(AcDbObjectId ref);
     // Explodes or blocks the group as the setting GroupConvertMode says.
     Acad::ErrorStatus ConvertGroup(AcDbObjectId group);
-    // Converts every top-level group (only while the root is actual).
+    // Converts every top-level group (only while the root is actual). For a
+    // save: members on frozen or off layers do not hold a group back there.
     Acad::ErrorStatus ConvertGroups();
     // The last new entity, a placed variant part, gets the drawing scale and
     // becomes a group when convert is set (named `name` when one is given).
@@ -332,7 +342,8 @@ public:
 
 private:
     // True, and the user told how many, when members or origin markers of the
-    // group (of its nested groups too when nested) lie on a locked layer.
+    // group (of its nested groups too when nested) lie on a locked layer, or
+    // on a frozen or off one (except in the conversion for a save).
     bool HeldByLockedLayers(AcDbDictionary* dict, bool nested);
     // The group block of D and its reference in owner (Group2BlockRef); made,
     // when given, receives the reference.
@@ -373,6 +384,8 @@ private:
     AcDbObjectId m_actualGroup;
     int m_redrawBusy = 0;
     int m_replaceBlockMode = 0;
+    // Set while ConvertGroups converts the groups for a save.
+    bool m_convertingForSave = false;
     bool m_editorUpdateMode = true;
     AcDbObjectId m_editorGroup;
     std::map<std::wstring, std::wstring>* m_textMap = nullptr;
