@@ -13,11 +13,13 @@
 #include "ExcelConnection.h"
 #include "ExcelData.h"
 #include "db/AcDbAttribute.h"
+#include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbObjectIterator.h"
+#include "db/AcDbPoint.h"
 #include "ed/aced.h"
 
 namespace {
@@ -183,20 +185,45 @@ std::unordered_map<AcDbObjectId, int> ReactorNamers(AcDbDatabase* db) {
     return namers;
 }
 
-// Whether a reference of model space is all its group holds: the group's
-// origin marker left alone when the part's entities were erased, or copied
+// Whether a block draws nothing but points (beside the definitions of the
+// attributes it carries): the block of a group's origin marker. A part made
+// a block, a balloon or a title block draws more.
+bool DrawsOnlyPoints(AcDbObjectId blockId) {
+    AcDbBlockTableRecord* block = nullptr;
+    if (acdbOpenObject(block, blockId, AcDb::kForRead) != Acad::eOk) return false;
+    bool points = true;
+    AcDbBlockTableRecordIterator* it = nullptr;
+    if (block->newIterator(it) == Acad::eOk && it) {
+        for (it->start(); points && !it->done(); it->step()) {
+            AcDbEntity* entity = nullptr;
+            if (it->getEntity(entity, AcDb::kForRead) != Acad::eOk) continue;
+            points = AcDbPoint::cast(entity) || AcDbAttributeDefinition::cast(entity);
+            entity->close();
+        }
+        delete it;
+    }
+    block->close();
+    return points;
+}
+
+// Whether a reference of model space is all its group holds as the group's
+// origin marker: left alone when the part's entities were erased, or copied
 // alone into a group of its own. Such a group is empty, and the check of
 // the group tree at the next opening removes it and erases the marker, so
 // the marker is no part. A group with groups below it, and the root group
-// (where entities of no group are listed), are not empty.
+// (where entities of no group are listed), are not empty; nor is a group
+// whose one member is a reference drawing more than a marker (a balloon or
+// a part's block gathered into a group of the user's), which stays.
 bool AloneInItsGroup(AcDbObjectId id, std::optional<std::unordered_map<AcDbObjectId, int>>& namers) {
     AcDbEntity* entity = nullptr;
     if (acdbOpenObject(entity, id, AcDb::kForRead) != Acad::eOk) return false;
     AcDbDatabase* db = entity->database();
     const bool inModel = db && entity->ownerId() == db->modelSpaceId();
     const AcDbObjectIdArray reactors = entity->getPersistentReactors();
+    auto* reference = AcDbBlockReference::cast(entity);
+    const AcDbObjectId blockId = reference ? reference->blockTableRecord() : AcDbObjectId();
     entity->close();
-    if (!inModel) return false;
+    if (!inModel || !DrawsOnlyPoints(blockId)) return false;
     for (int i = 0; i < reactors.length(); ++i) {
         AcDbObject* record = nullptr;
         if (acdbOpenObject(record, reactors[i], AcDb::kForRead) != Acad::eOk) continue;

@@ -134,6 +134,14 @@ class NestedSheetLists(harness.E2ETest):
             "its lines erased": (far + ["_erase", "_w", "0,0", "190,190", ""], ([], [])),
             "its lines erased, undone": (far + ["_erase", "_w", "0,0", "190,190", "", "_u"], one),
             "copied where it was not moved": (screw + ["_copy", "100,100", "", "0,0", "50,0", ""], two),
+            # A balloon, and the screw made a block, each gathered alone into
+            # a group of the user's: a member, no marker, kept at the opening.
+            "a balloon alone in a group": (["cv 1000 75 x", "180,250", "200,230", "", "", "", "", "", "", "^C",
+                                            "cv 1000 5 x", "186,244", "^C", "cv 1002 2 arg", "Teil1", "^C"],
+                                           ([], [(1, None, None, None, None, None)])),
+            "a part's block alone in a group": (screw + ["cv 1002 0 x", "^C", "cv 1002 18 arg", "100,100", "",
+                                                         "^C", "cv 1002 0 x", "^C", "cv 1000 5 x", "100,100",
+                                                         "^C", "cv 1002 2 arg", "Teil1", "^C"], one),
         }
         export = ["CRVNPOSLIST", "CRVNPARTLIST", "XLSAVE"]
         os.makedirs(self.drive("proj"), exist_ok=True)
