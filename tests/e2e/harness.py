@@ -4,6 +4,7 @@ for each test, cvhost started on that root, and the DXF files it writes, read
 with an independent reader (Debian's python3-ezdxf)."""
 
 import atexit
+import math
 import os
 import shutil
 import subprocess
@@ -103,6 +104,29 @@ def group_members(doc):
             members = [e.dxftype() for e in doc.modelspace() if e.reactors and handle in e.reactors.get()]
         found[key[8:]] = sorted(members)
     return found
+
+
+def ucs_axes(x, toward):
+    """A UCS's X and Y axes as unit vectors: X along `x`, Y the part of
+    `toward` square to it."""
+    x = tuple(c / math.sqrt(sum(a * a for a in x)) for c in x)
+    d = sum(a * b for a, b in zip(x, toward))
+    y = tuple(t - d * a for t, a in zip(toward, x))
+    return x, tuple(c / math.sqrt(sum(a * a for a in y)) for c in y)
+
+
+# The UCSs a case is tried in, by origin, X and Y axis: turned by 30 degrees
+# about Z, a front view, turned about Y, tilted out of every world plane,
+# and turned with its origin moved off z 0 (typed by three points with six
+# decimals, as a drafter types them).
+_C30, _S30 = math.cos(math.radians(30)), math.sin(math.radians(30))
+EVERY_UCS = {
+    "about Z": ((0.0, 0.0, 0.0), (_C30, _S30, 0.0), (-_S30, _C30, 0.0)),
+    "front view": ((0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 0.0, 1.0)),
+    "about Y": ((0.0, 0.0, 0.0), (_C30, 0.0, _S30), (0.0, 1.0, 0.0)),
+    "tilted": ((0.0, 0.0, 0.0),) + ucs_axes((2.0, 1.0, 1.0), (-1.0, 2.0, 1.5)),
+    "moved off z 0": ((40.0, -25.0, 12.0), (_C30, _S30, 0.0), (-_S30, _C30, 0.0)),
+}
 
 
 _set_up_root = None

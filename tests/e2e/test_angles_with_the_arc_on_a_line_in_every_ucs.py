@@ -7,33 +7,10 @@ must not choose the quarter. The drawings are saved and opened in a second
 process (which fits every linked dimension to its lines) and compared
 again."""
 
-import math
 
 import harness
 from ezdxf.math import UCS, Vec3
-from harness import suite_modules
-
-C, S = math.cos(math.radians(30)), math.sin(math.radians(30))
-
-
-def unit(v):
-    n = math.sqrt(sum(c * c for c in v))
-    return tuple(c / n for c in v)
-
-
-def axes(x, toward):
-    x = unit(x)
-    d = sum(a * b for a, b in zip(x, toward))
-    return x, unit(tuple(t - d * a for t, a in zip(toward, x)))
-
-
-UCSS = {
-    "about Z": ((0.0, 0.0, 0.0), (C, S, 0.0), (-S, C, 0.0)),
-    "front view": ((0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 0.0, 1.0)),
-    "about Y": ((0.0, 0.0, 0.0), (C, 0.0, S), (0.0, 1.0, 0.0)),
-    "tilted": ((0.0, 0.0, 0.0),) + axes((2.0, 1.0, 1.0), (-1.0, 2.0, 1.5)),
-    "moved off z 0": ((40.0, -25.0, 12.0), (C, S, 0.0), (-S, C, 0.0)),
-}
+from harness import EVERY_UCS, suite_modules
 
 
 def fmt(v):
@@ -90,7 +67,7 @@ class AnglesWithTheArcOnALineInEveryUcs(harness.E2ETest):
 
     def test_quarter_and_text_as_in_the_world(self):
         _, world = self.session("world", drawn())
-        for name, ucs in UCSS.items():
+        for name, ucs in EVERY_UCS.items():
             with self.subTest(ucs=name):
                 saved = self.path(f"{name}.dwg")
                 out, made = self.session(f"{name}-made", ucs_lines(ucs) + drawn(), save=saved)

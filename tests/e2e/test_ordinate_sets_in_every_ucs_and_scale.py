@@ -11,31 +11,8 @@ import math
 
 import harness
 import test_ordinates_and_turns_in_every_ucs as turns
-from harness import suite_modules
+from harness import EVERY_UCS, suite_modules
 
-C, S = math.cos(math.radians(30)), math.sin(math.radians(30))
-
-
-def unit(v):
-    n = math.sqrt(sum(c * c for c in v))
-    return tuple(c / n for c in v)
-
-
-def axes(x, toward):
-    x = unit(x)
-    d = sum(a * b for a, b in zip(x, toward))
-    return x, unit(tuple(t - d * a for t, a in zip(toward, x)))
-
-
-# The UCSs by origin and axes, typed by three points as a drafter types them
-# (six decimals, so the axes are those of the typed points).
-UCSS = {
-    "about Z": ((0.0, 0.0, 0.0), (C, S, 0.0), (-S, C, 0.0)),
-    "front view": ((0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 0.0, 1.0)),
-    "about Y": ((0.0, 0.0, 0.0), (C, 0.0, S), (0.0, 1.0, 0.0)),
-    "tilted": ((0.0, 0.0, 0.0),) + axes((2.0, 1.0, 1.0), (-1.0, 2.0, 1.5)),
-    "moved off z 0": ((40.0, -25.0, 12.0), (C, S, 0.0), (-S, C, 0.0)),
-}
 SCALES = ("0.5", "1", "5")
 # The origin dimension's leader on each 45 degree border, and the axis it
 # measures there: X for 45 < a <= 135 and 225 < a <= 315, Y for the rest.
@@ -157,7 +134,7 @@ class OrdinateSetsInEveryUcsAndScale(harness.E2ETest):
             o = origin_of(k, 0)
             at = (o[0] + c * (mx - my), o[1] + c * (mx + my))
             self.assertTrue(any(math.dist(tuple(d.dxf.defpoint2)[:2], at) < 1e-6 for d in edited_dims), (k, at))
-        for name, ucs in UCSS.items():
+        for name, ucs in EVERY_UCS.items():
             out, states = self.twice(name.replace(" ", "-"), ucs_lines(ucs))
             for state, path in states.items():
                 with self.subTest(ucs=name, state=state):
