@@ -16,23 +16,25 @@ import harness
 PALETTE = "Corvane 2024  Gruppeneditor"
 # A screw placed at 375,210 and stored as a symbol, the symbol inserted at
 # 10,230; the screw at 375,210 made a block reference (work list, groups to
-# blocks); a copy of the inserted screw (or of a piece of it) made by
-# 50,-50; the inserted screw edited to another size, so that only the copy's
-# group keeps the first screw's name in the palette.
+# blocks); a copy of the inserted screw (or of a piece of it) made; the
+# inserted screw edited to another size, so that only the copy's group keeps
+# the first screw's name in the palette.
 STORED = ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 1", "ok", "set edb1 40",
           "ok", "375,210", "0", "cv 1000 51 x", "375,211", "375,210", "C:\\S910090.dwg", "^C",
           "cv 1003 6 C:\\S910090.dwg", "", "", "", "10,230", "0", "^C",
           "cv 1002 0 x", "^C", "cv 1002 18 arg", "415,208.666667", "", "^C"]
 EDITED = ["cv 1000 101 x", "36.666667,234", "select valuelist 0", "ok", "set edb1 45", "ok", "^C"]
-# What of the inserted screw is picked for the copy, and whether it is the
-# whole part.
-COPIED = {"one line": (["50,228.666667"], False),
-          "one line and the origin marker": (["50,228.666667", "10,230"], False),
-          "the whole part": (["_c", "-20,200", "120,250"], True)}
+# How the inserted screw (or a piece of it) is copied, and whether the copy
+# is the whole part.
+PIECE = ["50,228.666667", "10,230", ""]
+COPIED = {"one line": (["_copy", "50,228.666667", "", "0,0", "50,-50", ""], False),
+          "one line and the origin marker": (["_copy", *PIECE, "0,0", "50,-50", ""], False),
+          "one line and the origin marker in an array": (["_array", *PIECE, "_r", "2", "1", "-50"], False),
+          "the whole part": (["_copy", "_c", "-20,200", "120,250", "", "0,0", "50,-50", ""], True)}
 
 
-def placed(picks):
-    return STORED + ["_copy"] + picks + ["", "0,0", "50,-50", ""] + EDITED
+def placed(copy):
+    return STORED + copy + EDITED
 
 
 TO_BLOCK = ["UIACTION", PALETTE, "expand 200 0", "UIACTION", PALETTE,
@@ -70,11 +72,11 @@ class GroupBlockOfACopiedPiece(harness.E2ETest):
 
     def test_the_parts_block_keeps_the_part(self):
         frames = {"world": [], "UCS turned about Z": ["_ucs", "_z", "30"]}
-        for copied, (picks, whole) in COPIED.items():
+        for copied, (copy, whole) in COPIED.items():
             for frame, ucs in frames.items():
                 for second in (False, True):
                     with self.subTest(copied=copied, frame=frame, second_process=second):
-                        self.check(ucs + placed(picks), whole, second)
+                        self.check(ucs + placed(copy), whole, second)
 
     def check(self, lines, whole, second):
         # The symbol is stored afresh each time (SAVE asks before it
