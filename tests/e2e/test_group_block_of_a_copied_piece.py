@@ -1,12 +1,13 @@
 """A piece of a placed part copied (one line alone, or one line with the
-part's origin marker) becomes a group that is not the part's whole. Made a
-block from the group editor palette (with the default setting that refills
-a block of the group's name), it gets a block of its own: the part's block,
-which another reference of the part (the part made a block by the work
-list) shows, keeps the whole part. A copy of the whole part is still the
-part: made a block, it refills the part's block with the same part. With
-every module of the suite loaded, in the world and in a UCS turned about Z,
-in one process and in a second one that opened the drawing saved before the
+part's origin marker, by COPY or by ARRAY) becomes a group that is not the
+part's whole. Made a block from the group editor palette (with the default
+setting that refills a block of the group's name) or picked for the work
+list's groups to blocks, it gets a block of its own: the part's block, which
+another reference of the part (the part made a block by the work list)
+shows, keeps the whole part. A copy of the whole part is still the part:
+made a block, it refills the part's block with the same part. With every
+module of the suite loaded, in the world and in a UCS turned about Z, in one
+process and in a second one that opened the drawing saved before the
 conversion."""
 
 import os
@@ -24,21 +25,26 @@ STORED = ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select v
           "cv 1003 6 C:\\S910090.dwg", "", "", "", "10,230", "0", "^C",
           "cv 1002 0 x", "^C", "cv 1002 18 arg", "415,208.666667", "", "^C"]
 EDITED = ["cv 1000 101 x", "36.666667,234", "select valuelist 0", "ok", "set edb1 45", "ok", "^C"]
-# How the inserted screw (or a piece of it) is copied, and whether the copy
-# is the whole part.
+# How the inserted screw (or a piece of it) is copied, a point on the copied
+# line, and whether the copy is the whole part.
 PIECE = ["50,228.666667", "10,230", ""]
-COPIED = {"one line": (["_copy", "50,228.666667", "", "0,0", "50,-50", ""], False),
-          "one line and the origin marker": (["_copy", *PIECE, "0,0", "50,-50", ""], False),
-          "one line and the origin marker in an array": (["_array", *PIECE, "_r", "2", "1", "-50"], False),
-          "the whole part": (["_copy", "_c", "-20,200", "120,250", "", "0,0", "50,-50", ""], True)}
+COPIED = {"one line": (["_copy", "50,228.666667", "", "0,0", "50,-50", ""], "100,178.666667", False),
+          "one line and the origin marker": (["_copy", *PIECE, "0,0", "50,-50", ""], "100,178.666667", False),
+          "one line and the origin marker in an array": (["_array", *PIECE, "_r", "2", "1", "-50"],
+                                                         "50,178.666667", False),
+          "the whole part": (["_copy", "_c", "-20,200", "120,250", "", "0,0", "50,-50", ""], "100,178.666667",
+                             True)}
 
 
 def placed(copy):
     return STORED + copy + EDITED
 
 
-TO_BLOCK = ["UIACTION", PALETTE, "expand 200 0", "UIACTION", PALETTE,
-            "rclick 200 0/Sechskantschraube_ISO_4017_M8x40", "choose 32783"]
+# The copy's group made a block from the group editor palette, or picked for
+# the work list's groups to blocks.
+TO_BLOCK = {"palette": lambda at: ["UIACTION", PALETTE, "expand 200 0", "UIACTION", PALETTE,
+                                   "rclick 200 0/Sechskantschraube_ISO_4017_M8x40", "choose 32783"],
+            "picked": lambda at: ["cv 1002 18 arg", at, "", "^C"]}
 
 
 def references(doc):
@@ -72,13 +78,14 @@ class GroupBlockOfACopiedPiece(harness.E2ETest):
 
     def test_the_parts_block_keeps_the_part(self):
         frames = {"world": [], "UCS turned about Z": ["_ucs", "_z", "30"]}
-        for copied, (copy, whole) in COPIED.items():
-            for frame, ucs in frames.items():
-                for second in (False, True):
-                    with self.subTest(copied=copied, frame=frame, second_process=second):
-                        self.check(ucs + placed(copy), whole, second)
+        for copied, (copy, at, whole) in COPIED.items():
+            for way, to_block in TO_BLOCK.items():
+                for frame, ucs in frames.items():
+                    for second in (False, True):
+                        with self.subTest(copied=copied, made_a_block=way, frame=frame, second_process=second):
+                            self.check(ucs + placed(copy), to_block(at), whole, second)
 
-    def check(self, lines, whole, second):
+    def check(self, lines, to_block, whole, second):
         # The symbol is stored afresh each time (SAVE asks before it
         # replaces a file).
         symbol = self.drive("S910090.dwg")
@@ -87,10 +94,10 @@ class GroupBlockOfACopiedPiece(harness.E2ETest):
         dwg = self.path("placed.dwg")
         _, before = self.session("before", lines, save=dwg)
         if second:
-            _, after = self.session("after", TO_BLOCK, open_dwg=dwg)
+            _, after = self.session("after", to_block, open_dwg=dwg)
         else:
             os.remove(symbol)
-            _, after = self.session("after", lines + TO_BLOCK)
+            _, after = self.session("after", lines + to_block)
         # The part's block is named anew at each placement: the references
         # are told apart by what they show.
         was = references(before)
