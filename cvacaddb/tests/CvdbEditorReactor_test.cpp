@@ -7,6 +7,7 @@
 #include "cvacaddb/CRVNInputPointFilter.h"
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/CvAcadDbConfig.h"
+#include "cvacaddb/CvGroup.h"
 #include "cvacaddb/CvMessages.h"
 #include "CvdbGroups.h"
 #include "CvdbTestRoot.h"
@@ -16,6 +17,7 @@
 #include "cvacaddb/EditorReactor.h"
 #include "cvacaddb/KMDInputContextReactor.h"
 #include "cvacaddb/SelectionSet.h"
+#include "db/AcDbBlockReference.h"
 #include "db/AcDbIdMapping.h"
 #include "ed/AcEdInputPointManager.h"
 #include "testsupport/ResetHooks.h"
@@ -495,6 +497,48 @@ TEST_F(CvdbEditorReactor, CopyingGroupedEntitiesCopiesTheirGroupsUnderFreshKeys)
     m_reactor->SetDeepCloneOn(true);
     EXPECT_EQ(GroupRecordsOf(CloneOf(a)), AcDbObjectIdArray{RecordOf(g)});
     EXPECT_EQ(GroupKeys(Root()).size(), 2u);
+}
+
+TEST_F(CvdbEditorReactor, ACopyOfSomeOfAPartsMembersNoLongerNamesThePartsBlock) {
+    const AcDbObjectId a = Line(), b = Line(1);
+    const AcDbObjectId g = Group(L"Flange");
+    Join(g, {a, b});
+    {
+        const AcDbObjectId ref = Insert(NewBlock(L"Flange"), AcGePoint3d(10, 20, 0));
+        AcDbBlockReference* model = nullptr;
+        ASSERT_EQ(acdbOpenObject(model, ref, AcDb::kForRead), Acad::eOk);
+        CvGroup* rec = nullptr;
+        ASSERT_EQ(acdbOpenObject(rec, RecordOf(g), AcDb::kForWrite), Acad::eOk);
+        rec->SetBlockNameAndOrigin(L"Flange", model);
+        rec->close();
+        model->close();
+    }
+    const AcDbObjectId origin = OriginOf(g);
+    ASSERT_FALSE(origin.isNull());
+    SetGroupMode(1);
+    const auto blockNameOfCopy = [this, g] {
+        CvGroup* rec = nullptr;
+        if (acdbOpenObject(rec, CloneOf(RecordOf(g)), AcDb::kForRead) != Acad::eOk) return std::wstring(L"?");
+        const ACHAR* name = rec->GetBlockName();
+        std::wstring out = name ? name : L"";
+        rec->close();
+        return out;
+    };
+    // (what is copied, the block name its group's copy keeps)
+    const std::vector<std::pair<AcDbObjectIdArray, std::wstring>> cases = {
+        {{a}, L""},
+        {{a, origin}, L""},
+        {{a, b}, L""},
+        {{a, b, origin}, L"Flange"},
+    };
+    for (const auto& [ids, name] : cases) {
+        Copy(ids);
+        EXPECT_EQ(blockNameOfCopy(), name) << ids.length() << " copied";
+    }
+    CvGroup* rec = nullptr;
+    ASSERT_EQ(acdbOpenObject(rec, RecordOf(g), AcDb::kForRead), Acad::eOk);
+    EXPECT_STREQ(rec->GetBlockName(), L"Flange") << "the part keeps its block";
+    rec->close();
 }
 
 TEST_F(CvdbEditorReactor, CopyingWhileAnInnerGroupIsActualNeverClonesAGroupIntoItself) {

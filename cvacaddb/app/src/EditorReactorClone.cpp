@@ -343,6 +343,42 @@ void LeaveUnlistedGroups(const AcDbObjectIdArray& clones) {
     }
 }
 
+// A copy that took only some of a group's members (a piece of a placed
+// part, with or without its origin marker) is not that part's whole: its
+// record no longer names the part's block, so that making it a block gives
+// it a block of its own instead of refilling the part's block, which every
+// other reference of the part shows. A copy of all members keeps the name.
+// The part reference is a note on the part, no piece of it: a copy without
+// it still holds the whole part.
+void ForgetBlockOfPartialCopies(AcDbIdMapping& idMap) {
+    const auto cloned = [&idMap](AcDbObjectId id) {
+        AcDbIdPair pair(id, AcDbObjectId(), false);
+        return idMap.compute(pair) && pair.isCloned() && !pair.value().isNull();
+    };
+    for (int i = 0; i < idMap.numPairs(); ++i) {
+        const AcDbIdPair pair = idMap.pairAt(i);
+        AcRxClass* cls = pair.key().objectClass();
+        if (!pair.isCloned() || pair.value().isNull() || !cls || !cls->isDerivedFrom(CvGroup::desc()))
+            continue;
+        CvGroup* source = nullptr;
+        if (acdbOpenObject(source, pair.key(), AcDb::kForRead) != Acad::eOk) continue;
+        bool partial = false;
+        if (source->GetBlockName()) {
+            AcDbObjectIdArray members;
+            source->GetMembers(members, true);
+            AcDbObjectId partRef;
+            source->GetPartRef(partRef);
+            for (const AcDbObjectId& id : members)
+                if (id != partRef && !id.isErased() && !cloned(id)) partial = true;
+        }
+        source->close();
+        CvGroup* copy = nullptr;
+        if (!partial || acdbOpenObject(copy, pair.value(), AcDb::kForWrite) != Acad::eOk) continue;
+        copy->ForgetBlockName();
+        copy->close();
+    }
+}
+
 } // namespace
 
 void EditorReactor::endDeepClone(AcDbIdMapping& idMap) {
@@ -366,7 +402,10 @@ void EditorReactor::endDeepClone(AcDbIdMapping& idMap) {
         const std::unordered_set<AcDbObjectId> cloneSet(clones.begin(), clones.end());
         for (const AcDbObjectId& id : m_clonedGroups)
             mgr->KeepClonedIds(id, cloneSet, context);
-        if (context == AcDb::kDcCopy) LeaveUnlistedGroups(clones);
+        if (context == AcDb::kDcCopy) {
+            LeaveUnlistedGroups(clones);
+            ForgetBlockOfPartialCopies(idMap);
+        }
     } else {
         // Copies on a locked layer leave their groups too.
         for (const AcDbObjectId& id : clones) {

@@ -108,6 +108,13 @@ void CvGroup::SetBlockNameAndOrigin(const ACHAR* name, AcDbBlockReference* ref) 
     CreateOriginBlockRef(ref, nullptr, AcDbObjectId());
 }
 
+void CvGroup::ForgetBlockName() {
+    if (!m_hasBlockName) return;
+    assertWriteEnabled();
+    m_blockName.clear();
+    m_hasBlockName = false;
+}
+
 Acad::ErrorStatus CvGroup::SetOriginPosition(const AcGePoint3d& point, AcDbBlockTableRecord* space) {
     if (m_originId.isNull()) CreateOriginBlockRef(nullptr, space, AcDbObjectId());
     AcDbObject* obj = nullptr;

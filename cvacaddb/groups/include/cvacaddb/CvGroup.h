@@ -96,6 +96,9 @@ public:
     // A non-null name replaces the stored block name; then the origin block
     // reference is made as a copy of ref's placement (when there is none yet).
     void SetBlockNameAndOrigin(const ACHAR* name, AcDbBlockReference* ref);
+    // The record no longer names the block it was made of (the origin block
+    // reference stays).
+    void ForgetBlockName();
     // Makes the origin block reference in space (null: model space) when
     // there is none, then moves it to the point.
     Acad::ErrorStatus SetOriginPosition(const AcGePoint3d& point, AcDbBlockTableRecord* space);
