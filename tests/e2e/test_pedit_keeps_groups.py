@@ -84,7 +84,7 @@ class PeditKeepsGroups(harness.E2ETest):
                 self.assertIn(said, out)
                 again, doc = self.session("reopened", [], open_dwg=dwg, modules=suite_modules())
                 self.assertIsNone(re.search(r"\d+ leere Gruppen? entfernt", again), again[-3000:])
-                self.assertEqual(groups(doc), members, out[-3000:])
+                self.assertEqual(group_members(doc), members, out[-3000:])
                 # The lines not joined are still there, each where it was.
                 self.assertEqual(harness.line_segments(doc.modelspace()), left, out[-3000:])
 

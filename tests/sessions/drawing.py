@@ -755,8 +755,11 @@ def entities(form):
 # Names of blocks made anew for each object, which two placements of the
 # same object never share: a variant part's block (the plug-in names each
 # from the clock; a joint's parts inside its block among them) and the
-# attribute block of a part's group marker (numbered in the drawing).
+# attribute block of a part's group marker (numbered in the drawing); the
+# block of its own that a piece of such a part gets when it is made a block
+# carries the part's block name after its number.
 NUMBERED_BLOCKS = [(re.compile(r"^\$KELMON\d+$", re.I), "$KELMON#"),
+                   (re.compile(r"^\$CVB\d+\$KELMON\d+$", re.I), "$CVB#$KELMON#"),
                    (re.compile(r"^CV_GRPATTBLK\d+$", re.I), "CV_GRPATTBLK#")]
 
 
