@@ -9,8 +9,8 @@ import math
 
 import harness
 from ezdxf.math import UCS
-from harness import suite_modules
-from test_angles_with_the_arc_on_a_line_in_every_ucs import UCSS, fmt, ucs_lines
+from harness import EVERY_UCS, suite_modules
+from test_angles_with_the_arc_on_a_line_in_every_ucs import fmt, ucs_lines
 
 # An arc through three points, a line out through it, and the fillet of the
 # two (radius, a pick on the arc, a pick on the line), each as a drafter typed it.
@@ -79,7 +79,7 @@ class PieceOfAFilletInEveryUcs(harness.E2ETest):
         for k, case in enumerate(CASES):
             _, world = self.erased(f"world{k}", filleted(case))
             self.assertEqual(len(world.modelspace().query("ARC")), 1)
-            for name, ucs in UCSS.items():
+            for name, ucs in EVERY_UCS.items():
                 with self.subTest(case=k, ucs=name):
                     out, doc = self.erased(f"{name}{k}", ucs_lines(ucs) + filleted(case))
                     self.assertEqual(arcs(doc), arcs(world, ucs_of(doc).matrix), out)

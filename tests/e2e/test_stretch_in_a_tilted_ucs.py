@@ -8,8 +8,8 @@ import math
 import os
 
 import harness
-from harness import suite_modules
-from test_ordinate_sets_in_every_ucs_and_scale import axes
+from harness import suite_modules, ucs_axes
+
 
 C = os.path.join("drives", "c")
 
@@ -20,7 +20,7 @@ def fmt(p):
 
 S, K = math.sin(math.radians(30)), math.cos(math.radians(30))
 UCSS = {
-    "tilted": axes((2.0, 1.0, 1.0), (-1.0, 2.0, 1.5)),
+    "tilted": ucs_axes((2.0, 1.0, 1.0), (-1.0, 2.0, 1.5)),
     "about Y": ((K, 0.0, S), (0.0, 1.0, 0.0)),
 }
 
