@@ -356,6 +356,15 @@ long CGroupPage::AddNewGroup(CRVNGroup* group, CRVNGroup* actual) {
         result = InsertGroup(group, target, false);
         KeepOpenable(target);
     }
+    if (group->IsHidden()) {
+        // A group made empty gets its node once it has members, and no report comes then: an
+        // open branch that shows other groups is closed, so that opening it again reads the
+        // branch and shows the group. There is no node of it to select yet.
+        if (m_tree.GetChildItem(target)) {
+            m_tree.Expand(target, TVE_COLLAPSE);
+        }
+        return result;
+    }
     if (m_settings && m_settings->m_autoSelect == 1) {
         if (HTREEITEM item = FindGroupItem(group, true)) {
             m_tree.SelectItem(item);

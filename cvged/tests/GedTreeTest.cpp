@@ -141,6 +141,16 @@ TEST_F(TreeTest, AGroupReportedWhileEmptyShowsOnceItHasMembersWhereverItsParentW
     fill(welle);
     Expand(L"0/0");
     EXPECT_EQ(TreeLines(), (std::vector<std::wstring>{doc, L"  Teile img 3 bold red", L"    Welle img 2"}));
+    // The drawing's node open with a group under it: the branch closes, and opened again it
+    // shows the new group beside the others, their open branches kept.
+    Gm()->SetNewActualGroup(Gm()->GetRootGroupDictId(), false);
+    AcDbObjectId rest = Group(L"Rest", AcDbObjectId(), true);
+    GedGroupChanged(m_doc, &rest, GroupManager::kGroupCreated);
+    EXPECT_EQ(TreeLines(), (std::vector<std::wstring>{doc + L" +"}));
+    fill(rest);
+    Expand(L"0");
+    EXPECT_EQ(TreeLines(),
+              (std::vector<std::wstring>{doc, L"  Rest img 2", L"  Teile img 2", L"    Welle img 2"}));
 }
 
 TEST_F(TreeTest, RefreshRebuildsTheBranchOfTheSelectedGroup) {
