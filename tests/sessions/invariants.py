@@ -495,10 +495,11 @@ def _reactors(body):
 def following(before, after, dimension_links, doc):
     """The keys of the dimensions that follow geometry they are linked to
     which the step changed, made or erased, and of their pictures' entities
-    (`dimension_links` and the ezdxf `doc` of the drawing after the step).
-    A dimension measures its geometry wherever it lies: on a locked, frozen
+    (`dimension_links` and the ezdxf `doc` of the drawing after the step),
+    and of the associative hatches whose boundary the step changed. A
+    dimension measures its geometry wherever it lies: on a locked, frozen
     or off layer it follows the edit of a line the user can reach, as the
-    links check asks."""
+    links check asks; so does a hatch its boundary."""
     from drawing import content, entities
     reactors = {}
     for handle, link in dimension_links.items():
@@ -511,6 +512,8 @@ def following(before, after, dimension_links, doc):
         if a is None or b is None or content(a) != content(b):
             moved |= _reactors(a or ()) | _reactors(b or ())
     keys, records = set(), set()
+    # An associative hatch follows its boundary as a dimension its geometry.
+    keys |= {("O", h.dxf.handle) for h in doc.modelspace().query("HATCH") if h.dxf.handle in moved}
     for dim in doc.modelspace().query("DIMENSION"):
         if reactors.get(dim.dxf.handle, set()) & moved:
             keys.add(("O", dim.dxf.handle))
