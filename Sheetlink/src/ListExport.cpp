@@ -132,6 +132,26 @@ void CollectListed(AcDbObjectId id, const Configs& configs, int depth, std::vect
         CollectListed(nested[i], configs, depth + 1, out, definitions);
 }
 
+// The group an entity belongs to: the first of its persistent reactors that
+// is a group's member record ("CV_GRPMEMBERS" of the group's dictionary).
+// Null when it is in no group; `groupId` is the group's dictionary.
+AcDbObjectId GroupRecordOf(const AcDbObjectIdArray& reactors, AcDbObjectId& groupId) {
+    for (int i = 0; i < reactors.length(); ++i) {
+        AcDbObject* record = nullptr;
+        if (acdbOpenObject(record, reactors[i], AcDb::kForRead) != Acad::eOk) continue;
+        groupId = record->ownerId();
+        record->close();
+        AcDbDictionary* group = nullptr;
+        if (acdbOpenObject(group, groupId, AcDb::kForRead) != Acad::eOk) continue;
+        AcDbObjectId members;
+        const bool isGroup = group->getAt(L"CV_GRPMEMBERS", members) == Acad::eOk && members == reactors[i];
+        group->close();
+        if (isGroup) return reactors[i];
+    }
+    groupId.setNull();
+    return AcDbObjectId();
+}
+
 // The display name of the group a part's reference belongs to (the key of
 // the group's dictionary from its ninth character when it begins "$CV$");
 // empty when it is in no group.
@@ -140,28 +160,20 @@ CString GroupNameOf(AcDbObjectId id) {
     if (acdbOpenObject(entity, id, AcDb::kForRead) != Acad::eOk) return CString();
     const AcDbObjectIdArray reactors = entity->getPersistentReactors();
     entity->close();
-    for (int i = 0; i < reactors.length(); ++i) {
-        AcDbObject* record = nullptr;
-        if (acdbOpenObject(record, reactors[i], AcDb::kForRead) != Acad::eOk) continue;
-        const AcDbObjectId groupId = record->ownerId();
-        record->close();
-        AcDbDictionary* group = nullptr;
-        if (acdbOpenObject(group, groupId, AcDb::kForRead) != Acad::eOk) continue;
-        AcDbObjectId members;
-        const bool isGroup = group->getAt(L"CV_GRPMEMBERS", members) == Acad::eOk && members == reactors[i];
-        const AcDbObjectId parentId = group->ownerId();
-        group->close();
-        if (!isGroup) continue;
-        AcDbDictionary* parent = nullptr;
-        if (acdbOpenObject(parent, parentId, AcDb::kForRead) != Acad::eOk) continue;
-        std::wstring key;
-        const bool named = parent->nameAt(groupId, key) == Acad::eOk;
-        parent->close();
-        if (!named) continue;
-        if (key.rfind(L"$CV$", 0) == 0) key = key.size() > 8 ? key.substr(8) : std::wstring();
-        return CString(key.c_str());
-    }
-    return CString();
+    AcDbObjectId groupId;
+    if (GroupRecordOf(reactors, groupId).isNull()) return CString();
+    AcDbDictionary* group = nullptr;
+    if (acdbOpenObject(group, groupId, AcDb::kForRead) != Acad::eOk) return CString();
+    const AcDbObjectId parentId = group->ownerId();
+    group->close();
+    AcDbDictionary* parent = nullptr;
+    if (acdbOpenObject(parent, parentId, AcDb::kForRead) != Acad::eOk) return CString();
+    std::wstring key;
+    const bool named = parent->nameAt(groupId, key) == Acad::eOk;
+    parent->close();
+    if (!named) return CString();
+    if (key.rfind(L"$CV$", 0) == 0) key = key.size() > 8 ? key.substr(8) : std::wstring();
+    return CString(key.c_str());
 }
 
 // How many entities of model space name each object among their persistent
@@ -224,26 +236,18 @@ bool AloneInItsGroup(AcDbObjectId id, std::optional<std::unordered_map<AcDbObjec
     const AcDbObjectId blockId = reference ? reference->blockTableRecord() : AcDbObjectId();
     entity->close();
     if (!inModel || !DrawsOnlyPoints(blockId)) return false;
-    for (int i = 0; i < reactors.length(); ++i) {
-        AcDbObject* record = nullptr;
-        if (acdbOpenObject(record, reactors[i], AcDb::kForRead) != Acad::eOk) continue;
-        const AcDbObjectId groupId = record->ownerId();
-        record->close();
-        AcDbDictionary* group = nullptr;
-        if (acdbOpenObject(group, groupId, AcDb::kForRead) != Acad::eOk) continue;
-        AcDbObjectId members;
-        const bool isGroup = group->getAt(L"CV_GRPMEMBERS", members) == Acad::eOk && members == reactors[i];
-        const bool bare = group->numEntries() == 1;
-        const AcDbObjectId parentId = group->ownerId();
-        group->close();
-        if (!isGroup) continue;
-        // The first group record among the reactors is the entity's group.
-        if (!bare || parentId == db->namedObjectsDictionaryId()) return false;
-        if (!namers) namers = ReactorNamers(db);
-        auto named = namers->find(reactors[i]);
-        return named != namers->end() && named->second == 1;
-    }
-    return false;
+    AcDbObjectId groupId;
+    const AcDbObjectId record = GroupRecordOf(reactors, groupId);
+    if (record.isNull()) return false;
+    AcDbDictionary* group = nullptr;
+    if (acdbOpenObject(group, groupId, AcDb::kForRead) != Acad::eOk) return false;
+    const bool bare = group->numEntries() == 1;
+    const AcDbObjectId parentId = group->ownerId();
+    group->close();
+    if (!bare || parentId == db->namedObjectsDictionaryId()) return false;
+    if (!namers) namers = ReactorNamers(db);
+    auto named = namers->find(record);
+    return named != namers->end() && named->second == 1;
 }
 
 // The references of a list with their attributes and cells. A reference
