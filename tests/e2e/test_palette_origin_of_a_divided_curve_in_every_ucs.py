@@ -10,15 +10,10 @@ import math
 from ezdxf.math import UCS, Vec3
 
 import harness
-from harness import suite_modules
+from harness import suite_modules, ucs_axes
 
 TITLE = "Corvane 2024  Gruppeneditor"
 C, S = math.cos(math.radians(30)), math.sin(math.radians(30))
-
-
-def axes(x, toward):
-    x = Vec3(x).normalize()
-    return x, (Vec3(toward) - x * x.dot(Vec3(toward))).normalize()
 
 
 KINDS = [
@@ -26,7 +21,7 @@ KINDS = [
     ("about Z", (0, 0, 0), ((C, S, 0), (-S, C, 0))),
     ("front view", (0, 0, 0), ((1, 0, 0), (0, 0, 1))),
     ("about Y", (0, 0, 0), ((C, 0, S), (0, 1, 0))),
-    ("tilted", (0, 0, 0), axes((2, 1, 1), (-1, 2, 1.5))),
+    ("tilted", (0, 0, 0), ucs_axes((2, 1, 1), (-1, 2, 1.5))),
     ("moved off z 0", (40, -25, 12), ((C, S, 0), (-S, C, 0))),
 ]
 
