@@ -93,6 +93,30 @@ class LockedCurrentLayer(CompareWithUnlocked, harness.E2ETest):
         msp = harness.read_dxf(dxf).modelspace()
         self.assertEqual(harness.line_segments(msp), [((100, 200), (300, 200)), ((200, 0), (100, 200))])
 
+    def test_a_drawing_inserted_there_carries_its_attributes(self):
+        # A bolted joint's parts bring their attribute definitions into model
+        # space; the whole drawing written out and inserted on the locked
+        # current layer gives its reference their values, as on an unlocked
+        # one, and a second process reads them back from the saved drawing.
+        joint = ["(C:fKelmonda)", "select libralist 1", "select sizelist 1", "select screwlist 1", "press butt1",
+                 "ok", "140,80", "140,90", "25,105"]
+        carried = {}
+        for how, layer in (("free", UNLOCKED), ("locked", LOCKED)):
+            insert = ["_wblock", f"C:\\whole-{how}.dwg", "*", "_-insert", f"C:\\whole-{how}.dwg", "325,45", "1",
+                      "1", "0", "_saveas", f"C:\\{how}.dwg"]
+            r, _ = self.draw(how, joint + layer, insert)
+            saved = os.path.join(self.path(how + "-root"), "drives", "c", f"{how}.dwg")
+            dxf = self.path(how + "-reopened.dxf")
+            self.assertRan(harness.run(["cvhost", "--root", self.another_root(how + "-again")] + suite_modules() +
+                                       ["--open", saved, "--dxf", dxf]))
+            refs = [e for e in harness.read_dxf(dxf).modelspace().query("INSERT")
+                    if e.dxf.name.upper() == f"WHOLE-{how.upper()}"]
+            self.assertEqual(len(refs), 1, r.stdout)
+            self.assertEqual(refs[0].dxf.layer, "L2")
+            carried[how] = [(a.dxf.tag, a.dxf.text) for a in refs[0].attribs]
+        self.assertGreaterEqual(len(carried["free"]), 12)
+        self.assertEqual(carried["locked"], carried["free"])
+
 
 if __name__ == "__main__":
     harness.main()

@@ -649,19 +649,35 @@ def drew_as_expected(step, before, dxf):
 def inserted_attributes(step, before, dxf):
     """The block reference a step inserted (a new one of the block named as
     the file it inserted, `_-insert`'s line after it) against the attributes
-    it was to carry (Step.attributes): their tags and values in order."""
+    it was to carry (Step.attributes): their tags and values in order. Those
+    were taken from the drawing the step was made for; where the block holds
+    another number of attribute definitions (a shrunk script left out steps
+    before it), they are made anew from the block's definitions that are not
+    constant: a preset one with its default, each other with the step's
+    answer (Enter for the default)."""
     import ezdxf
-    name = step.lines[step.lines.index("_-insert") + 1]
+    at = step.lines.index("_-insert")
+    name = step.lines[at + 1]
     block = re.split(r"[\\/]", name)[-1].rsplit(".", 1)[0].upper()
     doc = ezdxf.readfile(dxf)
     new = [e for e in doc.modelspace().query("INSERT")
            if ("O", e.dxf.handle) not in before and e.dxf.name.upper() == block]
     if len(new) != 1:
         return [f"{step.name} made {len(new)} references of the block {block}, not one"]
+    layout = doc.blocks.get(new[0].dxf.name)
+    defs = [a for a in layout.query("ATTDEF") if not a.is_const] if layout is not None else []
+    expected = [list(a) for a in step.attributes]
+    if len(defs) != len(expected):
+        answers = list(step.lines[at + 6:])
+        if len([d for d in defs if not d.is_preset]) != len(answers):
+            # The answers were made for another drawing than the one
+            # replayed (its prompts check says what INSERT asked).
+            return []
+        expected = [[d.dxf.tag, ("" if d.is_preset else answers.pop(0)) or d.dxf.text] for d in defs]
     got = [[a.dxf.tag, a.dxf.text] for a in new[0].attribs]
-    if got != [list(a) for a in step.attributes]:
+    if got != expected:
         return [f"{step.name} gave the reference {new[0].dxf.handle} the attributes {got}, not the answers "
-                f"{[list(a) for a in step.attributes]}"[:400]]
+                f"{expected}"[:400]]
     return []
 
 

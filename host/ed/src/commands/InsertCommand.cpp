@@ -420,12 +420,9 @@ private:
         ref->setNormal(u.zdir());
         // The typed rotation is an angle in the UCS, as every angle typed.
         ref->setRotation(u.ocsRotation(m_rotation));
-        AcDbObjectId refId = appendEntity(ref);
-        if (refId.isNull()) return Step::Failed;
-        if (m_defs.empty()) return Step::Done;
-        AcDbBlockReference* open = nullptr;
-        if (acdbOpenObject(open, refId, AcDb::kForWrite) != Acad::eOk) return Step::Failed;
-        AcGeMatrix3d xf = open->blockTransform();
+        // The attributes go with the reference into the drawing: on a locked
+        // current layer it could not be opened again to take them.
+        const AcGeMatrix3d xf = ref->blockTransform();
         for (size_t i = 0; i < m_defs.size(); ++i) {
             AcDbAttributeDefinition* def = nullptr;
             if (acdbOpenObject(def, m_defs[i], AcDb::kForRead) != Acad::eOk) continue;
@@ -433,13 +430,9 @@ private:
             att->setAttributeFromBlock(def, xf);
             att->setTextString(m_attValues[i].c_str());
             def->close();
-            if (open->appendAttribute(att) == Acad::eOk)
-                att->close();
-            else
-                delete att;
+            if (ref->appendAttribute(att) != Acad::eOk) delete att;
         }
-        open->close();
-        return Step::Done;
+        return appendEntity(ref).isNull() ? Step::Failed : Step::Done;
     }
 
     Mode m_mode = Mode::Name;
