@@ -52,6 +52,10 @@ CASES = [
     ("DDEDIT", ["_ddedit", "1,51", "^C"], HOST_ONE),
     ("CUTCLIP", ["_cutclip", "50,0", ""], HOST_ONE),
     ("DIMOVERRIDE", ["_dimoverride", "DIMCLRD", "1", "", "120,20", ""], HOST_ONE),
+    # The upright line's dimension, its line or text dragged or its text put home.
+    ("suite dimension line", ["cv 1000 26 x", "120,20", "130,25", "^C"], ONE),
+    ("suite dimension text", ["cv 1000 30 x", "120,20", "130,25", "^C"], ONE),
+    ("suite dimension text home", ["cv 1000 31 x", "120,20", "^C"], ONE),
 ]
 
 

@@ -32,10 +32,13 @@ AcDbDatabase* EditDrawingDb() {
     return nullptr;
 }
 
-// The id's dimension open for write, null when it does not open.
+// The id's dimension open for write, null when it does not open; one on a
+// locked layer stays as it is, and the user is told.
 AcDbDimension* OpenDimForWrite(AcDbObjectId id) {
     AcDbDimension* dim = nullptr;
-    if (acdbOpenObject(dim, id, AcDb::kForWrite) != Acad::eOk) return nullptr;
+    const Acad::ErrorStatus es = acdbOpenObject(dim, id, AcDb::kForWrite);
+    if (es == Acad::eOnLockedLayer) ReportLockedLayerUnchanged(1);
+    if (es != Acad::eOk) return nullptr;
     return dim;
 }
 
