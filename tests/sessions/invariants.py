@@ -525,6 +525,35 @@ def following(before, after, dimension_links, doc):
     return keys
 
 
+def _owner(body):
+    """The handle of an object's owner (its 330 outside a reactor list)."""
+    inside = False
+    for code, value in body:
+        if code == 102:
+            inside = str(value).startswith("{")
+        elif code == 330 and not inside:
+            return value
+    return None
+
+
+def _in_new_block(key, before, after):
+    """Whether an entity of the normal form `after` lies in a block defined
+    anew since `before` (through the references and polylines that own it):
+    INSERT of a drawing defines a block of what that drawing holds, on the
+    layers it was drawn on; the reference that shows it lies on the current
+    layer, and nothing is drawn on a locked one."""
+    seen, owner = set(), _owner(after[key])
+    while owner is not None and owner not in seen:
+        seen.add(owner)
+        body = after.get(("O", owner))
+        if not body:
+            return False
+        if body[0][1] == "BLOCK_RECORD":
+            return ("O", owner) not in before
+        owner = _owner(body)
+    return False
+
+
 def protected(step, before, after, follow=frozenset()):
     """What a step did to what the user protects (normal forms before and
     after it): nothing on a locked, frozen or off layer changed or erased,
@@ -552,7 +581,8 @@ def protected(step, before, after, follow=frozenset()):
             found.append(f"{step.name} changed the {what}")
     for key, body in new.items():
         layer = _layer(body)
-        if key not in old and key not in follow and LOCKED in states.get(layer, set()) and layer != current:
+        if key not in old and key not in follow and LOCKED in states.get(layer, set()) and layer != current \
+                and not _in_new_block(key, before, after):
             found.append(f"{step.name} drew a {body[0][1]} {key[1]} on the locked layer {layer}, "
                          "which is not the current one")
     if not step.name.startswith("LAYER"):
