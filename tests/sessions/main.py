@@ -327,13 +327,19 @@ def main(argv=None):
                         sessions += 1
                         steps_run += n
                         checks_run += c
+                        # One failure of an invariant at a step is shrunk; the others
+                        # there (an INSERT that drew ten lines on a locked layer) are
+                        # most often the same fault, and shrinking each would keep the
+                        # run going long after its minutes.
+                        shrunk_at = set()
                         for f in failures:
                             if f.known:
                                 print(f"known {f.invariant}: seed {seed}: {f} ({f.known})", flush=True)
                                 continue
                             failed += 1
                             kept = steps[:f.step + 1]
-                            if not args.no_shrink:
+                            if not args.no_shrink and (f.invariant, f.step) not in shrunk_at:
+                                shrunk_at.add((f.invariant, f.step))
                                 kept = shrunk(bindir, base, f, kept, checks, failures, frame, args.shrink_seconds)
                             alone = not own_host(kept, frame) and not fails_shared(bindir, base, f, kept, checks,
                                                                                    failures, frame)
