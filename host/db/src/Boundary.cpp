@@ -1000,9 +1000,14 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
             if (s == BoundaryStatus::kFound && (everything || faceBox.inside(window, tol))) {
                 out = std::move(found);
                 if (islands) {
+                    // A text that reaches across the boundary counts by its
+                    // middle (addTextIslands), so every text the face's box
+                    // touches goes there: whether its box lies wholly inside
+                    // the face's box depends on the axes the boxes are taken
+                    // along, and a UCS turns them.
                     std::vector<AcDbObjectId> inside;
                     for (const auto& [id, box] : texts)
-                        if (faceBox.contains(box)) inside.push_back(id);
+                        if (faceBox.overlaps(box, tol)) inside.push_back(id);
                     addTextIslands(inside, plane, out);
                 }
                 return s;
