@@ -833,8 +833,37 @@ std::vector<AcGePoint2d> loopPolygon(const BoundaryLoop& loop) {
     return polygonOf(pieces);
 }
 
-// The boxes of the texts whose middle lies inside the boundary and outside
-// its islands, as islands of their own.
+// Whether the segments ab and cd meet (touching counts).
+bool segmentsMeet(const AcGePoint2d& a, const AcGePoint2d& b, const AcGePoint2d& c, const AcGePoint2d& d) {
+    auto side = [](const AcGePoint2d& p, const AcGePoint2d& q, const AcGePoint2d& r) {
+        const double v = (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+        return (v > 0.0) - (v < 0.0);
+    };
+    auto within = [](const AcGePoint2d& p, const AcGePoint2d& q, const AcGePoint2d& r) {
+        return std::min(p.x, q.x) <= r.x && r.x <= std::max(p.x, q.x) && std::min(p.y, q.y) <= r.y &&
+               r.y <= std::max(p.y, q.y);
+    };
+    const int s1 = side(a, b, c), s2 = side(a, b, d), s3 = side(c, d, a), s4 = side(c, d, b);
+    if (s1 != s2 && s3 != s4) return true;
+    return (s1 == 0 && within(a, b, c)) || (s2 == 0 && within(a, b, d)) || (s3 == 0 && within(c, d, a)) ||
+           (s4 == 0 && within(c, d, b));
+}
+
+// Whether the outlines of two polygons cross or touch.
+bool outlinesMeet(const std::vector<AcGePoint2d>& p, const std::vector<AcGePoint2d>& q) {
+    for (size_t i = 0; i < p.size(); ++i)
+        for (size_t j = 0; j < q.size(); ++j)
+            if (segmentsMeet(p[i], p[(i + 1) % p.size()], q[j], q[(j + 1) % q.size()])) return true;
+    return false;
+}
+
+// The boxes of the texts that lie inside the boundary and clear of its
+// islands, as islands of their own. A text that reaches across the
+// boundary or into an island (or holds one) is left to the hatch: the
+// loops fill by parity, so its box would fill what lies outside the
+// boundary or inside the island. Whether a box lies inside is a question of
+// the loops, not of boxes along the axes of the plane, so that a UCS that
+// turns the plane turns nothing of the answer.
 void addTextIslands(const std::vector<AcDbObjectId>& texts, const Plane& plane, Boundary& out) {
     if (texts.empty()) return;
     const std::vector<AcGePoint2d> outer = loopPolygon(out.outer);
@@ -856,9 +885,13 @@ void addTextIslands(const std::vector<AcDbObjectId>& texts, const Plane& plane, 
         for (const CurvePiece& p : path.pieces)
             box.add(pieceBox(p));
         if (!box.valid()) continue;
+        const std::vector<AcGePoint2d> own = polygonOf(path.pieces);
         const AcGePoint2d mid((box.x0 + box.x1) / 2.0, (box.y0 + box.y1) / 2.0);
-        if (!insidePolygon(outer, mid)) continue;
-        if (std::any_of(holes.begin(), holes.end(), [&](const auto& h) { return insidePolygon(h, mid); }))
+        if (own.size() < 3 || !insidePolygon(outer, mid) || outlinesMeet(own, outer)) continue;
+        if (std::any_of(holes.begin(), holes.end(), [&](const auto& h) {
+                return h.size() >= 3 &&
+                       (insidePolygon(h, mid) || insidePolygon(own, h.front()) || outlinesMeet(own, h));
+            }))
             continue;
         BoundaryLoop loop;
         toBulges(path, loop.pts, loop.bulges);
@@ -1000,9 +1033,14 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
             if (s == BoundaryStatus::kFound && (everything || faceBox.inside(window, tol))) {
                 out = std::move(found);
                 if (islands) {
+                    // Which texts lie inside is addTextIslands' question of
+                    // the loops: every text the face's box touches goes
+                    // there. Whether a text's box lies inside the face's
+                    // box depends on the axes the boxes are taken along,
+                    // which a UCS turns.
                     std::vector<AcDbObjectId> inside;
                     for (const auto& [id, box] : texts)
-                        if (faceBox.contains(box)) inside.push_back(id);
+                        if (faceBox.overlaps(box, tol)) inside.push_back(id);
                     addTextIslands(inside, plane, out);
                 }
                 return s;

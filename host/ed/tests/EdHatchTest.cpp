@@ -520,6 +520,52 @@ TEST_F(EdHatch, BoundarySetsRayCastingAndTextIslands) {
     EXPECT_EQ(entityCount(), before + 1);
 }
 
+// A triangle with a circle island and four texts, carried by `m`: inside
+// the area; reaching across the hypotenuse (its box inside the triangle's
+// box along the world's axes, its middle inside); reaching across the
+// circle; inside the circle. Which texts the trace at (10, 20) keeps clear.
+std::vector<bool> textIslandsOfTriangle(const AcGeMatrix3d& m) {
+    for (const AcDbObjectId& id : ed::currentSpaceEntities())
+        ed::eraseEntity(id);
+    auto carried = [&](AcDbEntity* e) {
+        e->transformBy(m);
+        return ed::appendEntity(e);
+    };
+    carried(new AcDbLine(AcGePoint3d(0, 0, 0), AcGePoint3d(40, 0, 0)));
+    carried(new AcDbLine(AcGePoint3d(40, 0, 0), AcGePoint3d(0, 40, 0)));
+    carried(new AcDbLine(AcGePoint3d(0, 40, 0), AcGePoint3d(0, 0, 0)));
+    carried(new AcDbCircle(AcGePoint3d(8, 8, 0), AcGeVector3d::kZAxis, 3));
+    const struct {
+        double x, y, height;
+        const wchar_t* text;
+    } texts[] = {{4, 20, 2, L"AB"}, {19, 14, 2, L"ABCD"}, {9, 7.5, 1, L"ABCDEF"}, {7.5, 7.5, 0.5, L"A"}};
+    std::vector<AcDbObjectId> ids;
+    for (const auto& t : texts)
+        ids.push_back(carried(new AcDbText(AcGePoint3d(t.x, t.y, 0), t.text, AcDbObjectId::kNull, t.height)));
+    const AcGePoint3d at = m * AcGePoint3d(10, 20, 0);
+    cvdb::Boundary b;
+    EXPECT_EQ(trace(at.x, at.y, true, b), cvdb::BoundaryStatus::kFound);
+    std::vector<bool> kept(ids.size(), false);
+    for (const cvdb::BoundaryLoop& isl : b.islands)
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (isl.textBox && !isl.sources.empty() && isl.sources.front() == ids[i]) kept[i] = true;
+    return kept;
+}
+
+TEST_F(EdHatch, TextIslandsAreTheTextsInsideTheAreaClearOfItsIslandsInAnyTurn) {
+    // The loops fill by parity: a text box reaching out of the area would
+    // fill what lies outside it, or inside the circle.
+    const std::vector<bool> inside = {true, false, false, false};
+    EXPECT_EQ(textIslandsOfTriangle(AcGeMatrix3d()), inside);
+    // Turned and moved off z 0, as in a UCS of that kind: the same texts.
+    const AcGeMatrix3d turned =
+        AcGeMatrix3d::translation(AcGeVector3d(40, -25, 12)) *
+        AcGeMatrix3d::rotation(AcGe::kPi / 6, AcGeVector3d::kZAxis, AcGePoint3d::kOrigin);
+    for (const AcGeMatrix3d& m :
+         {turned, AcGeMatrix3d::rotation(1.0, AcGeVector3d::kZAxis, AcGePoint3d(5, 5, 0))})
+        EXPECT_EQ(textIslandsOfTriangle(m), inside);
+}
+
 TEST_F(EdHatch, ACopyFollowsCopiedBoundariesOnly) {
     const auto sq = square(0, 0, 10);
     m_input.push(L"_-bhatch").push(L"5,5").enter();

@@ -73,8 +73,9 @@ struct BoundaryStats {
 // circles, ellipses, polylines, splines) of the block `spaceId` whose layer is
 // on. Curves are searched in growing windows around the point, so that the
 // work depends on the curves near it. With `islands`, loops inside the
-// boundary are returned as islands, and so are the boxes of the texts inside
-// it (outside its islands), as the host keeps texts clear of a hatch.
+// boundary are returned as islands, and so are the boxes of the texts that
+// lie inside it clear of its islands, as the host keeps texts clear of a
+// hatch (a text reaching across the boundary or into an island is not).
 // The tracing plane is the one of `normal` (through the origin, its axes by
 // the arbitrary-axis rule, as an entity's own coordinates): `pt` and the
 // loops are in its coordinates, the curves seen along the normal.
