@@ -8,6 +8,7 @@ import os
 import re
 
 import ezdxf
+from ezdxf.entities.boundary_paths import BoundaryPathType
 from ezdxf.math import Vec3
 
 # Codes whose values are floats (the DXF reference's ranges).
@@ -1059,19 +1060,25 @@ def shape(e, depth=0):
             words = [e.dxf.pattern_name, str(e.dxf.solid_fill)]
             loops = []
             ocs = e.ocs()
-            for loop in paths.from_hatch(e):
-                pts = [ocs.from_wcs(Vec3(v)) for v in loop.flattening(0.001)]
-                if len(pts) < 3:
-                    continue
-                # The polygon's area and area centroid in its plane.
-                area = cx = cy = 0.0
-                for a, b in zip(pts, pts[1:] + pts[:1]):
-                    c = a.x * b.y - b.x * a.y
-                    area, cx, cy = area + c, cx + (a.x + b.x) * c, cy + (a.y + b.y) * c
-                if abs(area) < 1e-12:
-                    continue
-                centre = ocs.to_wcs(Vec3(cx / (3 * area), cy / (3 * area), pts[0].z))
-                loops.append((math.sqrt(abs(area) / 2), *centre))  # as a length, within the tolerance
+            elevation = e.dxf.elevation.z
+            for boundary in e.paths:
+                if boundary.type == BoundaryPathType.POLYLINE:
+                    # A polyline loop measured exactly, its arcs as arcs:
+                    # flattened through curves that approximate an arc from
+                    # where it starts, a circle's loop would measure apart in
+                    # two planes that start it at other angles.
+                    measured = [_polyline_loop_measure(boundary, elevation)]
+                else:
+                    found = paths.from_hatch_boundary_path(boundary, ocs, elevation)
+                    found = found.sub_paths() if found.has_sub_paths else [found]
+                    measured = [_polygon_measure([ocs.from_wcs(Vec3(v)) for v in loop.flattening(0.001)])
+                                for loop in found]
+                for m in measured:
+                    if m is None:
+                        continue
+                    area, cx, cy, z = m
+                    centre = ocs.to_wcs(Vec3(cx, cy, z))
+                    loops.append((math.sqrt(area), *centre))  # as a length, within the tolerance
             nums = [c for loop in sorted(loops, key=lambda k: (round(k[1]), round(k[2]), round(k[3]))) for c in loop]
             n, _ = _canonical(Vec3(e.dxf.extrusion).normalize())
             nums += [*n]
@@ -1123,6 +1130,52 @@ def hatch_pattern(e):
         offset = ocs.to_wcs(Vec3(line.offset[0], line.offset[1], z)) - origin
         out.append((d, base, offset))
     return out
+
+
+def _polygon_measure(pts):
+    """The area of a closed polygon in its plane (points in the plane's
+    coordinates) and its area centroid and height: (area, x, y, z), or None
+    for one of no area."""
+    if len(pts) < 3:
+        return None
+    area = cx = cy = 0.0
+    for a, b in zip(pts, pts[1:] + pts[:1]):
+        c = a.x * b.y - b.x * a.y
+        area, cx, cy = area + c, cx + (a.x + b.x) * c, cy + (a.y + b.y) * c
+    if abs(area) < 1e-12:
+        return None
+    return abs(area) / 2, cx / (3 * area), cy / (3 * area), pts[0].z
+
+
+def _polyline_loop_measure(boundary, elevation):
+    """`_polygon_measure` of a hatch's polyline loop with its bulges as the
+    circular arcs they are: each arc adds its segment beyond the chord."""
+    verts = [(float(v[0]), float(v[1]), float(v[-1]) if len(v) > 2 else 0.0) for v in boundary.vertices]
+    if len(verts) < 2:
+        return None
+    area2 = mx = my = 0.0  # twice the signed area; six times its moments
+    for (ax, ay, bulge), (bx, by, _) in zip(verts, verts[1:] + verts[:1]):
+        c = ax * by - bx * ay
+        area2, mx, my = area2 + c, mx + (ax + bx) * c, my + (ay + by) * c
+        chord = math.hypot(bx - ax, by - ay)
+        if not bulge or chord < 1e-12:
+            continue
+        theta = 4 * math.atan(abs(bulge))
+        r = chord / (2 * math.sin(theta / 2))
+        seg = r * r / 2 * (theta - math.sin(theta))
+        # The arc's middle lies off the chord's middle to the right of the
+        # way from a to b for a bulge above 0, to the left below it.
+        nx, ny = (by - ay) / chord, -(bx - ax) / chord
+        sign = 1.0 if bulge > 0 else -1.0
+        sag = abs(bulge) * chord / 2
+        midx, midy = (ax + bx) / 2 + sign * nx * sag, (ay + by) / 2 + sign * ny * sag
+        ox, oy = midx - sign * nx * r, midy - sign * ny * r
+        d = 4 * r * math.sin(theta / 2) ** 3 / (3 * (theta - math.sin(theta)))
+        gx, gy = ox + sign * nx * d, oy + sign * ny * d
+        area2, mx, my = area2 + 2 * sign * seg, mx + 6 * sign * seg * gx, my + 6 * sign * seg * gy
+    if abs(area2) < 1e-12:
+        return None
+    return abs(area2) / 2, mx / (3 * area2), my / (3 * area2), elevation
 
 
 def carry_pattern(e, m):
