@@ -23,6 +23,7 @@
 #include "db/AcDbPoint.h"
 #include "db/AcDbRasterImage.h"
 #include "db/AcDbSymbolTable.h"
+#include "ge/AcGeMatrix3d.h"
 #include "ge/AcGePlane.h"
 #include "ge/AcGeTol.h"
 #include "ProtocolCommon.h"
@@ -53,13 +54,31 @@ double CurrentDrawingScale() {
     return TheCorvaneVars(AcDb::kForRead)->GetScale(true);
 }
 
-// Entities whose extents meet the box, from the model space of db; what
+// The extents' box as seen in a plane: the smallest (x, y) box of its
+// corners in the plane's coordinates (`toPlane`); false without extents.
+bool BoxInPlane(AcDbEntity* ent, const AcGeMatrix3d& toPlane, AcGePoint2d& lo, AcGePoint2d& hi) {
+    AcDbExtents ext;
+    if (ent->getGeomExtents(ext) != Acad::eOk) return false;
+    const AcGePoint3d a = ext.minPoint(), b = ext.maxPoint();
+    lo.set(HUGE_VAL, HUGE_VAL);
+    hi.set(-HUGE_VAL, -HUGE_VAL);
+    for (int k = 0; k < 8; ++k) {
+        const AcGePoint3d c = toPlane * AcGePoint3d(k & 1 ? b.x : a.x, k & 2 ? b.y : a.y, k & 4 ? b.z : a.z);
+        lo.set(std::min(lo.x, c.x), std::min(lo.y, c.y));
+        hi.set(std::max(hi.x, c.x), std::max(hi.y, c.y));
+    }
+    return std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(hi.x) && std::isfinite(hi.y);
+}
+
+// Entities whose extents meet the box (lo, hi) of the plane (`toPlane`
+// takes the world into its coordinates) as seen along its normal, from the
+// model space of db, at any height: crossings are taken in that plane. What
 // lies on a frozen or off layer is not among them: what the drafter cannot
 // see cuts nothing.
-void EntitiesCrossingBox(AcDbDatabase* db, const AcDbExtents& box, AcDbObjectIdArray& ids) {
+void EntitiesCrossingBox(AcDbDatabase* db, const AcGeMatrix3d& toPlane, const AcGePoint2d& lo,
+                         const AcGePoint2d& hi, AcDbObjectIdArray& ids) {
     AcDbBlockTableRecord* ms = nullptr;
     if (!db || acdbOpenObject(ms, db->modelSpaceId(), AcDb::kForRead) != Acad::eOk) return;
-    const AcGePoint3d lo = box.minPoint(), hi = box.maxPoint();
     AcDbBlockTableRecordIterator* it = nullptr;
     if (ms->newIterator(it) != Acad::eOk) {
         ms->close();
@@ -70,12 +89,10 @@ void EntitiesCrossingBox(AcDbDatabase* db, const AcDbExtents& box, AcDbObjectIdA
         AcDbObjectId id;
         AcDbEntity* e = nullptr;
         if (it->getEntityId(id) != Acad::eOk || acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
-        AcDbExtents ext;
-        if (!hidden.IsHidden(e->layerId()) && e->getGeomExtents(ext) == Acad::eOk) {
-            const AcGePoint3d a = ext.minPoint(), b = ext.maxPoint();
-            if (a.x <= hi.x && b.x >= lo.x && a.y <= hi.y && b.y >= lo.y && a.z <= hi.z && b.z >= lo.z)
-                ids.append(id);
-        }
+        AcGePoint2d a, b;
+        if (!hidden.IsHidden(e->layerId()) && BoxInPlane(e, toPlane, a, b) && a.x <= hi.x && b.x >= lo.x &&
+            a.y <= hi.y && b.y >= lo.y)
+            ids.append(id);
         e->close();
     }
     delete it;
@@ -233,19 +250,6 @@ bool EntityCvProto::GetTangentPoints(AcDbEntity*, AcGePoint3d&, AcGePoint3d&, Ac
 
 void EntityCvProto::GetIntersectionPoints(AcDbEntity* ent, AcGePoint3dArray& points) {
     if (!ent || !ent->database()) return;
-    AcDbExtents ext;
-    if (ent->getGeomExtents(ext) != Acad::eOk) return;
-    // Flat extents still find what crosses them: widen thin axes by 10.
-    AcGePoint3d lo = ext.minPoint(), hi = ext.maxPoint();
-    for (int axis = 0; axis < 3; ++axis) {
-        if (hi[axis] - lo[axis] <= 20.0) {
-            lo[axis] -= 10.0;
-            hi[axis] += 10.0;
-        }
-    }
-    AcDbObjectIdArray ids;
-    EntitiesCrossingBox(ent->database(), AcDbExtents(lo, hi), ids);
-
     AcGePlane ucsPlane;
     AcGeVector3d normal(0, 0, 1);
     if (DoesAcadDbExist(nullptr)) {
@@ -253,6 +257,22 @@ void EntityCvProto::GetIntersectionPoints(AcDbEntity* ent, AcGePoint3dArray& poi
         ucsPlane = adb->GetUcsPlane();
         normal = adb->GetUcsNormal();
     }
+    // The crossings are those seen in the UCS's plane, of what lies at any
+    // height over it: the candidates are what meets the entity's box there.
+    AcGeMatrix3d toPlane;
+    toPlane.setToWorldToPlane(ucsPlane);
+    AcGePoint2d lo, hi;
+    if (!BoxInPlane(ent, toPlane, lo, hi)) return;
+    // Flat extents still find what crosses them: widen thin axes by 10.
+    for (int axis = 0; axis < 2; ++axis) {
+        if (hi[axis] - lo[axis] <= 20.0) {
+            lo[axis] -= 10.0;
+            hi[axis] += 10.0;
+        }
+    }
+    AcDbObjectIdArray ids;
+    EntitiesCrossingBox(ent->database(), toPlane, lo, hi, ids);
+
     const bool roundCurve = AcDbCircle::cast(ent) || AcDbEllipse::cast(ent);
     for (const AcDbObjectId& id : ids) {
         if (id == ent->objectId()) continue;
