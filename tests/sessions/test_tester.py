@@ -886,6 +886,28 @@ class HatchAndArcShapes(unittest.TestCase):
         self.assertEqual(drawing.same_shapes([whole], [msp.add_arc((0, 0), 5, 40.0, 400.0)]), [])
 
 
+class AngleLines(unittest.TestCase):
+    def test_an_angle_is_not_dimensioned_between_lines_parallel_but_for_the_rounding_of_typed_points(self):
+        # An exploded dimension's line beside the divided offset of the line
+        # it measured, each from points typed with six decimals in a UCS
+        # turned about Z, turn apart by 3e-9: the chart finds no crossing and
+        # asks for the first line again (seed 550000191). Lines a hundredth
+        # of a degree apart make an angle.
+        for turn, alike in ((2.9350789e-09, True), (math.radians(0.01), False)):
+            c, s = math.cos(turn), math.sin(turn)
+            shown = drawing.Shown()
+            shown.curves["2D"] = ("LINE", (171.489, 160.955, 0.0), (40.558, 244.065, 0.0))
+            u = (-130.931, 83.11)
+            shown.curves["32"] = ("LINE", (49.027, 257.406, 0.0),
+                                  (49.027 + c * u[0] - s * u[1], 257.406 + s * u[0] + c * u[1], 0.0))
+            w = World([("LINE", "2D", (127.845, 188.658), ""), ("LINE", "32", (5.383, 285.109), "group")])
+            w.shown = shown
+            with self.subTest(turn=turn):
+                self.assertEqual(steps.run_alike(w, "2D", "32"), alike)
+                made = [steps.angle_dim(random.Random(seed), w) for seed in range(20)]
+                self.assertEqual(all(m is None for m in made), alike)
+
+
 class Picks(unittest.TestCase):
     def test_the_suites_transforms_pick_only_what_their_filter_takes(self):
         # Their filter takes no dimension: a pick of one finds nothing and the
