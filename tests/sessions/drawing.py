@@ -205,7 +205,7 @@ def differences(expected, actual, tol=None, ignore=()):
 
 # ---------------------------------------------------------------- picks
 
-def pick_points(doc, shown=None, twin=None):
+def pick_points(doc, shown=None, twin=None, solids=None):
     """A point on each entity of model space that a pick can take, with the
     entity's kind and handle: [(kind, handle, (x, y), grouped)]. The point
     lies a third along a line or a curve, away from its characteristic
@@ -230,7 +230,10 @@ def pick_points(doc, shown=None, twin=None):
     looks along what is the UCS's z axis here, so a pick is offered only
     where the entity is alone seen that way too (a member of a joint lifted
     off the plane by its region shows beside the plane's point in a view at
-    a slant, and on it in the twin's)."""
+    a slant, and on it in the twin's).
+
+    `solids` (cvdwg.solid_wires) gives what each solid body draws, which
+    the DXF does not carry: a pick meets a body where its edges show."""
     picks = []
     db = doc.entitydb
 
@@ -255,7 +258,7 @@ def pick_points(doc, shown=None, twin=None):
     hidden = {layer.dxf.name.upper() for layer in doc.layers if layer.is_frozen() or layer.is_off()}
     if shown is None:
         shown = Shown()
-    shown.plane = plane = Plane(None, max(1e-3, 1e-6 * size_of_doc(doc)))
+    shown.plane = plane = Plane(None, max(1e-3, 1e-6 * size_of_doc(doc)), solids)
     entities = [e for e in doc.modelspace() if e.dxf.layer.upper() not in hidden]
     for e in entities:
         mine = groups_of(e)
@@ -270,7 +273,7 @@ def pick_points(doc, shown=None, twin=None):
                                           tuple(e.dxf.extrusion))
     along = None
     if twin is not None:
-        twin_plane = Plane(twin, plane.tol)
+        twin_plane = Plane(twin, plane.tol, solids)
         along = [(h, twin_plane.drawn(db[h])) for _, h, _, _ in shown.entries]
 
     def alone_in_twin(handle, q):
@@ -443,9 +446,11 @@ class Plane:
     as segments and points in the plane's coordinates (curves flattened), and
     whether that passes within the tolerance of a point."""
 
-    def __init__(self, ucs, tol):
+    def __init__(self, ucs, tol, solids=None):
         o, x, y = ucs or ((0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0))
         self.o, self.x, self.y, self.tol = o, x, y, tol
+        # What each solid body draws, by handle (cvdwg.solid_wires).
+        self.solids = solids or {}
 
     def uv(self, p):
         d = [p[i] - self.o[i] if i < len(p) else -self.o[i] for i in range(3)]
@@ -473,6 +478,8 @@ class Plane:
                 out.append(("path", [self.uv(e.dxf.start), self.uv(e.dxf.end)]))
             elif t == "POINT":
                 out.append(("pt", [self.uv(e.dxf.location)]))
+            elif t == "3DSOLID":
+                out += [("path", [self.uv(v) for v in wire]) for wire in self.solids.get(e.dxf.handle, ())]
             elif t in ("CIRCLE", "ARC") and self.faces(e.dxf.extrusion):
                 out.append(self.arc(e))
             elif t in ("CIRCLE", "ARC", "ELLIPSE", "SPLINE"):

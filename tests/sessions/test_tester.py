@@ -993,6 +993,21 @@ class Picks(unittest.TestCase):
                 picks = {h: p for _, h, p, _ in drawing.pick_points(doc, twin=twin)}
                 self.assertEqual([round(c, 6) for c in picks[plane.dxf.handle]], [round(c, 6) for c in world(along, 0)])
 
+    def test_a_pick_is_not_offered_where_a_solid_bodys_edge_shows(self):
+        # A joint's body (its drawn circles from the drawing file, which the
+        # DXF does not carry) whose rim passes a third along a line: the line
+        # is offered a fifth along; without the body's wires at a third.
+        doc = ezdxf.new()
+        msp = doc.modelspace()
+        line = msp.add_line((0, 0), (90, 0))
+        body = msp.add_3dsolid()
+        rim = [(30 + 8 * math.cos(a), 8 + 8 * math.sin(a), 5.0) for a in (2 * math.pi * i / 48 for i in range(49))]
+        rim[36] = (30.0, 0.0, 5.0)
+        for solids, along in ((None, 30), ({body.dxf.handle: [rim]}, 18)):
+            with self.subTest(solids=solids is not None):
+                picks = {h: p for _, h, p, _ in drawing.pick_points(doc, solids=solids)}
+                self.assertEqual([round(c, 6) for c in picks[line.dxf.handle]][:2], [along, 0.0])
+
     def test_a_corner_out_of_the_views_plane_is_offered_only_where_the_view_shows_its_curves_alone(self):
         # In a front view every curve of the UCS's plane shows as a stroke
         # along the world's x axis: a corner pick there takes whatever the
