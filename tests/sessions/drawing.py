@@ -3,6 +3,7 @@ objects by handle with their tags (floats compared within a tolerance), the
 header's variables without those that only tell when or how often the
 drawing was written; and the points a session picks entities by."""
 
+import itertools
 import math
 import os
 import re
@@ -281,7 +282,10 @@ def pick_points(doc, shown=None, twin=None, solids=None):
 
     for t, handle, grouped, prims in shown.entries:
         e = db[handle]
-        for q in candidates(e):
+        # A reference of solid bodies only (a joint made a block) is picked
+        # on their edges, as the host's pick meets them.
+        wired = [tuple(w[len(w) // 3]) for w in plane.block_wires(e)] if t == "INSERT" else []
+        for q in itertools.chain(candidates(e), wired):
             # A block reference's insertion point (its block's base point)
             # is a pick only where the reference draws something there.
             if t == "INSERT" and prims and q == in_world(e, e.dxf.insert) and not plane.meets(prims, q):
@@ -501,8 +505,30 @@ class Plane:
                 if t == "INSERT":
                     for a in e.attribs:
                         out += self._drawn(a, depth + 1)
+                    # The reader leaves a block's solid bodies out of its
+                    # virtual entities: they are carried here, those of
+                    # nested references with the outermost one's.
+                    if depth == 0:
+                        out += [("path", [self.uv(v) for v in wire]) for wire in self.block_wires(e)]
         except (AttributeError, ValueError, TypeError, ZeroDivisionError, ezdxf.DXFError):
             pass
+        return out
+
+    def block_wires(self, insert, depth=0):
+        """What the solid bodies of a block reference's block draw, where
+        the reference places them, in nested references too (world
+        polylines)."""
+        doc = getattr(insert, "doc", None)
+        block = doc.blocks.get(insert.dxf.name) if self.solids and doc is not None and depth < 4 else None
+        if block is None:
+            return []
+        m = insert.matrix44()
+        out = [[m.transform(v) for v in wire] for body in block.query("3DSOLID")
+               for wire in self.solids.get(body.dxf.handle, ())]
+        if block.query("INSERT").first is not None:
+            for v in insert.virtual_entities():
+                if v.dxftype() == "INSERT":
+                    out += self.block_wires(v, depth + 1)
         return out
 
     def faces(self, normal):

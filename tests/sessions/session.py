@@ -468,7 +468,7 @@ class Session:
         twin = self.frame.ucs if self.frame and not World(ucs=self.frame.ucs).facing_view() else None
         # A solid body draws its edges, which only the drawing file holds.
         solids = None
-        if doc.modelspace().query("3DSOLID").first is not None:
+        if any(block.query("3DSOLID").first is not None for block in doc.blocks):
             dwg = self.written()
             solids = cvdwg.solid_wires(dwg) if dwg else None
         picks = drawing.pick_points(doc, shown, twin, solids)
