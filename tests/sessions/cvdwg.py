@@ -8,6 +8,7 @@ u8 flags, u64 data length and the data (the object's dwgOutFields), then the
 class table (name, DXF name, application as u32-counted UTF-16, u32 flags,
 u8 entity flag). Numbers are little-endian; ids are written as handles."""
 
+import math
 import struct
 import zlib
 
@@ -245,3 +246,63 @@ def record_differences(expected, actual):
         elif a[0] != b[0] or canonical(*a) != canonical(*b):
             out.append(f"changed: {a[0]} {h:X}")
     return out
+
+
+# A solid body's construction, as the stand-in writes it after the entity's
+# common part: u8 version, u32 node count, then per node i16 kind, four
+# sizes, the placement (4 x 4 by rows) and the two operands (i32).
+SOLID_NODE = struct.Struct("<h4d16dii")
+CIRCLE_STEPS = 48
+
+
+def solid_wires(path):
+    """What each solid body the file holds draws, as the host draws it (its
+    edges and outlines: a box's twelve edges, a frustum's end circles, a
+    sphere's equator and a meridian, a torus's two rims and two meridians),
+    by hex handle: [[(x, y, z), ...], ...] polylines in the world. The DXF
+    export carries no body. The construction is read from the end of the
+    object's data, so that the common part (extended data and all) is not
+    parsed."""
+    out = {}
+    for handle, (name, data) in records(path).items():
+        if name != "AcDb3dSolid":
+            continue
+        nodes = None
+        for count in range(1, (len(data) - 5) // SOLID_NODE.size + 1):
+            at = len(data) - count * SOLID_NODE.size - 5
+            if data[at] == 1 and struct.unpack_from("<I", data, at + 1)[0] == count:
+                nodes = [SOLID_NODE.unpack_from(data, at + 5 + k * SOLID_NODE.size) for k in range(count)]
+                break
+        if nodes is not None:
+            out[f"{handle:X}"] = [w for n in nodes for w in _node_wires(n)]
+    return out
+
+
+def _node_wires(node):
+    kind, size, m = node[0], node[1:5], node[5:21]
+
+    def place(x, y, z):
+        return tuple(m[4 * r] * x + m[4 * r + 1] * y + m[4 * r + 2] * z + m[4 * r + 3] for r in range(3))
+
+    def circle(r, z, cx=0.0):
+        return [place(cx + r * math.cos(a), r * math.sin(a), z)
+                for a in (2 * math.pi * i / CIRCLE_STEPS for i in range(CIRCLE_STEPS + 1))]
+
+    def meridian(r, cx):
+        return [place(cx + r * math.cos(a), 0.0, r * math.sin(a))
+                for a in (2 * math.pi * i / CIRCLE_STEPS for i in range(CIRCLE_STEPS + 1))]
+
+    if kind == 0:
+        x, y, z = size[0] / 2, size[1] / 2, size[2] / 2
+        wires = [[place(-x, -y, zz), place(x, -y, zz), place(x, y, zz), place(-x, y, zz), place(-x, -y, zz)]
+                 for zz in (-z, z)]
+        return wires + [[place(xx, yy, -z), place(xx, yy, z)] for xx in (-x, x) for yy in (-y, y)]
+    if kind == 1:
+        return [circle(size[0], 0.0), meridian(size[0], 0.0)]
+    if kind == 2:
+        return [circle(size[1], -size[0] / 2)] + ([circle(size[3], size[0] / 2)] if size[3] > 0 else [])
+    if kind == 3:
+        big, small = abs(size[0]), size[1]
+        return [circle(big + small, 0.0), circle(abs(big - small), 0.0), meridian(small, size[0]),
+                meridian(small, -size[0])]
+    return []

@@ -3,6 +3,7 @@ objects by handle with their tags (floats compared within a tolerance), the
 header's variables without those that only tell when or how often the
 drawing was written; and the points a session picks entities by."""
 
+import itertools
 import math
 import os
 import re
@@ -206,7 +207,7 @@ def differences(expected, actual, tol=None, ignore=()):
 
 # ---------------------------------------------------------------- picks
 
-def pick_points(doc, shown=None, twin=None):
+def pick_points(doc, shown=None, twin=None, solids=None):
     """A point on each entity of model space that a pick can take, with the
     entity's kind and handle: [(kind, handle, (x, y), grouped)]. The point
     lies a third along a line or a curve, away from its characteristic
@@ -231,7 +232,10 @@ def pick_points(doc, shown=None, twin=None):
     looks along what is the UCS's z axis here, so a pick is offered only
     where the entity is alone seen that way too (a member of a joint lifted
     off the plane by its region shows beside the plane's point in a view at
-    a slant, and on it in the twin's)."""
+    a slant, and on it in the twin's).
+
+    `solids` (cvdwg.solid_wires) gives what each solid body draws, which
+    the DXF does not carry: a pick meets a body where its edges show."""
     picks = []
     db = doc.entitydb
 
@@ -256,7 +260,7 @@ def pick_points(doc, shown=None, twin=None):
     hidden = {layer.dxf.name.upper() for layer in doc.layers if layer.is_frozen() or layer.is_off()}
     if shown is None:
         shown = Shown()
-    shown.plane = plane = Plane(None, max(1e-3, 1e-6 * size_of_doc(doc)))
+    shown.plane = plane = Plane(None, max(1e-3, 1e-6 * size_of_doc(doc)), solids)
     entities = [e for e in doc.modelspace() if e.dxf.layer.upper() not in hidden]
     for e in entities:
         mine = groups_of(e)
@@ -271,7 +275,7 @@ def pick_points(doc, shown=None, twin=None):
                                           tuple(e.dxf.extrusion))
     along = None
     if twin is not None:
-        twin_plane = Plane(twin, plane.tol)
+        twin_plane = Plane(twin, plane.tol, solids)
         along = [(h, twin_plane.drawn(db[h])) for _, h, _, _ in shown.entries]
 
     def alone_in_twin(handle, q):
@@ -279,7 +283,10 @@ def pick_points(doc, shown=None, twin=None):
 
     for t, handle, grouped, prims in shown.entries:
         e = db[handle]
-        for q in candidates(e):
+        # A reference of solid bodies only (a joint made a block) is picked
+        # on their edges, as the host's pick meets them.
+        wired = [tuple(w[len(w) // 3]) for w in plane.block_wires(e)] if t == "INSERT" else []
+        for q in itertools.chain(candidates(e), wired):
             # A block reference's insertion point (its block's base point)
             # is a pick only where the reference draws something there.
             if t == "INSERT" and prims and q == in_world(e, e.dxf.insert) and not plane.meets(prims, q):
@@ -444,9 +451,11 @@ class Plane:
     as segments and points in the plane's coordinates (curves flattened), and
     whether that passes within the tolerance of a point."""
 
-    def __init__(self, ucs, tol):
+    def __init__(self, ucs, tol, solids=None):
         o, x, y = ucs or ((0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0))
         self.o, self.x, self.y, self.tol = o, x, y, tol
+        # What each solid body draws, by handle (cvdwg.solid_wires).
+        self.solids = solids or {}
 
     def uv(self, p):
         d = [p[i] - self.o[i] if i < len(p) else -self.o[i] for i in range(3)]
@@ -474,6 +483,8 @@ class Plane:
                 out.append(("path", [self.uv(e.dxf.start), self.uv(e.dxf.end)]))
             elif t == "POINT":
                 out.append(("pt", [self.uv(e.dxf.location)]))
+            elif t == "3DSOLID":
+                out += [("path", [self.uv(v) for v in wire]) for wire in self.solids.get(e.dxf.handle, ())]
             elif t in ("CIRCLE", "ARC") and self.faces(e.dxf.extrusion):
                 out.append(self.arc(e))
             elif t in ("CIRCLE", "ARC", "ELLIPSE", "SPLINE"):
@@ -495,8 +506,30 @@ class Plane:
                 if t == "INSERT":
                     for a in e.attribs:
                         out += self._drawn(a, depth + 1)
+                    # The reader leaves a block's solid bodies out of its
+                    # virtual entities: they are carried here, those of
+                    # nested references with the outermost one's.
+                    if depth == 0:
+                        out += [("path", [self.uv(v) for v in wire]) for wire in self.block_wires(e)]
         except (AttributeError, ValueError, TypeError, ZeroDivisionError, ezdxf.DXFError):
             pass
+        return out
+
+    def block_wires(self, insert, depth=0):
+        """What the solid bodies of a block reference's block draw, where
+        the reference places them, in nested references too (world
+        polylines)."""
+        doc = getattr(insert, "doc", None)
+        block = doc.blocks.get(insert.dxf.name) if self.solids and doc is not None and depth < 4 else None
+        if block is None:
+            return []
+        m = insert.matrix44()
+        out = [[m.transform(v) for v in wire] for body in block.query("3DSOLID")
+               for wire in self.solids.get(body.dxf.handle, ())]
+        if block.query("INSERT").first is not None:
+            for v in insert.virtual_entities():
+                if v.dxftype() == "INSERT":
+                    out += self.block_wires(v, depth + 1)
         return out
 
     def faces(self, normal):

@@ -466,7 +466,12 @@ class Session:
         # A frame's twin sees the drawing along the UCS's z axis: where that
         # is not the view's, a pick must take the same entity there too.
         twin = self.frame.ucs if self.frame and not World(ucs=self.frame.ucs).facing_view() else None
-        picks = drawing.pick_points(doc, shown, twin)
+        # A solid body draws its edges, which only the drawing file holds.
+        solids = None
+        if any(block.query("3DSOLID").first is not None for block in doc.blocks):
+            dwg = self.written()
+            solids = cvdwg.solid_wires(dwg) if dwg else None
+        picks = drawing.pick_points(doc, shown, twin, solids)
         points = []
         for e in doc.modelspace():
             for kind in (invariants.START, invariants.END, invariants.MIDDLE, invariants.CENTRE):

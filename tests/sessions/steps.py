@@ -628,8 +628,16 @@ def run_alike(w, a, b):
         return False
     u, v = ([q - p for p, q in zip(c[1], c[2])] for c in (la, lb))
     cross = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
-    size = math.sqrt(sum(c * c for c in u)) * math.sqrt(sum(c * c for c in v))
-    return size == 0 or math.sqrt(sum(c * c for c in cross)) <= 1e-9 * size
+    lu, lv = math.sqrt(sum(c * c for c in u)), math.sqrt(sum(c * c for c in v))
+    if lu == 0 or lv == 0:
+        return True
+    # Lines drawn alike from points typed with six decimals (a dimension's
+    # line beside the line it measures, an offset copy) turn apart by the
+    # rounding of their ends, some 1e-6 over their length. Lines that near
+    # to parallel meet far beyond any drawing, where the host's crossing of
+    # two lines is lost in rounding and it finds none: they run alike. (The
+    # lines a session draws on purpose differ by far more.)
+    return math.sqrt(sum(c * c for c in cross)) <= lu * lv * (1e-6 + 2e-6 * (1 / lu + 1 / lv))
 
 
 def angle_dim(rng, w):

@@ -886,6 +886,28 @@ class HatchAndArcShapes(unittest.TestCase):
         self.assertEqual(drawing.same_shapes([whole], [msp.add_arc((0, 0), 5, 40.0, 400.0)]), [])
 
 
+class AngleLines(unittest.TestCase):
+    def test_an_angle_is_not_dimensioned_between_lines_parallel_but_for_the_rounding_of_typed_points(self):
+        # An exploded dimension's line beside the divided offset of the line
+        # it measured, each from points typed with six decimals in a UCS
+        # turned about Z, turn apart by 3e-9: the chart finds no crossing and
+        # asks for the first line again (seed 550000191). Lines a hundredth
+        # of a degree apart make an angle.
+        for turn, alike in ((2.9350789e-09, True), (math.radians(0.01), False)):
+            c, s = math.cos(turn), math.sin(turn)
+            shown = drawing.Shown()
+            shown.curves["2D"] = ("LINE", (171.489, 160.955, 0.0), (40.558, 244.065, 0.0))
+            u = (-130.931, 83.11)
+            shown.curves["32"] = ("LINE", (49.027, 257.406, 0.0),
+                                  (49.027 + c * u[0] - s * u[1], 257.406 + s * u[0] + c * u[1], 0.0))
+            w = World([("LINE", "2D", (127.845, 188.658), ""), ("LINE", "32", (5.383, 285.109), "group")])
+            w.shown = shown
+            with self.subTest(turn=turn):
+                self.assertEqual(steps.run_alike(w, "2D", "32"), alike)
+                made = [steps.angle_dim(random.Random(seed), w) for seed in range(20)]
+                self.assertEqual(all(m is None for m in made), alike)
+
+
 class Picks(unittest.TestCase):
     def test_the_suites_transforms_pick_only_what_their_filter_takes(self):
         # Their filter takes no dimension: a pick of one finds nothing and the
@@ -970,6 +992,21 @@ class Picks(unittest.TestCase):
             with self.subTest(twin=twin is not None):
                 picks = {h: p for _, h, p, _ in drawing.pick_points(doc, twin=twin)}
                 self.assertEqual([round(c, 6) for c in picks[plane.dxf.handle]], [round(c, 6) for c in world(along, 0)])
+
+    def test_a_pick_is_not_offered_where_a_solid_bodys_edge_shows(self):
+        # A joint's body (its drawn circles from the drawing file, which the
+        # DXF does not carry) whose rim passes a third along a line: the line
+        # is offered a fifth along; without the body's wires at a third.
+        doc = ezdxf.new()
+        msp = doc.modelspace()
+        line = msp.add_line((0, 0), (90, 0))
+        body = msp.add_3dsolid()
+        rim = [(30 + 8 * math.cos(a), 8 + 8 * math.sin(a), 5.0) for a in (2 * math.pi * i / 48 for i in range(49))]
+        rim[36] = (30.0, 0.0, 5.0)
+        for solids, along in ((None, 30), ({body.dxf.handle: [rim]}, 18)):
+            with self.subTest(solids=solids is not None):
+                picks = {h: p for _, h, p, _ in drawing.pick_points(doc, solids=solids)}
+                self.assertEqual([round(c, 6) for c in picks[line.dxf.handle]][:2], [along, 0.0])
 
     def test_a_corner_out_of_the_views_plane_is_offered_only_where_the_view_shows_its_curves_alone(self):
         # In a front view every curve of the UCS's plane shows as a stroke

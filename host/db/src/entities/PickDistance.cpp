@@ -5,6 +5,7 @@
 
 #include "CurvePath.h"
 #include "EntityGeometry.h"
+#include "db/AcDb3dSolid.h"
 #include "db/AcDbCurve.h"
 #include "db/AcDbHatch.h"
 #include "db/AcDbMText.h"
@@ -12,6 +13,7 @@
 #include "db/AcDbRegion.h"
 #include "db/AcDbSolid.h"
 #include "db/AcDbText.h"
+#include "db/GiRecorder.h"
 
 namespace cvdb {
 
@@ -86,6 +88,41 @@ double patternDistance(const AcDbHatch* hatch, const AcGePoint3d& p) {
     return best;
 }
 
+// Distance in the XY plane from p to the lines and circles an entity draws
+// (a solid body's edges and outlines): what shows on the screen is what a
+// pick meets, not the box about it (a body standing at a slant to the view
+// has a box far wider than it). False where it draws none.
+bool drawnWires(const AcDbEntity* entity, const AcGePoint3d& p, double& d) {
+    cvgi::WorldDraw world;
+    cvgi::ViewportDraw viewport(AcGePoint2d(0, 0), AcGePoint2d(1, 1));
+    cvgi::drawEntity(const_cast<AcDbEntity*>(entity), world, viewport);
+    CurvePath path;
+    for (const std::vector<cvgi::Primitive>* list : {&world.primitives(), &viewport.primitives()})
+        for (const cvgi::Primitive& prim : *list) {
+            if (prim.kind == cvgi::Primitive::Kind::Polyline || prim.kind == cvgi::Primitive::Kind::Polygon) {
+                const size_t n = prim.points.size();
+                for (size_t i = 0; i + 1 < n; ++i)
+                    path.add(CurvePiece::seg(prim.points[i], prim.points[i + 1], 0.0, 1.0));
+                if (n == 1) path.add(CurvePiece::seg(prim.points[0], prim.points[0], 0.0, 1.0));
+                if (prim.kind == cvgi::Primitive::Kind::Polygon && n > 2)
+                    path.add(CurvePiece::seg(prim.points[n - 1], prim.points[0], 0.0, 1.0));
+            } else if (prim.kind == cvgi::Primitive::Kind::Circle ||
+                       prim.kind == cvgi::Primitive::Kind::Arc) {
+                AcGeVector3d n = prim.normal.length() > 1e-12 ? prim.normal.normal() : AcGeVector3d::kZAxis;
+                AcGeVector3d u = prim.kind == cvgi::Primitive::Kind::Arc && prim.direction.length() > 1e-12
+                                     ? prim.direction.normal()
+                                     : n.perpVector().normal();
+                const AcGeVector3d v = n.crossProduct(u).normal();
+                const double sweep = prim.kind == cvgi::Primitive::Kind::Arc ? prim.sweep : AcGe::kTwoPi;
+                path.add(CurvePiece::conic(prim.center, u * prim.radius, v * prim.radius,
+                                           std::min(0.0, sweep), std::max(0.0, sweep), 0.0, 1.0));
+            }
+        }
+    if (path.empty()) return false;
+    d = pathDistance(path, p);
+    return std::isfinite(d);
+}
+
 // `lines` is the distance to what the entity draws as lines and points:
 // texts, solids and hatches cover an area and draw none.
 bool measure(const AcDbEntity* entity, const AcGePoint3d& p, double& d, double& lines, int depth) {
@@ -127,8 +164,16 @@ bool measure(const AcDbEntity* entity, const AcGePoint3d& p, double& d, double& 
             any = true;
         }
     });
-    if (any) d = best;
-    return any;
+    if (any) {
+        d = best;
+        return true;
+    }
+    // A solid body is measured by what it draws.
+    if (AcDb3dSolid::cast(entity) && drawnWires(entity, p, d)) {
+        lines = d;
+        return true;
+    }
+    return false;
 }
 
 } // namespace
