@@ -37,14 +37,22 @@ def scale_lines(scale):
 
 
 # A polygon, one of its sides divided (a group "Teile") and made a block by
-# the work list's groups to blocks, another side divided, one piece of it
-# copied, then (the step) the copy's group made a block of the same name.
+# the work list's groups to blocks, another side divided, then one piece of
+# it copied by COPY or ARRAY, then (the step) the copy's group made a
+# block of the same name (picked where the copy lies).
 GROUP_BEFORE = ["cv 1000 23 x", "8", "280,295", "205,70", "^C",
                 "cv 1000 69 x", "425.710678,128.578644", "3", "^C",
                 "cv 1002 0 x", "^C", "cv 1002 18 arg", "399.280904,98.104858", "", "^C",
-                "cv 1000 69 x", "294.644661,515.710678", "3", "^C",
-                "_copy", "274.526215,514.280904", "", "0,0", "85,55", ""]
-GROUP_STEP = ["cv 1002 0 x", "^C", "cv 1002 18 arg", "359.526215,569.280904", "", "^C"]
+                "cv 1000 69 x", "294.644661,515.710678", "3", "^C"]
+PIECE = "274.526215,514.280904"
+COPIES = {"COPY": (["_copy", PIECE, "", "0,0", "85,55", ""], "359.526215,569.280904"),
+          "ARRAY": (["_array", PIECE, "", "_r", "2", "1", "55"], "274.526215,569.280904")}
+
+
+def group_step(at):
+    return ["cv 1002 0 x", "^C", "cv 1002 18 arg", at, "", "^C"]
+
+
 # A chain, two lines, a dimension from the end of the second line to the
 # chain's end (its third point typed 12 below the UCS's plane), the lines
 # chamfered, then (the step) the second line and the chain's last side
@@ -83,7 +91,9 @@ class AlikeInEveryUcs(harness.E2ETest):
         self.modules = harness.suite_modules()
 
     def test_copied_group_made_a_block(self):
-        self.check_every_frame(GROUP_BEFORE, GROUP_STEP, "INSERT LINE")
+        for copy, (lines, at) in COPIES.items():
+            with self.subTest(copied_by=copy):
+                self.check_every_frame(GROUP_BEFORE + lines, group_step(at), "INSERT LINE")
 
     def test_dimension_filleted_to_no_length(self):
         self.check_every_frame(DIM_BEFORE, DIM_STEP, "DIMENSION")
