@@ -191,6 +191,25 @@ LayerHold HoldOfLayer(AcDbObjectId id) {
     return hold;
 }
 
+// Whether a group's origin marker can be read.
+bool HasMarker(AcDbObjectId origin) {
+    if (origin.isNull()) return false;
+    AcDbObject* obj = nullptr;
+    bool viaTrans = false;
+    if (CvOpen(obj, origin, AcDb::kForRead, viaTrans) != Acad::eOk) return false;
+    const bool marker = AcDbBlockReference::cast(obj) != nullptr;
+    CvClose(obj, viaTrans);
+    return marker;
+}
+
+// The placement of the current UCS: from the world's origin and axes to
+// the UCS's.
+AcGeMatrix3d UcsPlacement(const AcDbDatabase* db) {
+    const AcGeVector3d x = db->ucsxdir().normal(), y = db->ucsydir().normal();
+    return AcGeMatrix3d::alignCoordSys(AcGePoint3d::kOrigin, AcGeVector3d::kXAxis, AcGeVector3d::kYAxis,
+                                       AcGeVector3d::kZAxis, db->ucsorg(), x, y, x.crossProduct(y));
+}
+
 bool OnLockedLayer(AcDbObjectId id) {
     return HoldOfLayer(id) == LayerHold::kLocked;
 }
@@ -577,6 +596,12 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
         record->SetAttributeDefinitionsVisible(true);
         record->close();
     }
+    // A group without an origin marker (a piece of a group copied, which
+    // leaves the marker behind) is laid into its block from the current UCS,
+    // as a group made in the drawing gets its marker in the UCS: from the
+    // world's origin, a block refilled in a UCS off the world's plane would
+    // hold its entities in another frame than its other references show.
+    if (!HasMarker(origin)) placement = UcsPlacement(db);
     if (depth == 0) {
         m_partLinks->building.clear();
         m_partLinks->place.clear();

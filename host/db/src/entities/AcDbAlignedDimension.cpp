@@ -66,7 +66,11 @@ Acad::ErrorStatus AcDbAlignedDimension::setOblique(double angle) {
 AcGeVector3d AcDbAlignedDimension::lineDirection() const {
     const AcGeVector3d n = normal();
     const AcGeVector3d d = (m_x2 - m_x1) - n * (m_x2 - m_x1).dotProduct(n);
-    return d.isZeroLength() ? cvdb::ocsDirection(0.0, n) : d.normal();
+    // Points that are one give no direction: the dimension lies along its
+    // horizontal direction (the X axis of the UCS it was made in), so that it
+    // looks alike whichever UCS was current, not along its plane's arbitrary
+    // axis.
+    return d.isZeroLength() ? cvdb::ocsDirection(-horizontalRotation(), n) : d.normal();
 }
 
 Acad::ErrorStatus AcDbAlignedDimension::measurement(double& value) const {
