@@ -833,8 +833,29 @@ std::vector<AcGePoint2d> loopPolygon(const BoundaryLoop& loop) {
     return polygonOf(pieces);
 }
 
+// Whether the segments ab and cd cross (not merely touch).
+bool segmentsCross(const AcGePoint2d& a, const AcGePoint2d& b, const AcGePoint2d& c, const AcGePoint2d& d) {
+    auto side = [](const AcGePoint2d& p, const AcGePoint2d& q, const AcGePoint2d& r) {
+        return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+    };
+    const double s1 = side(a, b, c), s2 = side(a, b, d), s3 = side(c, d, a), s4 = side(c, d, b);
+    return ((s1 > 0 && s2 < 0) || (s1 < 0 && s2 > 0)) && ((s3 > 0 && s4 < 0) || (s3 < 0 && s4 > 0));
+}
+
+// Whether a text's box (its corners) lies wholly inside the polygon: a box
+// reaching past the boundary would be hatched where it sticks out.
+bool boxInside(const std::vector<AcGePoint2d>& corners, const std::vector<AcGePoint2d>& poly) {
+    for (const AcGePoint2d& c : corners)
+        if (!insidePolygon(poly, c)) return false;
+    for (size_t i = 0; i < corners.size(); ++i)
+        for (size_t j = 0, k = poly.size() - 1; j < poly.size(); k = j++)
+            if (segmentsCross(corners[i], corners[(i + 1) % corners.size()], poly[k], poly[j])) return false;
+    return true;
+}
+
 // The boxes of the texts whose middle lies inside the boundary and outside
-// its islands, as islands of their own.
+// its islands, as islands of their own; a box reaching past the boundary
+// is none (the hatch would fill the part outside).
 void addTextIslands(const std::vector<AcDbObjectId>& texts, const Plane& plane, Boundary& out) {
     if (texts.empty()) return;
     const std::vector<AcGePoint2d> outer = loopPolygon(out.outer);
@@ -858,6 +879,12 @@ void addTextIslands(const std::vector<AcDbObjectId>& texts, const Plane& plane, 
         if (!box.valid()) continue;
         const AcGePoint2d mid((box.x0 + box.x1) / 2.0, (box.y0 + box.y1) / 2.0);
         if (!insidePolygon(outer, mid)) continue;
+        std::vector<AcGePoint2d> corners;
+        for (const CurvePiece& p : path.pieces) {
+            const AcGePoint3d q = p.at(p.t0);
+            corners.emplace_back(q.x, q.y);
+        }
+        if (!boxInside(corners, outer)) continue;
         if (std::any_of(holes.begin(), holes.end(), [&](const auto& h) { return insidePolygon(h, mid); }))
             continue;
         BoundaryLoop loop;
@@ -1000,9 +1027,13 @@ BoundaryStatus traceBoundary(AcDbObjectId spaceId, const AcGePoint2d& pt, bool i
             if (s == BoundaryStatus::kFound && (everything || faceBox.inside(window, tol))) {
                 out = std::move(found);
                 if (islands) {
+                    // A text's box here is its world extents seen in the plane, larger
+                    // than the text and by how much depends on how the plane is turned:
+                    // it only has to reach the face; whether the text's middle lies
+                    // inside the boundary is decided on the text's own box.
                     std::vector<AcDbObjectId> inside;
                     for (const auto& [id, box] : texts)
-                        if (faceBox.contains(box)) inside.push_back(id);
+                        if (box.overlaps(faceBox, tol)) inside.push_back(id);
                     addTextIslands(inside, plane, out);
                 }
                 return s;
