@@ -566,6 +566,72 @@ TEST_F(EdHatch, TextIslandsAreTheTextsInsideTheAreaClearOfItsIslandsInAnyTurn) {
         EXPECT_EQ(textIslandsOfTriangle(m), inside);
 }
 
+// A text whose box lies inside a boundary is an island of it, and one whose
+// box reaches past it is none, however the plane is turned (the texts'
+// extents seen in the plane, and the box of the boundary, grow and shrink
+// as it turns).
+TEST_F(EdHatch, TextIslandsDoNotDependOnHowThePlaneIsTurned) {
+    // A frame out of every world plane.
+    const AcGeVector3d tx = AcGeVector3d(2, 1, 1).normal();
+    const AcGeVector3d tz = tx.crossProduct(AcGeVector3d(-1, 1, 1)).normal(), ty = tz.crossProduct(tx);
+    const AcGeMatrix3d tilted =
+        AcGeMatrix3d::alignCoordSys(AcGePoint3d::kOrigin, AcGeVector3d::kXAxis, AcGeVector3d::kYAxis,
+                                    AcGeVector3d::kZAxis, AcGePoint3d::kOrigin, tx, ty, tz);
+    const struct {
+        const char* name;
+        AcGeMatrix3d m;
+    } planes[] = {
+        {"world", AcGeMatrix3d()},
+        {"about Z 30", AcGeMatrix3d::rotation(AcGe::kPi / 6, AcGeVector3d::kZAxis)},
+        {"about X 90", AcGeMatrix3d::rotation(AcGe::kPi / 2, AcGeVector3d::kXAxis)},
+        {"about Y 60", AcGeMatrix3d::rotation(AcGe::kPi / 3, AcGeVector3d::kYAxis)},
+        {"tilted", tilted},
+        {"tilted and moved off z 0", AcGeMatrix3d::translation(AcGeVector3d(30, -40, 25)) * tilted},
+    };
+    double textArea = -1;
+    for (const auto& pl : planes) {
+        SCOPED_TRACE(pl.name);
+        for (const AcDbObjectId& id : ed::currentSpaceEntities())
+            ed::eraseEntity(id);
+        // A square, a text in it whose box reaches past its right side and
+        // one whose box ends just before it.
+        square(0, 0, 20);
+        const double rightEnds[] = {22.0, 19.8};
+        AcDbObjectId inside;
+        for (int k = 0; k < 2; ++k) {
+            const AcDbObjectId tid = ed::appendEntity(
+                new AcDbText(AcGePoint3d(0, 4 + 8 * k, 0), L"ABCDEFGH", AcDbObjectId::kNull, 2.0));
+            AcDbEntity* te = nullptr;
+            ASSERT_EQ(acdbOpenObject(te, tid, AcDb::kForWrite), Acad::eOk);
+            AcDbExtents ext;
+            ASSERT_EQ(te->getGeomExtents(ext), Acad::eOk);
+            ASSERT_GT(ext.maxPoint().x - ext.minPoint().x, 6.0);
+            te->transformBy(AcGeMatrix3d::translation(AcGeVector3d(rightEnds[k] - ext.maxPoint().x, 0, 0)));
+            te->close();
+            inside = tid;
+        }
+        for (const AcDbObjectId& id : ed::currentSpaceEntities()) {
+            AcDbEntity* e = nullptr;
+            ASSERT_EQ(acdbOpenObject(e, id, AcDb::kForWrite), Acad::eOk);
+            e->transformBy(pl.m);
+            e->close();
+        }
+        const AcGeVector3d normal = (pl.m * AcGeVector3d::kZAxis).normal();
+        const AcGePoint3d at = AcGeMatrix3d::worldToPlane(normal) * (pl.m * AcGePoint3d(2, 2, 0));
+        cvdb::Boundary b;
+        ASSERT_EQ(cvdb::traceBoundary(acdbHostApplicationServices()->workingDatabase()->currentSpaceId(),
+                                      AcGePoint2d(at.x, at.y), true, b, nullptr, normal),
+                  cvdb::BoundaryStatus::kFound);
+        EXPECT_NEAR(std::fabs(b.outer.area), 400.0, 1e-6);
+        ASSERT_EQ(b.islands.size(), 1u);
+        EXPECT_TRUE(b.islands[0].textBox);
+        ASSERT_EQ(b.islands[0].sources.size(), 1u);
+        EXPECT_EQ(b.islands[0].sources[0], inside);
+        if (textArea < 0) textArea = std::fabs(b.islands[0].area);
+        EXPECT_NEAR(std::fabs(b.islands[0].area), textArea, 1e-6);
+    }
+}
+
 TEST_F(EdHatch, ACopyFollowsCopiedBoundariesOnly) {
     const auto sq = square(0, 0, 10);
     m_input.push(L"_-bhatch").push(L"5,5").enter();
