@@ -1,10 +1,13 @@
 """A pick beside a bolted joint's hiding region (a mesh of faces whose edges
 are all hidden: it shows nothing) takes the curve under the pick, not the
-region: OFFSET and the suite's parallel of a line, an arc, a circle and a
-polyline drawn through the corners of the region's extents box (off its
-faces) make their copies in the world as in every UCS, at drawing scales
-1:1, 1:2 and 5:1; U takes them back and REDO brings them again; and a
-second process that opens the drawing saved with them offsets them alike."""
+region: OFFSET, the suite's parallel and its equidistant of a line, an arc,
+a circle and a polyline drawn through the corners of the region's extents
+box (off its faces) make their copies in the world as in every UCS, at
+drawing scales 1:1, 1:2 and 5:1, after U and REDO of the joint; U takes the
+last back and REDO brings it again; and a second process that opens the
+drawing saved with them offsets them alike. A pick near a line that lies in
+the box of the joint's hidden texts (its group's invisible attribute
+definitions) takes the line, not a text that does not show."""
 
 import math
 
@@ -78,7 +81,8 @@ def curves_and_offsets(corners):
              "_pedit", fmt((dx + 2, dy)), "_y", ""]
     offsets = ["_offset", "0.5", fmt((ax, ay)), fmt((ax, ay - 1)), fmt((bx, by)), fmt((bx, by + 1)),
                fmt((dx, dy)), fmt((dx, dy + 1)), "",
-               "cv 1000 37 x", "0.5", fmt((cx, cy)), "^C"]
+               "cv 1000 37 x", "0.5", fmt((cx, cy)), "^C",
+               "cv 1000 38 x", fmt((ax, ay)), fmt((ax, ay + 0.75)), "^C"]
     return drawn, offsets
 
 
@@ -138,14 +142,14 @@ class OffsetBesideAJointsHidingRegion(harness.E2ETest):
     def test_offsets_beside_the_region_in_the_world_and_every_ucs(self):
         for scale in SCALES:
             drawn, offsets = curves_and_offsets(self.corners(scale))
-            body = PICKBOX + ["cv 1006 0 x", scale, "^C"] + drawn + JOINT + ["@drawn"] + offsets + [
+            body = PICKBOX + ["cv 1006 0 x", scale, "^C"] + drawn + JOINT + ["_u", "_redo", "@drawn"] + offsets + [
                 "@made", "_u", "@undone", "_redo", "@redone"]
             out, world = self.run_states(body)
             with self.subTest(scale=scale, ucs="world"):
                 made = len(world["made"].modelspace()) - len(world["drawn"].modelspace())
-                self.assertEqual(made, 4, out[-3000:])
+                self.assertEqual(made, 5, out[-3000:])
                 self.assertNotIn("Cannot offset that object", out)
-                # U takes back the parallel of the circle, REDO brings it again.
+                # U takes back the equidistant, REDO brings it again.
                 self.assertEqual(len(world["undone"].modelspace()), len(world["made"].modelspace()) - 1)
                 self.assertEqual(shapes(world["redone"].modelspace()), shapes(world["made"].modelspace()))
             for name, (origin, x, y) in FRAMES.items():
@@ -167,6 +171,38 @@ class OffsetBesideAJointsHidingRegion(harness.E2ETest):
         self.assertNotIn("Cannot offset that object", out)
         self.assertEqual(shapes(reopened.modelspace()), shapes(one["made"].modelspace()), out[-3000:])
         self.assertEqual(len(reopened.modelspace()), len(one["made"].modelspace()))
+
+
+    def test_a_pick_beside_a_line_in_the_box_of_a_joints_hidden_texts_takes_the_line(self):
+        # The line along the middle of the box of the joint's longest hidden
+        # text (the screw's size), its pick 0.4 beside it within that box.
+        _, doc = self.run_exported("texts", JOINT)
+        text = max((e for e in doc.modelspace().query("ATTDEF") if e.dxf.flags & 1), key=lambda e: len(e.dxf.text))
+        a = math.radians(text.dxf.rotation)
+        along, up = (math.cos(a), math.sin(a)), (-math.sin(a), math.cos(a))
+        h = text.dxf.height
+        base = (text.dxf.insert.x + up[0] * h / 2, text.dxf.insert.y + up[1] * h / 2)
+
+        def at(s, t):
+            return (base[0] + along[0] * s + up[0] * t, base[1] + along[1] * s + up[1] * t)
+
+        line, pick, side = [at(2, 0), at(12, 0)], at(7, -0.4), at(7, -1)
+        others = [((e.dxf.start.x, e.dxf.start.y), (e.dxf.end.x, e.dxf.end.y)) for e in doc.modelspace().query("LINE")]
+        self.assertGreater(clearance(pick, [], others), 1.2, "a line of the joint lies near the pick")
+        offset = ["_line", fmt(line[0]), fmt(line[1]), "", "@drawn", "_offset", "0.5", fmt(pick), fmt(side), "",
+                  "@made"]
+        dwg = self.path("texts.dwg")
+        self.session("draw", JOINT, save=dwg)
+        for name, (origin, x, y) in [("world", ((0, 0, 0), (1, 0, 0), (0, 1, 0)))] + list(FRAMES.items()):
+            with self.subTest(ucs=name):
+                out, states = self.run_states(ucs_lines(origin, x, y) + JOINT + offset)
+                self.assertNotIn("Cannot offset that object", out)
+                self.assertEqual(len(states["made"].modelspace()), len(states["drawn"].modelspace()) + 1, out[-3000:])
+        # A second process on the drawing saved with the joint.
+        out, reopened = self.session("reopen", offset[:4] + offset[5:-1], open_dwg=dwg)
+        self.assertNotIn("Cannot offset that object", out)
+        self.assertIn(("LINE",) + tuple(sorted([r(at(2, -0.5)) + (0.0,), r(at(12, -0.5)) + (0.0,)])),
+                      shapes(reopened.modelspace()))
 
 
 if __name__ == "__main__":

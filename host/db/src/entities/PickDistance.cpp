@@ -5,6 +5,8 @@
 
 #include "CurvePath.h"
 #include "EntityGeometry.h"
+#include "db/AcDbAttribute.h"
+#include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbCurve.h"
 #include "db/AcDbHatch.h"
@@ -189,6 +191,15 @@ double patternDistance(const AcDbHatch* hatch, const AcGePoint3d& p) {
 bool measure(const AcDbEntity* entity, const AcGePoint3d& p, double& d, double& lines, int depth) {
     if (entity == nullptr || depth > kMaxDepth) return false;
     lines = kInf;
+    // Invisible attribute definitions and attributes do not show (the groups
+    // hide their definitions this way): a pick meets nothing of them, so the
+    // box of a group's hidden texts does not take a pick beside its lines.
+    const AcDbAttributeDefinition* def = AcDbAttributeDefinition::cast(entity);
+    const AcDbAttribute* attribute = AcDbAttribute::cast(entity);
+    if ((def && def->isInvisible()) || (attribute && attribute->isInvisible())) {
+        d = kInf;
+        return true;
+    }
     if (const AcDbCurve* c = AcDbCurve::cast(entity)) {
         AcGePoint3d on;
         if (c->getClosestPointTo(p, AcGeVector3d::kZAxis, on, false) != Acad::eOk &&
