@@ -21,7 +21,7 @@ JOINT = ["(C:fKelmonda)", "select libralist 1", "select sizelist 2", "select scr
          "100,100", "120,120", "160,160"]
 # 1:1, 1:2 and 5:1.
 SCALES = ("1", "2", "0.2")
-# A pick box of one pixel (a third of a millimetre here): the region of a
+# A pick box of one pixel (a third of a drawing unit here): the region of a
 # joint drawn at 1:2 leaves no more room beside its faces.
 PICKBOX = ['(setvar "PICKBOX" 1)']
 # The UCSs whose plane faces the view (the world's Z axis theirs) or sees it
