@@ -7,7 +7,8 @@ drawing scales 1:1, 1:2 and 5:1, after U and REDO of the joint; U takes the
 last back and REDO brings it again; and a second process that opens the
 drawing saved with them offsets them alike. A pick near a line that lies in
 the box of the joint's hidden texts (its group's invisible attribute
-definitions) takes the line, not a text that does not show."""
+definitions) takes the line, not a text that does not show. A crossing
+window in a corner of the region's box, off its faces, leaves the region."""
 
 import math
 
@@ -172,6 +173,18 @@ class OffsetBesideAJointsHidingRegion(harness.E2ETest):
         self.assertEqual(shapes(reopened.modelspace()), shapes(one["made"].modelspace()), out[-3000:])
         self.assertEqual(len(reopened.modelspace()), len(one["made"].modelspace()))
 
+
+    def test_a_crossing_window_in_a_corner_of_the_regions_box_leaves_the_region(self):
+        erase = ["_erase"]
+        for x, y in self.corners("1"):
+            erase += ["_c", fmt((x - 0.25, y - 0.25)), fmt((x + 0.25, y + 0.25))]
+        erase += [""]
+        for name, (origin, x, y) in [("world", ((0, 0, 0), (1, 0, 0), (0, 1, 0)))] + list(FRAMES.items()):
+            with self.subTest(ucs=name):
+                out, states = self.run_states(ucs_lines(origin, x, y) + PICKBOX + JOINT + ["@placed"] + erase
+                                              + ["@erased"])
+                self.assertTrue(faces(states["placed"]))
+                self.assertEqual(faces(states["erased"]), faces(states["placed"]), out[-2000:])
 
     def test_a_pick_beside_a_line_in_the_box_of_a_joints_hidden_texts_takes_the_line(self):
         # The line along the middle of the box of the joint's longest hidden
