@@ -244,7 +244,7 @@ public:
     static bool outline(const AcDbMText* text, cvdb::CurvePath& path);
     static bool outline(const AcDbHatch* hatch, cvdb::CurvePath& path);
     static bool outline(const AcDbRegion* region, cvdb::CurvePath& path);
-    static bool faceEdges(const AcDbPolyFaceMesh* mesh, cvdb::CurvePath& path);
+    static bool faceEdges(const AcDbPolyFaceMesh* mesh, cvdb::CurvePath& path, bool hidden);
     static Acad::ErrorStatus appendTracedLoop(AcDbHatch* hatch, int loopType, const cvdb::BoundaryLoop& loop);
     static bool setRegionEdges(AcDbRegion* region, const cvdb::BoundaryLoop& loop);
     // Open-state bookkeeping shared by acdbOpenObject and the transaction manager.

@@ -1,7 +1,7 @@
 // Polyface meshes (vertices and face records owned by the mesh, drawn by
 // their visible edges, picked and windowed by their faces, filed, cloned,
 // exported) and 3D solids kept as their construction (extents, motions,
-// Booleans, filing, picks).
+// Booleans, filing).
 
 #include <cmath>
 #include <memory>
@@ -181,15 +181,6 @@ TEST_F(DbEntMeshes, PicksAndWindowsMeetAMeshByItsFaces) {
         ASSERT_TRUE(cvdb::drawnInWindow(mesh.get(), round, true, fit));
         EXPECT_EQ(fit, cvdb::WindowFit::Inside);
     }
-
-    // A solid box turned by 45 degrees: by its drawn edges too.
-    AcDb3dSolid box;
-    ASSERT_EQ(box.createBox(10, 10, 10), Acad::eOk);
-    ASSERT_EQ(box.transformBy(AcGeMatrix3d::rotation(AcGe::kPi / 4, AcGeVector3d::kZAxis)), Acad::eOk);
-    double d = 0;
-    const double half = 5 * std::sqrt(2.0);
-    ASSERT_TRUE(cvdb::drawnDistance(&box, AcGePoint3d(-half + 1, -half + 1, 0), d));
-    EXPECT_NEAR(d, (half - 2) / std::sqrt(2.0), 1e-6); // to the edge x + y = -half, not 0 in its box
 }
 
 TEST_F(DbEntMeshes, SolidExtentsFollowTheirConstruction) {

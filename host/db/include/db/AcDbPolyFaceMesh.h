@@ -66,8 +66,9 @@ private:
     };
     // Vertex positions and faces in order (false when one cannot be read).
     bool collect(std::vector<AcGePoint3d>& points, std::vector<Face>* faces) const;
-    // Every edge of every face, visible or not (false when there is none).
-    bool buildFaceEdges(cvdb::CurvePath& path) const;
+    // The edges of the faces as drawn (the hidden ones too where `hidden`);
+    // false when there is none.
+    bool buildFaceEdges(cvdb::CurvePath& path, bool hidden) const;
     Acad::ErrorStatus append(AcDbObjectId& outId, AcDbEntity* sub);
 
     std::vector<AcDbObjectId> m_subIds;

@@ -189,7 +189,7 @@ Adesk::Boolean AcDbPolyFaceMesh::subWorldDraw(AcGiWorldDraw* mode) {
     return true;
 }
 
-bool AcDbPolyFaceMesh::buildFaceEdges(cvdb::CurvePath& path) const {
+bool AcDbPolyFaceMesh::buildFaceEdges(cvdb::CurvePath& path, bool hidden) const {
     assertReadEnabled();
     std::vector<AcGePoint3d> p;
     std::vector<Face> faces;
@@ -200,6 +200,7 @@ bool AcDbPolyFaceMesh::buildFaceEdges(cvdb::CurvePath& path) const {
         while (corners < 4 && f.index[corners] != 0)
             ++corners;
         for (int i = 0; i < corners; ++i) {
+            if (f.index[i] < 0 && !hidden) continue;
             const int a = std::abs(f.index[i]), b = std::abs(f.index[(i + 1) % corners]);
             if (a > n || b > n || a == b) continue;
             path.add(cvdb::CurvePiece::seg(p[a - 1], p[b - 1], 0.0, 1.0));

@@ -460,6 +460,6 @@ bool AcDbImpl::outline(const AcDbHatch* hatch, cvdb::CurvePath& path) {
 bool AcDbImpl::outline(const AcDbRegion* region, cvdb::CurvePath& path) {
     return region->buildOutline(path);
 }
-bool AcDbImpl::faceEdges(const AcDbPolyFaceMesh* mesh, cvdb::CurvePath& path) {
-    return mesh->buildFaceEdges(path);
+bool AcDbImpl::faceEdges(const AcDbPolyFaceMesh* mesh, cvdb::CurvePath& path, bool hidden) {
+    return mesh->buildFaceEdges(path, hidden);
 }

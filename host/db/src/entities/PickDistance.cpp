@@ -5,19 +5,17 @@
 
 #include "CurvePath.h"
 #include "EntityGeometry.h"
+#include "DbImpl.h"
 #include "db/AcDbAttribute.h"
 #include "db/AcDbAttributeDefinition.h"
-#include "db/AcDbBlockReference.h"
 #include "db/AcDbCurve.h"
 #include "db/AcDbHatch.h"
 #include "db/AcDbMText.h"
-#include "DbImpl.h"
-#include "db/AcDbPolyFaceMesh.h"
 #include "db/AcDbPoint.h"
+#include "db/AcDbPolyFaceMesh.h"
 #include "db/AcDbRegion.h"
 #include "db/AcDbSolid.h"
 #include "db/AcDbText.h"
-#include "db/GiRecorder.h"
 
 namespace cvdb {
 
@@ -51,100 +49,6 @@ bool enclosed(const CurvePath& path, const AcGePoint3d& p) {
         }
     }
     return in;
-}
-
-// A shape an entity draws itself (through its worldDraw): a path, and
-// whether it covers the area it encloses (a drawn text's box, a filled
-// polygon or circle) or is drawn as lines alone (a shell by its edges).
-struct DrawnShape {
-    CurvePath path;
-    bool area = false;
-};
-
-// What an entity that does not explode into parts (a polyface mesh, a 3D
-// solid, an entity of an application) draws, as the screen shows it, so that
-// it is measured by its lines and not by its extents box, whose corners turn
-// with the drawing. False when it draws nothing.
-bool drawnShapes(const AcDbEntity* entity, std::vector<DrawnShape>& shapes) {
-    // Drawing reads the entity and changes nothing, as the screen's regeneration.
-    cvgi::WorldDraw world;
-    if (!const_cast<AcDbEntity*>(entity)->worldDraw(&world)) return false;
-    for (const cvgi::Primitive& p : world.primitives()) {
-        DrawnShape s;
-        const bool filled = p.fill == kAcGiFillAlways;
-        switch (p.kind) {
-        case cvgi::Primitive::Kind::Circle:
-            if (!(p.radius > 0.0)) continue;
-            s.path.add(arcPiece(p.center, p.radius, unitNormal(p.normal), 0.0, AcGe::kTwoPi));
-            s.path.closed = true;
-            s.area = filled;
-            break;
-        case cvgi::Primitive::Kind::Arc: {
-            const AcGeVector3d n = unitNormal(p.normal);
-            const double len = p.direction.length();
-            if (!(p.radius > 0.0) || !(len > 0.0) || !std::isfinite(p.sweep)) continue;
-            const AcGeVector3d u = p.direction * (p.radius / len);
-            const AcGeVector3d v = n.crossProduct(u) * (p.sweep < 0.0 ? -1.0 : 1.0);
-            const double sweep = std::fabs(p.sweep);
-            s.path.add(CurvePiece::conic(p.center, u, v, 0.0, sweep, 0.0, sweep));
-            const AcGePoint3d a = p.center + u, b = s.path.pieces.back().at(sweep);
-            if (p.arcType == kAcGiArcSector) {
-                s.path.add(CurvePiece::seg(b, p.center, 0.0, 1.0));
-                s.path.add(CurvePiece::seg(p.center, a, 0.0, 1.0));
-            } else if (p.arcType == kAcGiArcChord) {
-                s.path.add(CurvePiece::seg(b, a, 0.0, 1.0));
-            }
-            s.path.closed = p.arcType != kAcGiArcSimple;
-            s.area = filled && s.path.closed;
-            break;
-        }
-        case cvgi::Primitive::Kind::Polyline:
-        case cvgi::Primitive::Kind::Polygon: {
-            const size_t n = p.points.size();
-            if (n == 0) continue;
-            const bool closed = p.kind == cvgi::Primitive::Kind::Polygon && n > 2;
-            // A single vertex is a dot.
-            if (n == 1) s.path.add(CurvePiece::seg(p.points[0], p.points[0], 0.0, 1.0));
-            for (size_t i = 0; i + 1 < n; ++i)
-                s.path.add(CurvePiece::seg(p.points[i], p.points[i + 1], 0.0, 1.0));
-            if (closed) s.path.add(CurvePiece::seg(p.points[n - 1], p.points[0], 0.0, 1.0));
-            s.path.closed = closed;
-            s.area = filled && closed;
-            break;
-        }
-        case cvgi::Primitive::Kind::Text: {
-            if (p.points.empty()) continue;
-            AcDbText text;
-            const AcGeVector3d n = unitNormal(p.normal);
-            text.setNormal(n);
-            text.setPosition(p.points[0]);
-            text.setRotation(p.direction.isZeroLength() ? 0.0 : ocsAngle(p.direction, n));
-            text.setHeight(p.height);
-            text.setWidthFactor(p.widthFactor);
-            text.setOblique(p.oblique);
-            text.setTextString(p.text.c_str());
-            if (!entityPath(&text, s.path) || s.path.empty()) continue;
-            s.area = true;
-            break;
-        }
-        case cvgi::Primitive::Kind::Shell:
-            // Each face's edges (a count, then that many vertex indexes).
-            for (size_t i = 0; i < p.faces.size();) {
-                const size_t count = static_cast<size_t>(std::abs(p.faces[i++]));
-                std::vector<AcGePoint3d> ring;
-                for (size_t k = 0; k < count && i < p.faces.size(); ++k, ++i) {
-                    const auto v = static_cast<size_t>(p.faces[i]);
-                    if (v < p.points.size()) ring.push_back(p.points[v]);
-                }
-                for (size_t k = 0; k < ring.size() && ring.size() > 1; ++k)
-                    s.path.add(CurvePiece::seg(ring[k], ring[(k + 1) % ring.size()], 0.0, 1.0));
-            }
-            s.area = false;
-            break;
-        }
-        if (!s.path.empty()) shapes.push_back(std::move(s));
-    }
-    return !shapes.empty();
 }
 
 // A line family of a hatch's pattern as seen along z from whatever plane
@@ -200,6 +104,14 @@ bool measure(const AcDbEntity* entity, const AcGePoint3d& p, double& d, double& 
         d = kInf;
         return true;
     }
+    // A mesh shows its visible edges alone, not its extents box, whose
+    // corners turn with the drawing; one that shows none (a region that only
+    // hides what lies behind it) has nothing a pick can meet.
+    if (const AcDbPolyFaceMesh* mesh = AcDbPolyFaceMesh::cast(entity)) {
+        CurvePath edges;
+        d = lines = AcDbImpl::faceEdges(mesh, edges, false) ? pathDistance(edges, p) : kInf;
+        return true;
+    }
     if (const AcDbCurve* c = AcDbCurve::cast(entity)) {
         AcGePoint3d on;
         if (c->getClosestPointTo(p, AcGeVector3d::kZAxis, on, false) != Acad::eOk &&
@@ -228,7 +140,7 @@ bool measure(const AcDbEntity* entity, const AcGePoint3d& p, double& d, double& 
     // Block references, dimensions and the like: the nearest of their parts.
     bool any = false;
     double best = kInf;
-    const bool exploded = forEachExplodedPart(entity, [&](const AcDbEntity* part) {
+    forEachExplodedPart(entity, [&](const AcDbEntity* part) {
         double sub = 0, subLines = kInf;
         if (measure(part, p, sub, subLines, depth + 1)) {
             best = std::min(best, sub);
@@ -236,22 +148,6 @@ bool measure(const AcDbEntity* entity, const AcGePoint3d& p, double& d, double& 
             any = true;
         }
     });
-    // What does not explode: the nearest of what it draws. A mesh draws its
-    // visible edges alone; one that shows none (a region that only hides
-    // what lies behind it) has nothing a pick can meet.
-    std::vector<DrawnShape> shapes;
-    if (!exploded && !AcDbBlockReference::cast(entity) &&
-        (drawnShapes(entity, shapes) || AcDbPolyFaceMesh::cast(entity))) {
-        for (const DrawnShape& s : shapes) {
-            double sub = pathDistance(s.path, p);
-            if (s.area && enclosed(s.path, p))
-                sub = 0.0;
-            else if (!s.area)
-                lines = std::min(lines, sub);
-            best = std::min(best, sub);
-        }
-        any = true;
-    }
     if (any) d = best;
     return any;
 }
@@ -371,6 +267,14 @@ bool fit(const AcDbEntity* entity, const Window& w, Seen& seen, int depth) {
         (covers(w, point->position()) ? seen.in : seen.out) = true;
         return true;
     }
+    // A mesh by the edges of its faces, shown or hidden, so that a window
+    // takes a region that hides what lies behind it by where it lies.
+    if (const AcDbPolyFaceMesh* mesh = AcDbPolyFaceMesh::cast(entity)) {
+        CurvePath edges;
+        if (!AcDbImpl::faceEdges(mesh, edges, true)) return false;
+        look(w, edges.projected(AcGePoint3d::kOrigin, AcGeVector3d::kZAxis, AcGeVector3d::kZAxis), seen);
+        return true;
+    }
     const bool filled = AcDbText::cast(entity) || AcDbMText::cast(entity) || AcDbSolid::cast(entity);
     const AcDbHatch* hatch = AcDbHatch::cast(entity);
     if (AcDbCurve::cast(entity) || filled || hatch || AcDbRegion::cast(entity)) {
@@ -392,29 +296,9 @@ bool fit(const AcDbEntity* entity, const Window& w, Seen& seen, int depth) {
     }
     // Block references, dimensions and the like: by their parts.
     bool any = false;
-    const bool exploded = forEachExplodedPart(entity, [&](const AcDbEntity* part) {
+    forEachExplodedPart(entity, [&](const AcDbEntity* part) {
         if (fit(part, w, seen, depth + 1)) any = true;
     });
-    // What does not explode: by what it draws; a mesh by the edges of its
-    // faces, shown or hidden, so that a window takes a region that hides
-    // what lies behind it by where it lies.
-    std::vector<DrawnShape> shapes;
-    if (const AcDbPolyFaceMesh* mesh = AcDbPolyFaceMesh::cast(entity)) {
-        DrawnShape edges;
-        if (AcDbImpl::faceEdges(mesh, edges.path)) shapes.push_back(std::move(edges));
-    }
-    if (!exploded && !AcDbBlockReference::cast(entity) && (!shapes.empty() || drawnShapes(entity, shapes))) {
-        for (const DrawnShape& s : shapes) {
-            const CurvePath flat =
-                s.path.projected(AcGePoint3d::kOrigin, AcGeVector3d::kZAxis, AcGeVector3d::kZAxis);
-            Seen own;
-            look(w, flat, own);
-            if (!own.in && s.area && enclosed(flat, w.pts.front())) own.in = true;
-            seen.in = seen.in || own.in;
-            seen.out = seen.out || own.out;
-        }
-        any = true;
-    }
     return any;
 }
 
