@@ -29,6 +29,7 @@ class AcDbDwgFiler;
 class AcDbEntity;
 class AcDbHatch;
 class AcDbMText;
+class AcDbPolyFaceMesh;
 class AcDbRegion;
 namespace cvdb {
 struct BoundaryLoop;
@@ -243,6 +244,7 @@ public:
     static bool outline(const AcDbMText* text, cvdb::CurvePath& path);
     static bool outline(const AcDbHatch* hatch, cvdb::CurvePath& path);
     static bool outline(const AcDbRegion* region, cvdb::CurvePath& path);
+    static bool faceEdges(const AcDbPolyFaceMesh* mesh, cvdb::CurvePath& path, bool hidden);
     static Acad::ErrorStatus appendTracedLoop(AcDbHatch* hatch, int loopType, const cvdb::BoundaryLoop& loop);
     static bool setRegionEdges(AcDbRegion* region, const cvdb::BoundaryLoop& loop);
     // Open-state bookkeeping shared by acdbOpenObject and the transaction manager.

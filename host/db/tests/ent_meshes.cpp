@@ -1,9 +1,12 @@
 // Polyface meshes (vertices and face records owned by the mesh, drawn by
-// their visible edges, filed, cloned, exported) and 3D solids kept as their
-// construction (extents, motions, Booleans, filing).
+// their visible edges, picked and windowed by their faces, filed, cloned,
+// exported) and 3D solids kept as their construction (extents, motions,
+// Booleans, filing).
 
+#include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/AcDb3dSolid.h"
 #include "db/AcDbExtents.h"
@@ -11,6 +14,7 @@
 #include "db/AcDbPolyFaceMesh.h"
 #include "db/DbDatabase.h"
 #include "db/GiRecorder.h"
+#include "db/PickDistance.h"
 #include "ent_fixture.h"
 #include "ge/AcGeTypes.h"
 
@@ -135,6 +139,48 @@ TEST_F(DbEntMeshes, PolyfaceSurvivesSavingAndCloning) {
     mesh->close();
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->numVertices(), 4);
+}
+
+// A pick and a window measure a mesh by its faces, not by its extents box,
+// whose corners turn with the drawing: a pick in a corner of the box of a
+// square turned by 45 degrees meets nothing; a mesh whose edges are all
+// hidden (a region that only hides what lies behind it) shows nothing to
+// pick, while a window still takes it by where its faces lie.
+TEST_F(DbEntMeshes, PicksAndWindowsMeetAMeshByItsFaces) {
+    auto diamond = [](bool hidden) {
+        auto* mesh = new AcDbPolyFaceMesh();
+        for (const auto& p :
+             {AcGePoint3d(10, 0, 0), AcGePoint3d(20, 10, 0), AcGePoint3d(10, 20, 0), AcGePoint3d(0, 10, 0)})
+            mesh->appendVertex(new AcDbPolyFaceMeshVertex(p));
+        const Adesk::Int16 s = hidden ? -1 : 1;
+        mesh->appendFaceRecord(new AcDbFaceRecord(s * 1, s * 2, -3, 0));
+        mesh->appendFaceRecord(new AcDbFaceRecord(s * 3, s * 4, -1, 0));
+        return mesh;
+    };
+    const AcGePoint3d corner(2, 2, 0), nearEdge(5.5, 5.5, 0);
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "all edges hidden" : "outline shown");
+        std::unique_ptr<AcDbPolyFaceMesh> mesh(diamond(hidden));
+        double d = -1;
+        ASSERT_TRUE(cvdb::drawnDistance(mesh.get(), corner, d));
+        if (hidden) {
+            EXPECT_FALSE(std::isfinite(d));
+        } else {
+            EXPECT_NEAR(d, std::sqrt(2.0) * 3, 1e-9); // to the edge x + y = 10
+            ASSERT_TRUE(cvdb::drawnDistance(mesh.get(), nearEdge, d));
+            EXPECT_NEAR(d, std::sqrt(2.0) / 2, 1e-9);
+        }
+        cvdb::WindowFit fit = cvdb::WindowFit::Inside;
+        const std::vector<AcGePoint3d> inCorner = {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}};
+        ASSERT_TRUE(cvdb::drawnInWindow(mesh.get(), inCorner, true, fit));
+        EXPECT_EQ(fit, cvdb::WindowFit::Outside);
+        const std::vector<AcGePoint3d> overEdge = {{0, 0, 0}, {6, 0, 0}, {6, 6, 0}, {0, 6, 0}};
+        ASSERT_TRUE(cvdb::drawnInWindow(mesh.get(), overEdge, true, fit));
+        EXPECT_EQ(fit, cvdb::WindowFit::Crossing);
+        const std::vector<AcGePoint3d> round = {{10, -1, 0}, {21, 10, 0}, {10, 21, 0}, {-1, 10, 0}};
+        ASSERT_TRUE(cvdb::drawnInWindow(mesh.get(), round, true, fit));
+        EXPECT_EQ(fit, cvdb::WindowFit::Inside);
+    }
 }
 
 TEST_F(DbEntMeshes, SolidExtentsFollowTheirConstruction) {

@@ -9,6 +9,9 @@
 
 class AcDbPolyFaceMeshVertex;
 class AcDbFaceRecord;
+namespace cvdb {
+class CurvePath;
+}
 
 // A mesh of faces: its vertices and then its face records are objects of
 // their own, owned by the mesh and followed by a sequence end, as on the
@@ -57,11 +60,15 @@ protected:
     void getDxfSubEntities(AcDbObjectIdArray& ids) const override;
 
 private:
+    friend class AcDbImpl; // the selection reaches the faces through it
     struct Face {
         Adesk::Int16 index[4];
     };
     // Vertex positions and faces in order (false when one cannot be read).
     bool collect(std::vector<AcGePoint3d>& points, std::vector<Face>* faces) const;
+    // The edges of the faces as drawn (the hidden ones too where `hidden`);
+    // false when there is none.
+    bool buildFaceEdges(cvdb::CurvePath& path, bool hidden) const;
     Acad::ErrorStatus append(AcDbObjectId& outId, AcDbEntity* sub);
 
     std::vector<AcDbObjectId> m_subIds;

@@ -189,6 +189,26 @@ Adesk::Boolean AcDbPolyFaceMesh::subWorldDraw(AcGiWorldDraw* mode) {
     return true;
 }
 
+bool AcDbPolyFaceMesh::buildFaceEdges(cvdb::CurvePath& path, bool hidden) const {
+    assertReadEnabled();
+    std::vector<AcGePoint3d> p;
+    std::vector<Face> faces;
+    if (!collect(p, &faces)) return false;
+    const auto n = static_cast<int>(p.size());
+    for (const Face& f : faces) {
+        int corners = 0;
+        while (corners < 4 && f.index[corners] != 0)
+            ++corners;
+        for (int i = 0; i < corners; ++i) {
+            if (f.index[i] < 0 && !hidden) continue;
+            const int a = std::abs(f.index[i]), b = std::abs(f.index[(i + 1) % corners]);
+            if (a > n || b > n || a == b) continue;
+            path.add(cvdb::CurvePiece::seg(p[a - 1], p[b - 1], 0.0, 1.0));
+        }
+    }
+    return !path.empty();
+}
+
 AcRxObject* AcDbPolyFaceMesh::clone() const {
     AcRxObject* made = AcDbEntity::clone();
     AcDbPolyFaceMesh* copy = AcDbPolyFaceMesh::cast(made);

@@ -16,6 +16,7 @@
 #include "db/AcDbMText.h"
 #include "db/AcDbPoint.h"
 #include "db/AcDbRegion.h"
+#include "db/AcDbPolyFaceMesh.h"
 #include "db/AcDbPolyline.h"
 #include "db/AcDbSolid.h"
 #include "db/AcDbSpline.h"
@@ -458,4 +459,7 @@ bool AcDbImpl::outline(const AcDbHatch* hatch, cvdb::CurvePath& path) {
 }
 bool AcDbImpl::outline(const AcDbRegion* region, cvdb::CurvePath& path) {
     return region->buildOutline(path);
+}
+bool AcDbImpl::faceEdges(const AcDbPolyFaceMesh* mesh, cvdb::CurvePath& path, bool hidden) {
+    return mesh->buildFaceEdges(path, hidden);
 }

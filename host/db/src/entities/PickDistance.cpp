@@ -5,11 +5,15 @@
 
 #include "CurvePath.h"
 #include "EntityGeometry.h"
+#include "DbImpl.h"
 #include "db/AcDb3dSolid.h"
+#include "db/AcDbAttribute.h"
+#include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbCurve.h"
 #include "db/AcDbHatch.h"
 #include "db/AcDbMText.h"
 #include "db/AcDbPoint.h"
+#include "db/AcDbPolyFaceMesh.h"
 #include "db/AcDbRegion.h"
 #include "db/AcDbSolid.h"
 #include "db/AcDbText.h"
@@ -128,6 +132,23 @@ bool drawnWires(const AcDbEntity* entity, const AcGePoint3d& p, double& d) {
 bool measure(const AcDbEntity* entity, const AcGePoint3d& p, double& d, double& lines, int depth) {
     if (entity == nullptr || depth > kMaxDepth) return false;
     lines = kInf;
+    // Invisible attribute definitions and attributes do not show (the groups
+    // hide their definitions this way): a pick meets nothing of them, so the
+    // box of a group's hidden texts does not take a pick beside its lines.
+    const AcDbAttributeDefinition* def = AcDbAttributeDefinition::cast(entity);
+    const AcDbAttribute* attribute = AcDbAttribute::cast(entity);
+    if ((def && def->isInvisible()) || (attribute && attribute->isInvisible())) {
+        d = kInf;
+        return true;
+    }
+    // A mesh shows its visible edges alone, not its extents box, whose
+    // corners turn with the drawing; one that shows none (a region that only
+    // hides what lies behind it) has nothing a pick can meet.
+    if (const AcDbPolyFaceMesh* mesh = AcDbPolyFaceMesh::cast(entity)) {
+        CurvePath edges;
+        d = lines = AcDbImpl::faceEdges(mesh, edges, false) ? pathDistance(edges, p) : kInf;
+        return true;
+    }
     if (const AcDbCurve* c = AcDbCurve::cast(entity)) {
         AcGePoint3d on;
         if (c->getClosestPointTo(p, AcGeVector3d::kZAxis, on, false) != Acad::eOk &&
@@ -289,6 +310,14 @@ bool fit(const AcDbEntity* entity, const Window& w, Seen& seen, int depth) {
     if (entity == nullptr || depth > kMaxDepth) return false;
     if (const AcDbPoint* point = AcDbPoint::cast(entity)) {
         (covers(w, point->position()) ? seen.in : seen.out) = true;
+        return true;
+    }
+    // A mesh by the edges of its faces, shown or hidden, so that a window
+    // takes a region that hides what lies behind it by where it lies.
+    if (const AcDbPolyFaceMesh* mesh = AcDbPolyFaceMesh::cast(entity)) {
+        CurvePath edges;
+        if (!AcDbImpl::faceEdges(mesh, edges, true)) return false;
+        look(w, edges.projected(AcGePoint3d::kOrigin, AcGeVector3d::kZAxis, AcGeVector3d::kZAxis), seen);
         return true;
     }
     const bool filled = AcDbText::cast(entity) || AcDbMText::cast(entity) || AcDbSolid::cast(entity);
