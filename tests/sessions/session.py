@@ -232,14 +232,22 @@ def position_list_findings(rows, parts, shown):
     numbers = [tags_of(e).get("CV_POS1", "") for e in shown]
     merged = []
     missing = []
+    own_rows = []
     for e in shown:
         tags = tags_of(e)
         key = (tags.get("CV_POS1", ""), tags.get("CV_POS_BENENNUNG", ""), next(
             (v for t, v in tags.items() if t.startswith("GR")), ""))
+        link = tags.get("CV_POS_ARTNR", "")
         if key in left:
             left.remove(key)
-        else:
+            own_rows.append((key, link))
+        elif (key, link) not in own_rows:
             merged.append(key)
+        # Otherwise a balloon alike to one with a row of its own (the same
+        # number and text on the same part: the copy of a balloon inside an
+        # inserted drawing whose part link names a group of this drawing)
+        # is that one position, listed once, as alike balloons that number
+        # a part's row share it.
     for e in parts:
         tags = tags_of(e)
         name, size = tags.get("BEZEICHNUNG", ""), next((v for t, v in tags.items() if t.startswith("GR")), "")

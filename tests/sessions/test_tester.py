@@ -413,6 +413,31 @@ class PlantedFaults(Base):
         self.assertEqual(s.failures, [])
         self.assertEqual(s.listed, 2)
 
+    def test_position_list_takes_alike_balloons_on_one_part_for_one_row(self):
+        # A screw with balloons 1 and 2, its drawing inserted into itself:
+        # the copies of the balloons in the insertion are the same positions,
+        # 1 on the screw's row and 2 on a row of its own, once. A balloon of
+        # that number and text on another part still needs a row.
+        from session import position_list_findings
+
+        class Ref:
+            def __init__(self, **tags):
+                self.attribs = [type("A", (), {"dxf": type("D", (), {"tag": t, "text": v})})
+                                for t, v in tags.items()]
+
+        screw = dict(BEZEICHNUNG="Sechskantschraube", NORM="ISO 4017", GROESSE="M10x50")
+        parts = [Ref(**screw), Ref(**screw)]
+
+        def balloon(number, text="", link="Sechskantschraube_ISO_4017_M10x50"):
+            return Ref(CV_POS1=number, CV_POS_ARTNR=link, CV_POS_BENENNUNG=text)
+        rows = [["1", "Sechskantschraube", "ISO 4017", None, "M10x50"], ["2", "", "", None, ""],
+                [None, "Sechskantschraube", "ISO 4017", None, "M10x50"]]
+        shown = [balloon("1", "Lager"), balloon("2"), balloon("1", "Lager"), balloon("2")]
+        self.assertEqual(position_list_findings(rows, parts, shown), [])
+        other = shown[:3] + [balloon("2", link="Scheibe_ISO_7089_10")]
+        self.assertIn("balloons neither listed nor on a part's row [('2', '', '')]",
+                      position_list_findings(rows, parts, other)[0])
+
     def test_lists_take_a_marker_copied_alone_into_a_group_of_its_own_for_no_part(self):
         # The screw's marker moved off it and copied alone: a group holding
         # nothing but that copy, which the next opening removes with it. The
