@@ -576,7 +576,8 @@ std::vector<int> KeptBlockPlaces(AcDbObjectId block) {
 // ---------------------------------------------------------------- group to block
 
 Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObjectId owner,
-                                                const AcGeMatrix3d& parent, int depth, AcDbObjectId* made) {
+                                                const AcGeMatrix3d& parent, int depth, AcDbObjectId* made,
+                                                double parentScale) {
     if (depth > kMaxNesting) return Acad::eInvalidInput;
     AcadDb* adb = TheAcadDb(m_document);
     AcDbDatabase* db = m_document->database();
@@ -670,7 +671,8 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
             es = CvOpen(obj, children[i], AcDb::kForRead, viaTrans);
             if (es != Acad::eOk) continue;
             m_partLinks->place.push_back(i);
-            if (auto* child = AcDbDictionary::cast(obj)) BuildGroupBlock(child, block, placement, depth + 1);
+            if (auto* child = AcDbDictionary::cast(obj))
+                BuildGroupBlock(child, block, placement, depth + 1, nullptr, scale);
             m_partLinks->place.pop_back();
             CvClose(obj, viaTrans);
         }
@@ -701,7 +703,10 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
         ref->setXData(xdata);
         acutRelRb(xdata);
     }
-    SetScale(ref, scale);
+    // Relative to the block it lies in, whose entities were divided by that
+    // block's scale: made a group again, the reference's scale is multiplied
+    // by it, and a nested part would come back at the square of the scale.
+    SetScale(ref, scale / Divisor(parentScale));
     AcDbObjectId refId;
     if (adb->AppendEntity(refId, ref, owner, false) != Acad::eOk) {
         delete ref;

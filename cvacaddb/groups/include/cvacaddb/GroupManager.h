@@ -346,9 +346,11 @@ private:
     // on a frozen or off one (except in the conversion for a save).
     bool HeldByLockedLayers(AcDbDictionary* dict, bool nested);
     // The group block of D and its reference in owner (Group2BlockRef); made,
-    // when given, receives the reference.
+    // when given, receives the reference. parentScale is the drawing scale of
+    // the block the reference goes into (1 in a layout): the reference keeps
+    // its own scale relative to it, as the block's other entities do.
     Acad::ErrorStatus BuildGroupBlock(AcDbDictionary* dict, AcDbObjectId owner, const AcGeMatrix3d& parent,
-                                      int depth, AcDbObjectId* made = nullptr);
+                                      int depth, AcDbObjectId* made = nullptr, double parentScale = 1.0);
     // A block reference into a new child of the actual group; path holds the
     // blocks being converted above it; name, when given, names the group.
     Acad::ErrorStatus ConvertBlockRef(AcDbBlockReference* ref, AcDbObjectId& made, AcDbObjectIdArray& path,
