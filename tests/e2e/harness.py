@@ -115,6 +115,22 @@ def ucs_axes(x, toward):
     return x, tuple(c / math.sqrt(sum(a * a for a in y)) for c in y)
 
 
+def typed(p):
+    """A number, or a point given by its coordinates, as a drafter types it:
+    six decimals at most, without trailing zeros."""
+    def one(v):
+        v = round(v, 6) + 0.0
+        return str(int(v)) if v == int(v) else f"{v:.6f}".rstrip("0")
+    return one(p) if isinstance(p, (int, float)) else ",".join(one(c) for c in p)
+
+
+def ucs_lines(origin, x, y, reach=1000.0):
+    """The UCS with `origin` and the X and Y axes `x` and `y`, set by three
+    points: its origin and points `reach` out on its axes."""
+    return ["_ucs", "_3", typed(origin), typed([o + reach * a for o, a in zip(origin, x)]),
+            typed([o + reach * a for o, a in zip(origin, y)])]
+
+
 # The UCSs a case is tried in, by origin, X and Y axis: turned by 30 degrees
 # about Z, a front view, turned about Y, tilted out of every world plane,
 # and turned with its origin moved off z 0 (typed by three points with six

@@ -26,12 +26,6 @@ FRAMES = {name: axes for name, axes in harness.EVERY_UCS.items() if name != "fro
 SCALES = ("1", "0.5", "5")
 
 
-def ucs_lines(origin, x, y):
-    def at(d):
-        return ",".join(f"{origin[k] + 1000 * d[k]:.6f}" for k in range(3))
-    return ["_ucs", "_3", ",".join(f"{c:.6f}" for c in origin), at(x), at(y)]
-
-
 def scale_lines(scale):
     return ["cv 1006 0 x", scale, "^C"]
 
@@ -104,7 +98,7 @@ class AlikeInEveryUcs(harness.E2ETest):
                 for second in (False, True):
                     with self.subTest(ucs=name, scale=scale, second_process=second):
                         world = self.run_in(scale_lines(scale), before, step, second, "world")
-                        made = self.run_in(ucs_lines(origin, x, y) + scale_lines(scale), before, step, second,
+                        made = self.run_in(harness.ucs_lines(origin, x, y) + scale_lines(scale), before, step, second,
                                            "ucs")
                         expected = shapes(world, UCS(origin=origin, ux=x, uy=y).matrix)
                         got = shapes(made)

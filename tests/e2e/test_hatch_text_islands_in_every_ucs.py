@@ -22,19 +22,12 @@ ROADS = {"HATCH": ["_-hatch"], "hatch request": ["cv 1007 1 x"]}
 TEXTBOX = 8
 
 
-def fmt(v):
-    v = round(v, 6) + 0.0
-    return str(int(v)) if v == int(v) else f"{v:.6f}".rstrip("0")
-
-
 def point(*p):
-    return ",".join(fmt(c) for c in p)
+    return harness.typed(p)
 
 
 def ucs_lines(ucs):
-    o, x, y = ucs
-    return ["_ucs", "_w", "_ucs", "_3", point(*o), point(*(o[k] + 1000 * x[k] for k in range(3))),
-            point(*(o[k] + 1000 * y[k] for k in range(3)))]
+    return ["_ucs", "_w"] + harness.ucs_lines(*ucs)
 
 
 def cases():

@@ -32,7 +32,7 @@ FRAMES = {name: frame for name, frame in EVERY_UCS.items() if name != "front vie
 
 
 def fmt(p):
-    return ",".join(f"{c:.6f}" for c in p)
+    return harness.typed(p)
 
 
 def faces(doc):
@@ -106,11 +106,6 @@ def shapes(entities):
     return sorted(out)
 
 
-def ucs_lines(origin, x, y):
-    return ["_ucs", "_3", fmt(origin), fmt([o + 1000 * a for o, a in zip(origin, x)]),
-            fmt([o + 1000 * a for o, a in zip(origin, y)])]
-
-
 class OffsetBesideAJointsHidingRegion(harness.E2ETest):
     maxDiff = None
     prefix = "cv-e2e-offset-region-"
@@ -155,7 +150,7 @@ class OffsetBesideAJointsHidingRegion(harness.E2ETest):
                 self.assertEqual(shapes(world["redone"].modelspace()), shapes(world["made"].modelspace()))
             for name, (origin, x, y) in FRAMES.items():
                 with self.subTest(scale=scale, ucs=name):
-                    out, turned = self.run_states(ucs_lines(origin, x, y) + body)
+                    out, turned = self.run_states(harness.ucs_lines(origin, x, y) + body)
                     matrix = UCS(origin=origin, ux=x, uy=y).matrix
                     for state in ("drawn", "made", "undone", "redone"):
                         moved = [e.copy() for e in world[state].modelspace()]
@@ -181,7 +176,7 @@ class OffsetBesideAJointsHidingRegion(harness.E2ETest):
         erase += [""]
         for name, (origin, x, y) in [("world", ((0, 0, 0), (1, 0, 0), (0, 1, 0)))] + list(FRAMES.items()):
             with self.subTest(ucs=name):
-                out, states = self.run_states(ucs_lines(origin, x, y) + PICKBOX + JOINT + ["@placed"] + erase
+                out, states = self.run_states(harness.ucs_lines(origin, x, y) + PICKBOX + JOINT + ["@placed"] + erase
                                               + ["@erased"])
                 self.assertTrue(faces(states["placed"]))
                 self.assertEqual(faces(states["erased"]), faces(states["placed"]), out[-2000:])
@@ -208,7 +203,7 @@ class OffsetBesideAJointsHidingRegion(harness.E2ETest):
         self.session("draw", JOINT, save=dwg)
         for name, (origin, x, y) in [("world", ((0, 0, 0), (1, 0, 0), (0, 1, 0)))] + list(FRAMES.items()):
             with self.subTest(ucs=name):
-                out, states = self.run_states(ucs_lines(origin, x, y) + JOINT + offset)
+                out, states = self.run_states(harness.ucs_lines(origin, x, y) + JOINT + offset)
                 self.assertNotIn("Cannot offset that object", out)
                 self.assertEqual(len(states["made"].modelspace()), len(states["drawn"].modelspace()) + 1, out[-3000:])
         # A second process on the drawing saved with the joint.

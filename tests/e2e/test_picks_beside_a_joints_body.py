@@ -21,17 +21,12 @@ JOINT = ["(C:fKelmonda)", "select libralist 1", "select screwlist 1", "select si
 BASE = (340.0, 245.0)
 
 
-def fmt(v):
-    return f"{v:.6f}".rstrip("0").rstrip(".")
-
-
 def typed(p):
-    return ",".join(fmt(c) for c in p)
+    return harness.typed(p)
 
 
 def ucs_lines(ucs):
-    o, x, y = ucs
-    return ["_ucs", "_3", typed(o), typed(Vec3(o) + Vec3(x)), typed(Vec3(o) + Vec3(y))]
+    return harness.ucs_lines(*ucs, reach=1.0)
 
 
 def in_plane(ucs, world_xy):
