@@ -139,7 +139,10 @@ TEST_F(CvdbEditorReactor, StartFlagsReachTheReactorAndTheFilterAndUnloadRemovesI
 
 // ---------------------------------------------------------------- commands
 
-TEST_F(CvdbEditorReactor, CommandEndRunsTheFourPassesExceptAfterFileAndSessionCommands) {
+// A command cancelled or failed after a change (a corner that turned its
+// curves into the UCS and back) has its dimensions follow as one that ended:
+// left queued they would follow in the next command's undo step.
+TEST_F(CvdbEditorReactor, CommandEndCancelOrFailureRunsTheFourPassesExceptAfterFileAndSessionCommands) {
     struct Case {
         const ACHAR* command;
         bool passes;
@@ -148,21 +151,26 @@ TEST_F(CvdbEditorReactor, CommandEndRunsTheFourPassesExceptAfterFileAndSessionCo
         {L"QUIT", false},    {L"NEW", false},        {L"OPEN", false},      {L"REDRAW", false},
         {L"DOCINIT", false}, {L"s::startup", false}, {L"QSAVE", false},     {L"SAVEAS", false},
         {L"LINE", true},     {L"qsave", true},       {L"S::STARTUP", true}, {L"ZOOM", true},
+        {L"FILLET", true},
     };
+    using Notify = void (EditorReactor::*)(const ACHAR*);
     const AcDbObjectId line = Line();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::wstring(c.command));
-        Data()->ClearQueues();
-        Data()->QueueEntDimReactor(line);
-        Data()->QueueDimEntReactor(line);
-        Data()->QueueContDimReactor(line);
-        Data()->QueueNCDimReactor(line);
-        m_reactor->commandEnded(c.command);
-        const int left = c.passes ? 0 : 1;
-        EXPECT_EQ(Data()->GetEntDimReactorQueue().length(), left);
-        EXPECT_EQ(Data()->GetDimEntReactorQueue().length(), left);
-        EXPECT_EQ(Data()->GetContDimReactorQueue().length(), left);
-        EXPECT_EQ(Data()->GetNCDimReactorQueue().length(), left);
+    for (Notify end :
+         {&EditorReactor::commandEnded, &EditorReactor::commandCancelled, &EditorReactor::commandFailed}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::wstring(c.command));
+            Data()->ClearQueues();
+            Data()->QueueEntDimReactor(line);
+            Data()->QueueDimEntReactor(line);
+            Data()->QueueContDimReactor(line);
+            Data()->QueueNCDimReactor(line);
+            (m_reactor->*end)(c.command);
+            const int left = c.passes ? 0 : 1;
+            EXPECT_EQ(Data()->GetEntDimReactorQueue().length(), left);
+            EXPECT_EQ(Data()->GetDimEntReactorQueue().length(), left);
+            EXPECT_EQ(Data()->GetContDimReactorQueue().length(), left);
+            EXPECT_EQ(Data()->GetNCDimReactorQueue().length(), left);
+        }
     }
     Data()->ClearQueues();
 }

@@ -92,6 +92,16 @@ void EndSaveAs() {
     CurrentModes().databaseReactorOn = true;
 }
 
+// The dimensions follow what the command changed while it is still the
+// command's own undo step: left queued, they would follow at the end of the
+// next command and land in its step (a DXFOUT would become a step of U).
+void RunDimReactorPasses() {
+    ExecuteEntDimReactors();
+    ExecuteDimEntReactors();
+    ExecuteContDimReactors();
+    ExecuteNCDimReactors();
+}
+
 void SetCmdDiaOn() {
     resbuf rb{};
     if (acedGetVar(L"CMDDIA", &rb) != RTNORM) return;
@@ -193,10 +203,7 @@ void EditorReactor::commandEnded(const ACHAR* cmdStr) {
     if (!cmdStr || !HaveDocument()) return;
     if (Is(cmdStr, L"SAVEAS")) EndSaveAs();
     if (!SkipsPasses(cmdStr)) {
-        ExecuteEntDimReactors();
-        ExecuteDimEntReactors();
-        ExecuteContDimReactors();
-        ExecuteNCDimReactors();
+        RunDimReactorPasses();
         DocumentModes& modes = CurrentModes();
         if (modes.limitsChanged || Is(cmdStr, L"LIMITS")) {
             TheCorvaneVars(AcDb::kForWrite)->UpdateDINFormat();
@@ -252,6 +259,9 @@ void EditorReactor::EndOffset() {
 void EditorReactor::EndCommand(const ACHAR* cmdStr) {
     if (!cmdStr || !HaveDocument()) return;
     if (Is(cmdStr, L"SAVEAS")) EndSaveAs();
+    // A command that failed or was cancelled after a change (a corner that
+    // turned its curves into the UCS and back) has its dimensions follow too.
+    if (!SkipsPasses(cmdStr)) RunDimReactorPasses();
     // A cancelled or failed OFFSET, U, UNDO or REDO turned the links off at
     // its start: they come back on, or no dimension would follow again.
     if (Is(cmdStr, L"OFFSET")) EndOffset();
