@@ -280,7 +280,7 @@ class PlantedFaults(Base):
         # extents shrinking.
         joint = Step("joint", ["(C:fKelmonda)", "select libralist 1", "select sizelist 1", "select screwlist 1",
                                "press butt1", "ok", "95,215", "100,200", "300,300"], place=True)
-        level = Step("part level", ["(C:fKelmondaProp)", "86.262172,210.471777", "set regionedb 2", "ok"])
+        level = Step("part level", ["(C:fKelmondaProp)", "91.205267,213.735089", "set regionedb 2", "ok"])
         arc = Step("cv arc3", ["cv 1000 16 x", "100,200", "400,200", "200,0", "^C"])
         origin = Step("palette origin", ["UIACTION", PALETTE, "expand 200 0", "UIACTION", PALETTE,
                                          "rclick 200 0/Schraubverbindung", "choose 32789", "395,95", "^C"])
