@@ -1,6 +1,7 @@
 """The geometry edits end to end through "cv 1000": a window stretch, a
 trim, a break at a crossing line and a division in split mode; the DXF holds
-the changed lines and the group of the divided parts."""
+the changed lines and the group of the divided parts; a trim that would
+leave a line of no length takes it away."""
 
 import harness
 
@@ -20,6 +21,22 @@ class EditGeometry(harness.E2ETest):
         ])
         self.assertEqual(harness.line_segments(doc.modelspace()), [((-4, 20), (10, 20)), ((0, 0), (13, 0))], out)
         self.assertNotIn("Not implemented yet", out)
+
+    def test_a_trim_onto_the_other_end_takes_the_line_away(self):
+        # The start brought onto the end (the point typed as a drafter types
+        # it, within its rounding, in a turned UCS) leaves no line of no
+        # length: the line goes and the user is told; U brings it back.
+        said = "Die Linie hat die Länge 0 und wird gelöscht."
+        for ucs in ([], ["_ucs", "_z", "135"]):
+            with self.subTest(ucs=ucs):
+                out, docs = self.run_states(ucs + [
+                    "cv 1000 1 x", "0,0", "-14.142136,-14.142136", "^C", "@drawn",
+                    "cv 1000 42 x", "-1,-1", "-14.142135,-14.142136", "^C", "@trimmed", "_u", "@undone"])
+                self.assertIn(said, out)
+                self.assertEqual(len(docs["drawn"].modelspace().query("LINE")), 1, out)
+                self.assertEqual(len(docs["trimmed"].modelspace().query("LINE")), 0, out)
+                self.assertEqual(harness.line_segments(docs["undone"].modelspace()),
+                                 harness.line_segments(docs["drawn"].modelspace()), out)
 
     def test_break_and_divide(self):
         out, doc = self.run_script([

@@ -13,6 +13,8 @@
 #include "db/AcDbArc.h"
 #include "db/AcDbCircle.h"
 #include "db/AcDbCurve.h"
+#include "db/AcDbLine.h"
+#include "ed/aced.h"
 #include "ge/AcGeTol.h"
 
 namespace {
@@ -87,6 +89,16 @@ int ActionTrim::Perform(InputData* input) {
             proto->AdjustLinetypeScale(curve);
         }
         if (auto* arc = AcDbArc::cast(curve); arc && EndsMeet(arc)) curve = CloseArc(arc);
+        // An end brought onto the other leaves a line of no length, which
+        // goes, as a line drawn so does, and the user is told. A point typed
+        // with six decimals meets the other end within their rounding.
+        AcGeTol typed;
+        typed.setEqualPoint(1e-6);
+        if (auto* line = AcDbLine::cast(curve);
+            line && line->startPoint().isEqualTo(line->endPoint(), typed)) {
+            acedAlert(edit::Prompt(10));
+            line->erase();
+        }
         curve->close();
     }
     input->ResetAll();
