@@ -557,7 +557,15 @@ suite_move = picked("cv move", TRANSFORMED, lambda r, w, p: ["cv 1004 0 x", p, "
 suite_copy = picked("cv copy", TRANSFORMED, lambda r, w, p: ["cv 1004 1 x", p, "0,0", offset(r), "@10,0", "^C"])
 suite_rotate = picked("cv rotate", TRANSFORMED, lambda r, w, p: ["cv 1004 2 x", p, p, offset_of(r, p),
                                                           offset_of(r, p), "^C"])
-divide = picked("cv divide", CURVES, lambda r, w, p: ["cv 1000 69 x", p, str(r.choice([2, 3])), "^C"])
+def divide(rng, w):
+    """The suite's divide of a curve into 2 or 3. A curve on a locked layer is
+    left alone and the pick asked again: no count follows it (the count would
+    answer the pick's prompt)."""
+    p = pick(rng, w, CURVES)
+    if not p:
+        return None
+    count = str(rng.choice([2, 3]))
+    return Step("cv divide", ["cv 1000 69 x", w.typed(p[2])] + ([] if p[1] in w.locked else [count]) + ["^C"])
 erase_part = picked("cv erase part", CURVES, lambda r, w, p: ["cv 1000 13 x", p, "^C"])
 trim = picked("cv trim", ("LINE", "ARC"), lambda r, w, p: ["cv 1000 42 x", p, offset_of(r, p), "^C"])
 worklist_add = picked("cv worklist add", None, lambda r, w, p: ["cv 1000 5 x", p, "^C"])

@@ -945,6 +945,15 @@ class Picks(unittest.TestCase):
                 self.assertNotIn("35,31.875", step.lines, maker.__name__)
         self.assertIsNone(steps.suite_move(random.Random(0), World([("DIMENSION", "1D", (35.0, 31.875), "")])))
 
+    def test_a_divide_of_a_curve_on_a_locked_layer_types_no_count(self):
+        # The divide leaves such a curve alone and asks the pick again, where
+        # the count said "Point or option keyword required." (seed 570000073).
+        for locked in (set(), {"1E"}):
+            w = World([("LINE", "1E", (20.0, 10.0), "")])
+            w.locked = locked
+            step = steps.divide(random.Random(0), w)
+            self.assertEqual(len(step.lines), 3 if locked else 4, step.lines)
+
     def test_a_text_covers_its_box(self):
         # The host picks a text by the box its letters fill: a point inside
         # it, or on it where a text standing in a front view shows as a
