@@ -1112,7 +1112,12 @@ def shape(e, depth=0):
                     area, cx, cy, z = m
                     centre = ocs.to_wcs(Vec3(cx, cy, z))
                     loops.append((math.sqrt(area), *centre))  # as a length, within the tolerance
-            nums = [c for loop in sorted(loops, key=lambda k: (round(k[1]), round(k[2]), round(k[3]))) for c in loop]
+            # In the order of their centres, and of their size where the
+            # centres are one (text boxes about one middle), each to three
+            # decimals: whole units part a centre at n.5 by the runs'
+            # rounding, and loops of one centre had no order of their own.
+            nums = [c for loop in sorted(loops, key=lambda k: tuple(round(v, 3) for v in (k[1], k[2], k[3], k[0])))
+                    for c in loop]
             n, _ = _canonical(Vec3(e.dxf.extrusion).normalize())
             nums += [*n]
             # The pattern as it lies in the world: each line family's
