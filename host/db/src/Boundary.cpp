@@ -17,6 +17,7 @@
 #include "entities/CurvePath.h"
 #include "entities/EntityGeometry.h"
 #include "entities/Nurbs2d.h"
+#include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbCurve.h"
 #include "db/AcDbExtents.h"
 #include "db/AcDbMText.h"
@@ -816,7 +817,11 @@ bool curveOf(const AcDbEntity* ent, const Plane& plane, Curve& c) {
     return true;
 }
 
+// A text the drawing shows: an invisible attribute definition (the groups
+// hide their definitions so) shows nothing and keeps no hatch clear.
 bool isText(const AcDbEntity* ent) {
+    if (const AcDbAttributeDefinition* def = AcDbAttributeDefinition::cast(ent); def && def->isInvisible())
+        return false;
     return AcDbText::cast(ent) != nullptr || AcDbMText::cast(ent) != nullptr;
 }
 
