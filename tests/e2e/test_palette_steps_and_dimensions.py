@@ -95,7 +95,8 @@ class PaletteStepsAndDimensions(harness.E2ETest):
 
     def test_a_hatch_around_the_screw_keeps_it_as_an_island(self):
         # An associative hatch in a frame around the screw, the screw's
-        # outline and its attribute texts its islands; the palette changes
+        # outline its island (its group's attribute definitions are hidden:
+        # they show nothing and keep nothing clear); the palette changes
         # the screw's group: the hatch keeps its loops (the screw is still
         # there, dissolved or as a block), in the drawing saved and opened
         # again too, and one U gives back the step whole.
@@ -111,7 +112,7 @@ class PaletteStepsAndDimensions(harness.E2ETest):
                 out, docs = self.run_states(SCREW + frame + ["@before"] + on_screw(choice) +
                                             ["_saveas", "C:\\" + dwg, "@changed", "_u", "@undone"])
                 before = loops(docs["before"])
-                self.assertGreater(len(before), 2, out[-3000:])
+                self.assertGreaterEqual(len(before), 2, out[-3000:])
                 self.assertEqual(loops(docs["changed"]), before, out[-3000:])
                 self.assertEqual(state(docs["undone"]), state(docs["before"]), out[-3000:])
                 self.assertEqual(loops(docs["undone"]), before, out[-3000:])
