@@ -132,6 +132,9 @@ class World:
         # balloons whose attributes lie on a locked layer.
         self.current_locked = False
         self.balloons_locked = set()
+        # Whether ORTHOMODE is on: a chart's jig then holds each typed point
+        # to the UCS's axes through the one before.
+        self.ortho = False
         # The handles the step being made picks, in the order of its picks.
         self.picked_handles = []
 
@@ -1199,6 +1202,20 @@ def suite_corner_placed(rng, w):
     the UCS check runs again in the world (the corner's picks are typed
     points too). Two undo steps (three with the CHAMMODE setting)."""
     t, p = placed(rng, w, 3)
+    if w.ortho:
+        # ORTHOMODE holds each point of the chain to the UCS's axes through
+        # the one before (to the X axis where both are as far), so the chain
+        # is typed as the chart draws it. Typed as placed, its lines would lie
+        # off the corner and the middles picked below: picks at nothing, which
+        # the pick box, widened until it takes a line, answers with whatever
+        # lies nearest as the view shows it, another line in a UCS turned
+        # against the view than in the world. Held points are typed alike
+        # with ORTHOMODE off too (the UCS check's side run, a fresh drawing).
+        u = [tuple(float(v) for v in s.split(",")) for s in t]
+        for k in (1, 2):
+            (x0, y0), (x1, y1) = u[k - 1], u[k]
+            u[k] = (x1, y0) if abs(x1 - x0) >= abs(y1 - y0) else (x0, y1)
+        t, p = [f"{fmt(x)},{fmt(y)}" for x, y in u], [w.to_world(q) for q in u]
     a, b, c = p
     # Lines of a chain of three distinct points that are not in a line.
     if abs((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])) < 1e-6:

@@ -954,6 +954,41 @@ class Picks(unittest.TestCase):
             step = steps.divide(random.Random(0), w)
             self.assertEqual(len(step.lines), 3 if locked else 4, step.lines)
 
+    def test_a_corner_of_a_chain_drawn_with_orthomode_on_is_picked_on_its_lines(self):
+        # ORTHOMODE holds the chain's points to the UCS's axes: typed as
+        # placed, its lines lay off the corner and the middles the fillet,
+        # corner and chamfer picked, and the widened pick box took a line 15
+        # away in a tilted UCS but nothing in the world (seed 581000012).
+        def on(q, a, b):
+            cross = (b[0] - a[0]) * (q[1] - a[1]) - (b[1] - a[1]) * (q[0] - a[0])
+            inside = min(a[0], b[0]) <= q[0] <= max(a[0], b[0]) and min(a[1], b[1]) <= q[1] <= max(a[1], b[1])
+            return abs(cross) < 1e-6 and inside
+
+        for ucs in (None, Frame.KINDS["about Z"], Frame.KINDS["tilted"]):
+            kinds = set()
+            for seed in range(40):
+                w = World(ucs=ucs)
+                w.shown = drawing.Shown()
+                w.ortho = True
+                step = steps.suite_corner_placed(random.Random(seed), w)
+                if step is None:
+                    continue
+                typed = [tuple(float(v) for v in s.split(",")) for s in step.typed]
+                a, b, c = typed[:3]
+                with self.subTest(ucs=ucs, seed=seed, step=step.name):
+                    kinds.add(step.name.split(" ")[2])
+                    # Held already: ORTHOMODE moves none of them.
+                    self.assertTrue(a[0] == b[0] or a[1] == b[1])
+                    self.assertTrue(b[0] == c[0] or b[1] == c[1])
+                    picks = [tuple(float(v) for v in s.split(",")) for s in step.lines
+                             if steps.TYPED_POINT.match(s)][3:]
+                    if step.name == "cv chain fillet corner":
+                        self.assertEqual(picks, [b])
+                    else:
+                        self.assertEqual(len(picks), 2)
+                        self.assertTrue(on(picks[0], a, b) and on(picks[1], b, c), (typed, picks))
+            self.assertEqual(kinds, {"fillet", "chamfer"})
+
     def test_a_text_covers_its_box(self):
         # The host picks a text by the box its letters fill: a point inside
         # it, or on it where a text standing in a front view shows as a
