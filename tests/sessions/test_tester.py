@@ -1581,8 +1581,8 @@ class TiltedPicks(Base):
         # there takes the hatch, drawn last, where the world's twin sees the
         # reference alone (seed 590000203). The reference is offered nowhere
         # on that stroke.
-        found = os.path.join(os.path.dirname(os.path.abspath(__file__)), "found",
-                             "group-block-under-a-hatch-seen-edge-on-in-a-front-view-is-picked-where-it-shows-alone.json")
+        name = "group-block-under-a-hatch-seen-edge-on-in-a-front-view-is-picked-where-it-shows-alone.json"
+        found = os.path.join(os.path.dirname(os.path.abspath(__file__)), "found", name)
         with open(found, encoding="utf-8") as f:
             made = [Step("UCS 3point", ["_ucs", "_3", "0,0,0", "1000,0,0", "0,0,1000"])] + \
                 [Step.from_json(d) for d in json.load(f)["steps"][:-1]]
