@@ -207,6 +207,12 @@ def differences(expected, actual, tol=None, ignore=()):
 
 # ---------------------------------------------------------------- picks
 
+# What the host's pick takes as a curve, and the areas drawn over a curve
+# that it passes over where they are as near (see pick_points).
+CURVE_KINDS = {"LINE", "ARC", "CIRCLE", "ELLIPSE", "SPLINE", "LWPOLYLINE", "POLYLINE", "XLINE", "RAY"}
+COVERS = ("HATCH",)
+
+
 def pick_points(doc, shown=None, twin=None, solids=None):
     """A point on each entity of model space that a pick can take, with the
     entity's kind and handle: [(kind, handle, (x, y), grouped)]. The point
@@ -278,8 +284,9 @@ def pick_points(doc, shown=None, twin=None, solids=None):
         twin_plane = Plane(twin, plane.tol, solids)
         along = [(h, twin_plane.drawn(db[h])) for _, h, _, _ in shown.entries]
 
-    def alone_in_twin(handle, q):
-        return along is None or not any(twin_plane.meets(prims, q) for h, prims in along if h != handle)
+    def alone_in_twin(handle, q, over=()):
+        return along is None or not any(twin_plane.meets(prims, q) for h, prims in along
+                                        if h != handle and db[h].dxftype() not in over)
 
     for t, handle, grouped, prims in shown.entries:
         e = db[handle]
@@ -291,8 +298,11 @@ def pick_points(doc, shown=None, twin=None, solids=None):
             # is a pick only where the reference draws something there.
             if t == "INSERT" and prims and q == in_world(e, e.dxf.insert) and not plane.meets(prims, q):
                 continue
-            if all(math.isfinite(v) and abs(v) < 1e7 for v in q) and shown.alone(handle, q) \
-                    and alone_in_twin(handle, q):
+            # Of a curve and a hatch as near, the host's pick takes the curve
+            # (a pick on a hatch's boundary takes the boundary).
+            over = COVERS if t in CURVE_KINDS else ()
+            if all(math.isfinite(v) and abs(v) < 1e7 for v in q) and shown.alone(handle, q, over) \
+                    and alone_in_twin(handle, q, over):
                 picks.append((t, handle, q, grouped))
                 break
     return picks
@@ -393,9 +403,10 @@ class Shown:
                    if any(_space_distance(a, b, q) <= self.plane.tol for a, b in zip(pts, pts[1:]))}
         return through if seen == through else None
 
-    def alone(self, handle, p):
-        """Whether no other entity than that of `handle` passes through `p`."""
-        return not any(self.plane.meets(prims, p) for _, h, _, prims in self.entries if h != handle)
+    def alone(self, handle, p, over=()):
+        """Whether no other entity than that of `handle` passes through `p`,
+        leaving out those of the kinds `over` (which the pick passes over)."""
+        return not any(self.plane.meets(prims, p) for t, h, _, prims in self.entries if h != handle and t not in over)
 
     def clear(self, p, reach):
         """Whether no entity passes within `reach` of `p`, seen along the view."""
@@ -469,6 +480,8 @@ class Plane:
             if prim[0] == "arc":
                 (cx, cy), r = prim[1][0], prim[2][0]
                 out.append(prim[:2] + ((cx - r, cy - r, cx + r, cy + r), prim[2]))
+            elif prim[0] == "fill":
+                out.append(("fill", [], _box(prim[1]), prim[2]))
             elif prim[0] == "area":
                 out.append(("area", prim[1], _box(prim[1])))
             else:
@@ -489,6 +502,8 @@ class Plane:
                 out.append(self.arc(e))
             elif t in ("CIRCLE", "ARC", "ELLIPSE", "SPLINE"):
                 out.append(("path", [self.uv(v) for v in e.flattening(self.tol / 4)]))
+            elif t == "HATCH":
+                out += self.hatch(e, depth)
             elif t in ("TEXT", "ATTRIB", "MTEXT"):
                 # A text covers the box its letters fill: the host's pick
                 # measures a text by that area, so a pick inside or on it
@@ -513,6 +528,35 @@ class Plane:
                         out += [("path", [self.uv(v) for v in wire]) for wire in self.block_wires(e)]
         except (AttributeError, ValueError, TypeError, ZeroDivisionError, ezdxf.DXFError):
             pass
+        return out
+
+    def hatch(self, e, depth=0):
+        """What a hatch shows to a pick, as the host's pick measures it: the
+        outlines of its loops (in a UCS seen edge-on they show as strokes
+        through what else stands in that plane), and within them its fill:
+        ("fill", the loops' segments, each line family of its pattern as
+        (normal, offset across, spacing) in the plane, or None where a pick
+        meets the fill anywhere inside)."""
+        pieces = [[self.uv(v) for v in piece] for piece in hatch_outline(e, self.tol / 4)]
+        out = [("path", piece) for piece in pieces if len(piece) > 1]
+        # A solid fill, and the pattern of a hatch in a block reference (which
+        # ezdxf's virtual entities leave where the block has it), are met
+        # anywhere inside.
+        pattern = hatch_pattern(e) if depth == 0 else []
+        families = [] if pattern else None
+        for d, base, offset in pattern:
+            du, dv = self.uv(Vec3(self.o) + d), self.uv(Vec3(self.o) + offset)
+            length = math.hypot(*du)
+            if length < 1e-9:
+                # Lines seen end-on: the host counts the pattern met.
+                families = None
+                break
+            n = (-du[1] / length, du[0] / length)
+            b = self.uv(base)
+            families.append((n, b[0] * n[0] + b[1] * n[1], abs(dv[0] * n[0] + dv[1] * n[1])))
+        segments = [(a, b) for piece in pieces for a, b in zip(piece, piece[1:])]
+        if segments:
+            out.append(("fill", [p for piece in pieces for p in piece], (segments, families)))
         return out
 
     def block_wires(self, insert, depth=0):
@@ -578,6 +622,15 @@ class Plane:
                 if math.dist(pts[0], q) <= tol:
                     return True
                 continue
+            if kind == "fill":
+                segments, families = arc[0]
+                # Inside by the even-odd rule over all loops: a loop within
+                # another is a hole.
+                if _crossings(segments, q) % 2 == 1:
+                    if families is None or any(gap < 1e-12 or abs(math.remainder(q[0] * n[0] + q[1] * n[1] - c, gap))
+                                               <= tol for n, c, gap in families):
+                        return True
+                continue
             if kind == "area":
                 ring = pts + pts[:1]
                 if any(segment_distance(a, b, q) <= tol for a, b in zip(ring, ring[1:])) or _inside(ring, q):
@@ -606,6 +659,12 @@ def _pieces(pts, n=32):
     if len(pts) <= n + 1:
         return [pts]
     return [pts[i:i + n + 1] for i in range(0, len(pts) - 1, n)]
+
+
+def _crossings(segments, q):
+    """How many of the segments a ray from q along +x crosses."""
+    return sum(1 for a, b in segments
+               if (a[1] > q[1]) != (b[1] > q[1]) and q[0] < (b[0] - a[0]) * (q[1] - a[1]) / (b[1] - a[1]) + a[0])
 
 
 def _inside(ring, q):
@@ -1150,6 +1209,67 @@ def shape(e, depth=0):
     except (AttributeError, ValueError, TypeError, ZeroDivisionError, ezdxf.DXFError):
         pass
     return t, (e.dxf.layer, *words), nums
+
+
+def _arc_points(c, r, a0, sweep, tol):
+    """Points along an arc of centre c (x, y) and radius r from the angle a0
+    over `sweep` (radians, signed), no chord farther than tol off it."""
+    step = 2 * math.acos(max(-1.0, 1 - tol / r)) if r > tol else math.pi
+    n = max(1, min(4096, math.ceil(abs(sweep) / step)))
+    return [(c[0] + r * math.cos(a0 + sweep * k / n), c[1] + r * math.sin(a0 + sweep * k / n)) for k in range(n + 1)]
+
+
+def hatch_outline(e, tol):
+    """The outlines of a hatch's loops in the world, as polylines no chord
+    of which lies farther than tol off its curves (arcs exact, not as the
+    reader's curves that approximate them): [[point, ...], ...]."""
+    from ezdxf import path as paths
+    from ezdxf.entities.boundary_paths import ArcEdge, EllipseEdge, LineEdge
+    ocs = e.ocs()
+    z = Vec3(e.dxf.elevation).z
+
+    def world(pts):
+        return [ocs.to_wcs(Vec3(p[0], p[1], z)) for p in pts]
+    out = []
+    for boundary in e.paths:
+        if boundary.type == BoundaryPathType.POLYLINE:
+            verts = [(float(v[0]), float(v[1]), float(v[-1]) if len(v) > 2 else 0.0) for v in boundary.vertices]
+            for (ax, ay, bulge), (bx, by, _) in zip(verts, verts[1:] + verts[:1]):
+                chord = math.hypot(bx - ax, by - ay)
+                if chord < 1e-12:
+                    continue
+                if not bulge:
+                    out.append(world([(ax, ay), (bx, by)]))
+                    continue
+                # The arc's signed sweep, its centre left of the chord for a
+                # bulge above 0 under a half turn.
+                sweep = 4 * math.atan(bulge)
+                h = chord / 2 / math.tan(sweep / 2)
+                cx, cy = (ax + bx) / 2 - (by - ay) / chord * h, (ay + by) / 2 + (bx - ax) / chord * h
+                r = math.hypot(ax - cx, ay - cy)
+                out.append(world(_arc_points((cx, cy), r, math.atan2(ay - cy, ax - cx), sweep, tol)))
+            continue
+        if not all(isinstance(edge, (LineEdge, ArcEdge, EllipseEdge)) for edge in boundary.edges):
+            # Splines through the reader's own curves.
+            found = paths.from_hatch_boundary_path(boundary, ocs, z)
+            out += [list(loop.flattening(tol)) for loop in (found.sub_paths() if found.has_sub_paths else [found])]
+            continue
+        for edge in boundary.edges:
+            if isinstance(edge, LineEdge):
+                out.append(world([edge.start, edge.end]))
+            elif isinstance(edge, ArcEdge):
+                # Angles held counter-clockwise (the reader turns a clockwise
+                # edge's around).
+                a0 = math.radians(edge.start_angle)
+                sweep = math.radians((edge.end_angle - edge.start_angle) % 360.0) or 2 * math.pi
+                out.append(world(_arc_points(edge.center, edge.radius, a0, sweep, tol)))
+            else:
+                ellipse = edge.construction_tool()
+                major = Vec3(ellipse.major_axis).magnitude
+                turn = (ellipse.end_param - ellipse.start_param) % math.tau or math.tau
+                n = max(1, min(4096, math.ceil(turn / (2 * math.acos(max(-1.0, 1 - tol / major))))))
+                out.append(world(ellipse.vertices(ellipse.start_param + turn * k / n for k in range(n + 1))))
+    return out
 
 
 def hatch_pattern(e):

@@ -7,6 +7,7 @@ command the host does not know, a line sent far off), a sound session passes, an
 brings a 20-step failing session down to the steps that matter."""
 
 import atexit
+import json
 import math
 import os
 import random
@@ -1043,6 +1044,62 @@ class Picks(unittest.TestCase):
                 self.assertEqual(got and tuple(round(c, 6) for c in got[:2]), expected)
 
 
+    def test_a_hatch_shows_its_outline_and_its_pattern_to_a_pick(self):
+        # The host's pick meets a hatch on the outlines of its loops and,
+        # within them, on its pattern's lines (anywhere in a solid fill); of a
+        # curve and a hatch as near it takes the curve, of anything else the
+        # one drawn last. In a front view, seen from above, a hatch standing
+        # in the UCS's plane shows as a stroke through what stands in that
+        # plane beside it: a group's block reference there took the hatch,
+        # drawn after it, where the world's twin took the reference (seed
+        # 590000203), so it is offered nowhere on that stroke.
+        doc = ezdxf.new()
+        part = doc.blocks.new("PART")
+        part.add_line((0, 0), (90, 0))
+        msp = doc.modelspace()
+        front = {"extrusion": (0, -1, 0)}  # its OCS x the world's x, its OCS y the world's z
+        standing = msp.add_blockref("PART", (100, 50), dxfattribs=front)
+        upright = msp.add_line((200, 0, 20), (245, 0, 20))
+        wall = msp.add_hatch(dxfattribs=front)
+        wall.paths.add_polyline_path([(50, 100), (250, 100), (250, 200), (50, 200)])
+        # In the world's plan: a reference whose third along lies on a line of
+        # a hatch's pattern, one within a solid fill with a line beside it,
+        # and a circle with a hatch of its own loop (two half circles).
+        patterned = msp.add_blockref("PART", (10, 10))
+        lines = msp.add_hatch()
+        lines.set_pattern_fill("ANSI31")
+        lines.set_pattern_definition([[45.0, (30.0, 0.0), (-2.2450640303, 2.2450640303), []]])
+        lines.paths.add_polyline_path([(0, 0), (120, 0), (120, 100), (0, 100)])
+        filled = msp.add_blockref("PART", (210, 50))
+        inside = msp.add_line((220, 20), (280, 20))
+        msp.add_hatch(color=1).paths.add_polyline_path([(200, 0), (310, 0), (310, 100), (200, 100)])
+        ring = msp.add_circle((400, 50), 30)
+        around = msp.add_hatch()
+        around.set_pattern_fill("ANSI31")
+        around.paths.add_polyline_path([(430, 50, 1), (370, 50, 1)])
+        shown = drawing.Shown()
+        for twin in (None, Frame.KINDS["front view"]):
+            with self.subTest(twin=twin is not None):
+                picks = {h: p for _, h, p, _ in drawing.pick_points(doc, shown if twin is None else None, twin=twin)}
+                cases = [(standing, None), (upright, (215, 0, 20))]
+                # (The twin's view, along the world's y axis, sees the plan's
+                # entities edge-on through one another.)
+                if twin is None:
+                    cases += [
+                        (patterned, (28, 10)),  # a fifth along: lines fall across x - y = 30 + 4.49 n
+                        (filled, None),
+                        (inside, (240, 20)),
+                        (ring, drawing.point_on(ring)),
+                    ]
+                for e, expected in cases:
+                    got = picks.get(e.dxf.handle)
+                    self.assertEqual(got and tuple(round(c, 6) for c in got), expected and
+                                     tuple(round(c, 6) for c in expected), e.dxf.handle)
+        handles = lambda p: sorted(t for t, _, _ in shown.at(p))  # noqa: E731
+        self.assertEqual(handles(drawing.point_on(ring)), ["CIRCLE", "HATCH"])
+        self.assertEqual(handles((400, 50)), [])  # clear of the pattern's lines
+        self.assertEqual(handles((195, 0, 150)), ["HATCH"])  # on the stroke
+
     def test_a_pick_in_a_frame_at_a_slant_is_offered_where_its_twins_view_shows_it_alone_too(self):
         # A line of a UCS turned about Y and one lifted 20 off its plane (as a
         # joint's members lie at their regions' heights) that crosses it a
@@ -1552,6 +1609,28 @@ class TiltedPicks(Base):
         self.assertEqual(left, [((0, 30, 10), (0, 60, 10))])
 
 
+    def test_a_hatch_seen_edge_on_through_a_group_block_takes_the_pick_there(self):
+        # In a front view a screw's group made a block reference and a hatch
+        # drawn later stand in one plane, which the view sees edge-on: the
+        # hatch's stroke runs through the reference, and the host's ERASE
+        # there takes the hatch, drawn last, where the world's twin sees the
+        # reference alone (seed 590000203). The reference is offered nowhere
+        # on that stroke.
+        name = "group-block-under-a-hatch-seen-edge-on-in-a-front-view-is-picked-where-it-shows-alone.json"
+        found = os.path.join(os.path.dirname(os.path.abspath(__file__)), "found", name)
+        with open(found, encoding="utf-8") as f:
+            made = [Step("UCS 3point", ["_ucs", "_3", "0,0,0", "1000,0,0", "0,0,1000"])] + \
+                [Step.from_json(d) for d in json.load(f)["steps"][:-1]]
+        s = self.session(made)
+        self.assertEqual(s.failures, [])
+        w = self.world_after(s)
+        self.assertEqual(sorted(t for t, _, _ in w.shown.at(w.to_world((370, 181)))), ["HATCH", "INSERT"])
+        self.assertNotIn("INSERT", [p[0] for p in w.picks])
+        s = self.session(made + [Step("ERASE", ["_erase", "370,181", ""], prompts=PICKED)])
+        self.assertEqual(s.failures, [])
+        self.assertEqual(sorted(e.dxftype() for e in ezdxf.readfile(last_export(s)).modelspace()), ["INSERT"])
+
+
 class UndoCounts(Base):
     def test_undo_over_the_hatch_step_takes_back_its_requests_and_the_host_hatch(self):
         # The hatch step as the generator makes it, after a dimension chart
@@ -1730,7 +1809,6 @@ class Replays(Base):
         # fails the same.
         import contextlib
         import io
-        import json
         from unittest import mock
         import known
         folder = tempfile.mkdtemp(dir=self.work)
