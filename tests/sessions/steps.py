@@ -1116,11 +1116,32 @@ def joint_edit(rng, w):
     return Step("joint edit", ["cv 1000 101 x", at] + choices + ["^C"])
 
 
+def facing_curve(w, handle):
+    """Whether the curve of `handle` is no arc or circle, or one whose plane
+    lies parallel to the UCS's (its normal along the UCS's Z axis, either
+    way)."""
+    curve = w.shown.curves.get(handle) if w.shown is not None else None
+    if curve is None or curve[0] != "CIRCLE":
+        return True
+    n, z = curve[3], z_of(w.ucs[1], w.ucs[2])
+    size = math.sqrt(sum(c * c for c in n))
+    return size > 0 and abs(abs(sum(n[i] * z[i] for i in range(3))) / size - 1) < 1e-9
+
+
 def joint_dim(rng, w):
     """A dimension on a line or circle of a joint (cv 1000 25), which an
     edit of the joint is to keep linked to the new joint's line."""
     at = joint_pick(rng, w, kinds=CURVES)
-    return at and Step("joint dim", ["cv 1000 25 x", at, w.typed(near(rng, w, at))] + DIM_END)
+    if not at:
+        return None
+    # An arc or circle tilted against the UCS's plane (of a joint placed in
+    # a tilted UCS, picked where it shows in the world's plan) gets no
+    # dimension: the chart says it does not lie in the drawing plane and
+    # ends, so no dimension line point follows and the cancel meets the
+    # command line.
+    if not facing_curve(w, w.picked_handles[-1]):
+        return Step("joint dim", ["cv 1000 25 x", at, "^C"], expect=[], ends_at="Command:")
+    return Step("joint dim", ["cv 1000 25 x", at, w.typed(near(rng, w, at))] + DIM_END)
 
 
 def part_level(rng, w):

@@ -1718,6 +1718,41 @@ class BoltedJoints(Base):
                  Step("joint edit", ["(C:fKelmondaEdit (entlast))"] + choices)]
         self.assertEqual(self.session([turned, joint] + edits).failures, [])
 
+    def test_the_dimension_of_a_joints_circle_tilted_against_the_ucs_ends_at_the_pick(self):
+        # A joint placed in a tilted UCS has its circles in that UCS's
+        # plane: in the world's plan they show as ellipses and a pick takes
+        # them, but the entity dimension of a circle not parallel to the
+        # drawing plane is refused and ends its chart, so that a dimension
+        # line point typed after the pick went to the command line (seed
+        # 571000013). The joint dimension of such a circle ends at the pick,
+        # drawing nothing; that of a line or of a circle facing the UCS goes
+        # on to its dimension line point.
+        tilt = [Step("UCS Y", ["_ucs", "_y", "-30"]), Step("UCS Z", ["_ucs", "_z", "30"])]
+        joint = Step("joint", ["(C:fKelmonda)", "select libralist 1", "select screwlist 1", "select sizelist 2",
+                               "press butt2", "ok", "110,170"])
+        before = tilt + [joint, Step("UCS world", ["_ucs", "_w"])]
+        s = self.session(before)
+        self.assertEqual(s.failures, [])
+        w = self.world_after(s)
+        made = {}
+        for seed in range(40):
+            w.picked, w.picked_handles = [], []
+            step = steps.joint_dim(random.Random(seed), w)
+            if step:
+                made[steps.facing_curve(w, w.picked_handles[-1])] = step
+        self.assertEqual(set(made), {False, True}, made)
+        refused = made[False]
+        self.assertEqual((refused.lines[2:], refused.expect), (["^C"], []))
+        for step in (refused, made[True]):
+            self.assertEqual(self.session(before + [step]).failures, [], step.lines)
+        # Typed on as for a circle it takes, the point goes to the command line.
+        x, y = (float(v) for v in refused.lines[1].split(","))
+        typed_on = Step("joint dim", refused.lines[:2] + [f"{fmt(x - 30)},{fmt(y + 20)}"] + steps.DIM_END,
+                        picked=refused.picked)
+        s = self.session(before + [typed_on])
+        self.assertFails(s, "health")
+        self.assertIn("nicht in der Zeichenebene", s.outputs[-1])
+
     def test_the_origin_marker_of_a_users_group_around_a_joint_block_is_no_joint(self):
         # The joint made a block, that block made the user's group "Teil1",
         # whose origin is then moved in a turned UCS: the new marker stands
