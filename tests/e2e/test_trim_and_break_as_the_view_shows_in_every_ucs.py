@@ -10,6 +10,8 @@ the UCS, the drawing the world's plan view gives. The curves are drawn in
 one process and saved, with the view; a second process opens the drawing
 and edits them."""
 
+import re
+
 from ezdxf.math import UCS
 
 import harness
@@ -56,11 +58,14 @@ def shapes(entities):
     return sorted(out)
 
 
+def z_axis(x, y):
+    return (x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0])
+
+
 def view_of(x, y):
     """The world's view direction seen from the UCS of axes x and y: the view
     point that shows the world's drawing as the UCS's view shows the UCS's."""
-    z = (x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0])
-    return typed((x[2], y[2], z[2]))
+    return typed((x[2], y[2], z_axis(x, y)[2]))
 
 
 class TrimAndBreakAsTheViewShows(harness.E2ETest):
@@ -73,10 +78,11 @@ class TrimAndBreakAsTheViewShows(harness.E2ETest):
 
     def edited(self, name, first):
         """The drawing of `first` and DRAWN saved, opened in a second process,
-        trimmed and broken."""
+        trimmed and broken: its output (which ends with the view direction
+        asked there) and drawing."""
         saved = self.path(name + ".dwg")
         self.session(name + "-drawn", first + SCALE + DRAWN + BROKEN, save=saved)
-        return self.session(name, TRIMS + BREAK, open_dwg=saved)
+        return self.session(name, TRIMS + BREAK + ['(getvar "VIEWDIR")'], open_dwg=saved)
 
     def test_trim_and_break_in_a_ucs_are_the_worlds_under_the_view_turned_with_it(self):
         for name, (origin, x, y) in EVERY_UCS.items():
@@ -102,6 +108,11 @@ class TrimAndBreakAsTheViewShows(harness.E2ETest):
                 out, made = self.edited(name.replace(" ", "-") + "-facing",
                                         ucs_lines(origin, x, y) + ["_-vpoint", "0,0,1"])
                 _, world = self.edited(name.replace(" ", "-") + "-plan", [])
+                # The view looks along the UCS's Z axis, as it was left.
+                asked = re.search(r'\(getvar "VIEWDIR"\)\s*\(([^)]*)\)', out)
+                self.assertTrue(asked, out[-500:])
+                self.assertEqual([round(float(c), 6) + 0.0 for c in asked.group(1).split()],
+                                 [round(c, 6) + 0.0 for c in z_axis(x, y)])
                 moved = list(world.modelspace())
                 for e in moved:
                     e.transform(UCS(origin=origin, ux=x, uy=y).matrix)
