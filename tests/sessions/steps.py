@@ -725,7 +725,7 @@ def crossings(w, cutter, target):
         return (sum(d[i] * x[i] for i in range(3)), sum(d[i] * y[i] for i in range(3)))
     if whole[0] == "CIRCLE":
         n = whole[3]
-        if abs(abs(sum(n[i] * z[i] for i in range(3))) - 1) > 1e-9:
+        if abs(abs(sum(n[i] * z[i] for i in range(3))) / (math.hypot(*n) or 1.0) - 1) > 1e-6:
             return None
         c, r = uv(whole[1]), whole[2]
     else:
