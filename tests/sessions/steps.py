@@ -570,7 +570,50 @@ def divide(rng, w):
     count = str(rng.choice([2, 3]))
     return Step("cv divide", ["cv 1000 69 x", w.typed(p[2])] + ([] if p[1] in w.locked else [count]) + ["^C"])
 erase_part = picked("cv erase part", CURVES, lambda r, w, p: ["cv 1000 13 x", p, "^C"])
-trim = picked("cv trim", ("LINE", "ARC"), lambda r, w, p: ["cv 1000 42 x", p, offset_of(r, p), "^C"])
+
+
+def nearest_seen_alike(w, p, points, margin=1e-2):
+    """Whether of the world points `points` the one nearest to the world
+    point `p` as the view shows them (across the world's Z axis: the suite's
+    trim and break take the end or crossing the view shows nearer the pick)
+    is the one nearest in the UCS's plane, where the world's twin, which
+    faces that plane, measures; each clearly nearer than the rest. Always
+    where the UCS's plane faces the view. Points the view shows equally near
+    go by the plane, as the charts take them."""
+    if w.facing_view() or len(points) < 2:
+        return True
+
+    def nearest(distance):
+        ranked = sorted(range(len(points)), key=lambda k: distance(points[k]))
+        first, second = (distance(points[k]) for k in ranked[:2])
+        return ranked[0] if second - first > margin else None
+    in_plane = nearest(lambda q: math.dist(p, q))
+    seen = sorted(math.hypot(q[0] - p[0], q[1] - p[1]) for q in points)
+    if seen[1] - seen[0] < 1e-7:
+        # Alike across the view (a plane edge-on shows the ends over one
+        # another): the plane decides, as in the twin; unless another is as
+        # near in the plane too.
+        return in_plane is not None
+    return in_plane is not None and nearest(lambda q: math.hypot(q[0] - p[0], q[1] - p[1])) == in_plane
+
+
+def trim(rng, w):
+    """The suite's trim (cv 1000 42) of a line or arc: the end nearer to the
+    pick follows to a point typed beside it. The chart takes the end the view
+    shows nearer: where the UCS's plane does not face the view (edge-on or at
+    a slant) an arc's far end in the plane may show nearer, and the world's
+    twin, facing the plane, would trim the other one; such a pick is not
+    offered."""
+    p = pick(rng, w, ("LINE", "ARC"))
+    if not p:
+        return None
+    along = w.shown.solid.get(p[1]) if w.shown is not None else None
+    if not w.facing_view() and not (along and nearest_seen_alike(w, p[2], [along[0], along[-1]])):
+        return None
+    at = w.typed(p[2])
+    return Step("cv trim", ["cv 1000 42 x", at, offset_of(rng, at), "^C"])
+
+
 worklist_add = picked("cv worklist add", None, lambda r, w, p: ["cv 1000 5 x", p, "^C"])
 group_rename = picked("cv group rename", None, lambda r, w, p: ["cv 1000 47 x", p, r.choice(["Welle", "Lager"]), "^C"],
                       grouped=True)
@@ -667,9 +710,67 @@ def mirror(rng, w):
     return p and Step("cv mirror", ["cv 1004 4 x", p[0], p[1], "^C"])
 
 
+def crossings(w, cutter, target):
+    """Where the curve of the handle `cutter`, extended (a line's whole line,
+    an arc's circle), crosses that of `target` as the UCS's plane shows them,
+    as the break finds them: world points on the target; None where a curve
+    is not known or the cutter is a circle not parallel to the plane (seen as
+    an ellipse)."""
+    whole = w.shown.curves.get(cutter) if w.shown is not None else None
+    along = w.shown.solid.get(target) if w.shown is not None else None
+    if not whole or not along:
+        return None
+    o, x, y = w.ucs
+    z = z_of(x, y)
+
+    def uv(q):
+        d = [q[i] - o[i] for i in range(3)]
+        return (sum(d[i] * x[i] for i in range(3)), sum(d[i] * y[i] for i in range(3)))
+    if whole[0] == "CIRCLE":
+        n = whole[3]
+        if abs(abs(sum(n[i] * z[i] for i in range(3))) / (math.hypot(*n) or 1.0) - 1) > 1e-6:
+            return None
+        c, r = uv(whole[1]), whole[2]
+    else:
+        a, b = uv(whole[1]), uv(whole[2])
+        if math.dist(a, b) < 1e-9:
+            return None
+    found = []
+    for q, r3 in zip(along, along[1:]):
+        u, v = uv(q), uv(r3)
+        d = (v[0] - u[0], v[1] - u[1])
+        if whole[0] == "CIRCLE":
+            # |u + t d - c| = r
+            f = (u[0] - c[0], u[1] - c[1])
+            qa, qb, qc = d[0] ** 2 + d[1] ** 2, 2 * (f[0] * d[0] + f[1] * d[1]), f[0] ** 2 + f[1] ** 2 - r * r
+            disc = qb * qb - 4 * qa * qc
+            ts = [] if qa == 0 or disc < 0 else [(-qb + s * math.sqrt(disc)) / (2 * qa) for s in (-1, 1)]
+        else:
+            e = (b[0] - a[0], b[1] - a[1])
+            den = d[0] * e[1] - d[1] * e[0]
+            ts = [] if den == 0 else [((a[0] - u[0]) * e[1] - (a[1] - u[1]) * e[0]) / den]
+        for t in ts:
+            if -1e-9 <= t <= 1 + 1e-9:
+                m = tuple(q[i] + t * (r3[i] - q[i]) for i in range(3))
+                if all(math.dist(m, k) > 1e-6 for k in found):
+                    found.append(m)
+    return found
+
+
 def break_at(rng, w):
-    p = two_picks(rng, w, CURVES)
-    return p and Step("cv break", ["cv 1000 86 x", p[0], p[1], "^C"])
+    """The suite's break (cv 1000 86): the first pick takes the cutting curve,
+    the second the curve broken at the crossing the view shows nearer to it.
+    Where the UCS's plane does not face the view (edge-on or at a slant) that
+    may be another crossing than the one nearer in the plane, which the
+    world's twin, facing the plane, takes: such a pick is not offered."""
+    a, b = pick(rng, w, CURVES), pick(rng, w, CURVES)
+    if not a or not b or a[1] == b[1]:
+        return None
+    if not w.facing_view():
+        cuts = crossings(w, a[1], b[1])
+        if cuts is None or not nearest_seen_alike(w, b[2], cuts):
+            return None
+    return Step("cv break", ["cv 1000 86 x", w.typed(a[2]), w.typed(b[2]), "^C"])
 
 
 def host_fillet(rng, w):

@@ -1169,6 +1169,66 @@ class Picks(unittest.TestCase):
             self.assertEqual({steps.suite_fillet_corner(random.Random(k), w).lines[2] for k in range(20)},
                              {w.typed(p) for p in offered})
 
+    def test_a_trim_or_break_in_a_plane_not_facing_the_view_takes_the_end_or_crossing_seen_nearer_alike(self):
+        # The trim moves the end of an arc the view shows nearer to the pick,
+        # the break cuts at the crossing the view shows nearer; the world's
+        # twin, facing the plane, takes the one nearer in the plane. In a
+        # front view (seen from above, every curve of the plane a stroke
+        # along x) the two may differ: such a pick is not offered. Seed
+        # 580000121's trim picked the rotated arc at (324.17,-18.99): its start
+        # (329.68,168.04) shows 5.5 from it, its end (369.08,-46.11) 44.9, and
+        # in the plane lies 187 off, the end 52.5; the session trimmed the
+        # start, its twin the end.
+        front = Frame.KINDS["front view"]
+
+        def arc_doc(centre, r, start, end, extrusion, line=None):
+            doc = ezdxf.new()
+            msp = doc.modelspace()
+            arc = msp.add_arc(centre, r, start, end, dxfattribs={"extrusion": extrusion})
+            cutter = msp.add_line(*line) if line else None
+            shown = drawing.Shown()
+            drawing.pick_points(doc, shown)
+
+            def on(angle):
+                a = math.radians(angle)
+                return tuple(arc.ocs().to_wcs((centre[0] + r * math.cos(a), centre[1] + r * math.sin(a), centre[2])))
+            return shown, arc.dxf.handle, cutter.dxf.handle if cutter else None, on
+
+        down = (0, -1, 0)
+        shown, arc, _, on = arc_doc((409.793601, 72.080952, 0), 125.00625, 129.856, 250.992, down)
+        for name, ucs, angle, offered in (
+                ("seen nearer its start, nearer its end in the plane", front, 211.0, False),
+                ("nearer its start both ways", front, 140.0, True),
+                ("nearer its end both ways", front, 245.0, True)):
+            with self.subTest(name):
+                w = World([("ARC", arc, on(angle), "")], ucs=ucs)
+                w.shown = shown
+                made = {(step.lines[1] if step else None) for step in
+                        (steps.trim(random.Random(k), w) for k in range(10))}
+                self.assertEqual(made, {w.typed(on(angle))} if offered else {None})
+        # Where the plane faces the view the same arc is trimmed wherever picked.
+        shown, arc, _, on = arc_doc((409.793601, 72.080952, 0), 125.00625, 129.856, 250.992, (0, 0, 1))
+        w = World([("ARC", arc, on(211.0), "")])
+        w.shown = shown
+        self.assertEqual(steps.trim(random.Random(0), w).lines[1], w.typed(on(211.0)))
+        # A steep line cuts an arc of 245 degrees twice (front view): picked
+        # at 120 degrees the arc shows nearer the crossing that lies farther
+        # in the plane; at 60 degrees both ways take the same one. An upright
+        # line's two crossings show over one another: the plane decides, as
+        # in the twin.
+        for name, line, angle, offered in (
+                ("seen nearer the crossing farther in the plane", ((20, 0, -10), (60, 0, 110)), 120.0, False),
+                ("nearer the same crossing both ways", ((20, 0, -10), (60, 0, 110)), 60.0, True),
+                ("crossings shown over one another", ((40, 0, -10), (40, 0, 110)), 120.0, True)):
+            with self.subTest(name):
+                shown, arc, cutter, on = arc_doc((50, 50, 0), 40, 45, 290, down, line)
+                at = tuple(line[0][i] + 0.9 * (line[1][i] - line[0][i]) for i in range(3))
+                w = World([("LINE", cutter, at, ""), ("ARC", arc, on(angle), "")], ucs=front)
+                w.shown = shown
+                made = {tuple(step.lines[1:3]) for step in (steps.break_at(random.Random(k), w) for k in range(40))
+                        if step}
+                self.assertEqual((w.typed(at), w.typed(on(angle))) in made, offered, made)
+
     def test_a_framed_session_offers_a_pick_only_where_its_twin_sees_it_alone_too(self):
         # A part's marker (a block of a point) a hair above another marker's
         # point, off a UCS turned about y: the session's view (the world's

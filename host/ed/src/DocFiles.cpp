@@ -143,6 +143,7 @@ void storeViewInDrawing(AcApDocument* doc) {
     SysVars& sv = SysVars::instance();
     const AcGePoint3d ctr = sv.point(L"VIEWCTR");
     const double h = sv.real(L"VIEWSIZE");
+    const AcGeVector3d dir = sv.point(L"VIEWDIR").asVector();
     AcDbViewportTable* table = nullptr;
     if (acdbOpenObject(table, db->viewportTableId(), AcDb::kForRead) == Acad::eOk) {
         AcDbObjectId id;
@@ -153,6 +154,9 @@ void storeViewInDrawing(AcApDocument* doc) {
             if (vp->centerPoint() != AcGePoint2d(ctr.x, ctr.y)) vp->setCenterPoint(AcGePoint2d(ctr.x, ctr.y));
             if (vp->height() != h) vp->setHeight(h);
             if (vp->width() != h * 1.5) vp->setWidth(h * 1.5);
+            // The direction the view looks from: a drawing opened again
+            // shows its model as it was left, and picks take what it shows.
+            if (!dir.isZeroLength() && vp->viewDirection() != dir) vp->setViewDirection(dir);
             vp->close();
         }
     }
@@ -177,6 +181,9 @@ void restoreViewFromDrawing(AcApDocument* doc) {
             sv.setPoint(L"VIEWCTR", AcGePoint3d(vp->centerPoint().x, vp->centerPoint().y, 0));
             sv.setReal(L"VIEWSIZE", h);
         }
+        const AcGeVector3d dir = vp->viewDirection();
+        if (std::isfinite(dir.x) && std::isfinite(dir.y) && std::isfinite(dir.z) && !dir.isZeroLength())
+            SysVars::instance().setPoint(L"VIEWDIR", dir.asPoint());
         vp->close();
     }
     table->close();
