@@ -2,6 +2,7 @@
 
 #include <cwchar>
 #include <unordered_set>
+#include <utility>
 
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CorvaneEntityProtocols.h"
@@ -57,7 +58,12 @@ DatabaseReactor::DatabaseReactor(DocumentModes& modes)
 DatabaseReactor::~DatabaseReactor() = default;
 
 void DatabaseReactor::objectAppended(const AcDbDatabase* db, const AcDbObject* obj) {
-    if (!m_modes.databaseReactorOn || !AcDbEntity::cast(obj)) return;
+    if (!m_modes.databaseReactorOn) return;
+    if (AcDbBlockTableRecord::cast(obj)) {
+        if (CurrentAcadDbOf(db)) m_blocksAppended = true;
+        return;
+    }
+    if (!AcDbEntity::cast(obj)) return;
     // Collected from every database, side databases of a block write included.
     if (m_modes.collectAppended) m_appended.append(obj->objectId());
     AcadDb* adb = CurrentAcadDbOf(db);
@@ -146,10 +152,12 @@ AcDbObjectId DatabaseReactor::EndPartEdit() {
     return record;
 }
 
-void DatabaseReactor::GiveBackErasedMarkers() {
+void DatabaseReactor::EndUserStep() {
     std::vector<AcDbObjectId> noted;
     noted.swap(m_erasedMarkers);
-    if (noted.empty() || !DoesAcadDbExist(nullptr)) return;
+    const bool blocks = std::exchange(m_blocksAppended, false);
+    if ((noted.empty() && !blocks) || !DoesAcadDbExist(nullptr)) return;
+    if (blocks) TheAcadDb(nullptr)->KeepDummyBlocksWhole();
     GroupManager* groups = TheGroupMgr(nullptr);
     std::unordered_set<AcDbObjectId> seen;
     for (const AcDbObjectId& id : noted) {

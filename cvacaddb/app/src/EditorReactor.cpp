@@ -209,9 +209,9 @@ void EditorReactor::EndScaleCollecting(const ACHAR* cmdStr) {
 void EditorReactor::EndStep(const ACHAR* cmdStr) {
     if (m_commandDepth > 0 || LispRunning() || !HaveDocument()) return;
     if (StepsThroughUndo(cmdStr))
-        TheDatabaseReactor()->ForgetErasedMarkers();
+        TheDatabaseReactor()->ForgetUserStep();
     else
-        TheDatabaseReactor()->GiveBackErasedMarkers();
+        TheDatabaseReactor()->EndUserStep();
 }
 
 void EditorReactor::commandEnded(const ACHAR* cmdStr) {
