@@ -360,4 +360,47 @@ TEST_F(CvdbBlockDefs, DummyBlocksOfGroupAttributes) {
     fresh.Close();
 }
 
+// The marker blocks are no drawings of the user's: EXPLODE leaves their
+// references whole. Those made now, the shared one found in an older drawing
+// and, at open, every one of an older drawing cannot be exploded; other
+// blocks can.
+TEST_F(CvdbBlockDefs, DummyBlocksOfGroupAttributesCannotBeExploded) {
+    const auto explodable = [](AcDbObjectId block) {
+        AcDbBlockTableRecord* rec = nullptr;
+        EXPECT_EQ(acdbOpenObject(rec, block, AcDb::kForRead), Acad::eOk);
+        const bool can = rec && rec->explodable();
+        if (rec) rec->close();
+        return can;
+    };
+    const auto makeExplodable = [](AcDbObjectId block) {
+        AcDbBlockTableRecord* rec = nullptr;
+        ASSERT_EQ(acdbOpenObject(rec, block, AcDb::kForWrite), Acad::eOk);
+        rec->setExplodable(true);
+        rec->close();
+    };
+    const AcDbObjectId shared = m_adb.GetDummyBlockId(AcDbObjectId(), false);
+    const AcDbObjectId own = m_adb.GetDummyBlockId(shared, true);
+    EXPECT_FALSE(explodable(shared));
+    EXPECT_FALSE(explodable(own));
+
+    // As an older drawing has them.
+    makeExplodable(shared);
+    makeExplodable(own);
+    const AcDbObjectId user = NewBlock(L"CV_GRPATTBLK_NOT_MINE_EITHER");
+    const AcDbObjectId other = NewBlock(L"Motor");
+    makeExplodable(user);
+    AcadDb found;
+    ASSERT_EQ(found.Open(m_doc), Acad::eOk);
+    EXPECT_FALSE(explodable(shared));
+    EXPECT_FALSE(explodable(own));
+    EXPECT_FALSE(explodable(user)) << "a name of the marker blocks' is theirs";
+    EXPECT_TRUE(explodable(other));
+
+    // Found on first need (made explodable after the open).
+    makeExplodable(shared);
+    EXPECT_EQ(found.GetDummyBlockId(AcDbObjectId(), false), shared);
+    EXPECT_FALSE(explodable(shared));
+    found.Close();
+}
+
 } // namespace cvdbblocks_test

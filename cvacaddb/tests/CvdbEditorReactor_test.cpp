@@ -1,5 +1,6 @@
 // The editor reactor: what host commands, LISP, saves, block writes and deep
 // clones do to the suite's data of the current drawing.
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "cvacaddb/SelectionSet.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbIdMapping.h"
+#include "db/AcDbPoint.h"
 #include "ed/AcEdInputPointManager.h"
 #include "testsupport/ResetHooks.h"
 #include "win/Registry.h"
@@ -774,6 +776,95 @@ TEST_F(CvdbEditorReactor, StyleCommandsAndTextStyleChangesRenewTheTextSettings) 
 } // namespace
 
 namespace {
+
+// A group's origin marker carries the group's extended data and attribute
+// values. Erased alone by a user's command it comes back at the command's
+// end, in its undo step; erased with the group's members, or by the group's
+// own dissolve, it stays erased. EXPLODE leaves it whole.
+TEST_F(CvdbEditorReactor, AnOriginMarkerErasedAloneComesBackAtTheCommandsEnd) {
+    SetGroupMode(0);
+    const AcDbObjectId a = Line(), b = Line(1), c = Line(2);
+    const AcDbObjectId g = Group(L"Motor"), g2 = Group(L"Pumpe");
+    Join(g, {a, b});
+    Join(g2, {c});
+    AcGePoint3d at(50, 50, 0), at2(80, 80, 0);
+    ASSERT_EQ(Gm()->SetGroupOrigin(g, &at, nullptr), Acad::eOk);
+    ASSERT_EQ(Gm()->SetGroupOrigin(g2, &at2, nullptr), Acad::eOk);
+    const AcDbObjectId marker = OriginOf(g), marker2 = OriginOf(g2);
+    ASSERT_FALSE(marker.isNull());
+    ASSERT_FALSE(marker2.isNull());
+
+    m_input.push(L"._erase").push(L"50,50").enter();
+    ed::session().runCommandLoop();
+    EXPECT_FALSE(marker.isErased()) << Transcript();
+    EXPECT_TRUE(Members(g).contains(marker));
+    EXPECT_EQ(OriginOf(g), marker);
+    m_input.push(L"._explode").push(L"50,50").enter();
+    ed::session().runCommandLoop();
+    EXPECT_NE(Transcript().find(L"1 could not be exploded."), std::wstring::npos) << Transcript();
+    EXPECT_FALSE(marker.isErased());
+    // U takes back the erase and the marker's return together.
+    m_input.push(L"._u").push(L"._u");
+    ed::session().runCommandLoop();
+    EXPECT_FALSE(marker.isErased());
+    EXPECT_TRUE(Members(g).contains(marker));
+
+    // With every member of its group it goes.
+    m_input.push(L"._erase").push(L"ALL").enter();
+    ed::session().runCommandLoop();
+    EXPECT_TRUE(marker.isErased());
+    EXPECT_TRUE(a.isErased());
+    m_input.push(L"._u");
+    ed::session().runCommandLoop();
+    ASSERT_FALSE(marker.isErased());
+
+    // The group's own dissolve erases it, and the next command's end
+    // leaves it so.
+    ASSERT_EQ(Gm()->ExplodeGroup(g2, false), Acad::eOk);
+    ASSERT_TRUE(marker2.isErased());
+    m_input.push(L"._line").push(L"0,100").push(L"10,100").enter();
+    ed::session().runCommandLoop();
+    EXPECT_TRUE(marker2.isErased());
+    EXPECT_FALSE(marker.isErased());
+}
+
+// The marker blocks of an older drawing inserted into this one cannot be
+// exploded once the INSERT has ended (the drawing's own were made so when
+// it was opened).
+TEST_F(CvdbEditorReactor, MarkerBlocksOfAnInsertedOlderDrawingCannotBeExploded) {
+    const std::filesystem::path file = m_root / "older.dwg";
+    {
+        AcDbDatabase older(true);
+        AcDbBlockTable* table = nullptr;
+        ASSERT_EQ(older.getBlockTable(table, AcDb::kForWrite), Acad::eOk);
+        auto* block = new AcDbBlockTableRecord;
+        block->setName(L"CV_GRPATTBLK9");
+        AcDbObjectId blockId;
+        ASSERT_EQ(table->add(blockId, block), Acad::eOk);
+        auto* point = new AcDbPoint(AcGePoint3d::kOrigin);
+        ASSERT_EQ(block->appendAcDbEntity(point), Acad::eOk);
+        point->close();
+        EXPECT_TRUE(block->explodable());
+        block->close();
+        table->close();
+        AcDbBlockTableRecord* model = nullptr;
+        ASSERT_EQ(acdbOpenObject(model, older.modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+        auto* ref = new AcDbBlockReference(AcGePoint3d(5, 5, 0), blockId);
+        ASSERT_EQ(model->appendAcDbEntity(ref), Acad::eOk);
+        ref->close();
+        model->close();
+        ASSERT_EQ(older.saveAs(file.wstring().c_str()), Acad::eOk);
+    }
+    m_input.push(L"._-insert").push(file.wstring()).push(L"0,0").push(L"1").push(L"1").push(L"0");
+    ed::session().runCommandLoop();
+    AcDbBlockTable* table = nullptr;
+    ASSERT_EQ(Db()->getBlockTable(table, AcDb::kForRead), Acad::eOk);
+    AcDbBlockTableRecord* block = nullptr;
+    ASSERT_EQ(table->getAt(L"CV_GRPATTBLK9", block, AcDb::kForRead), Acad::eOk) << Transcript();
+    table->close();
+    EXPECT_FALSE(block->explodable());
+    block->close();
+}
 
 TEST_F(CvdbEditorReactor, PastedDrawingsBringTheirGroupsWhenAsked) {
     const AcDbObjectId a = Line(), b = Line(1);

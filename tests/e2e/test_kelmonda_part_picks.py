@@ -1,7 +1,9 @@
 """Which part an edit takes, with every module of the suite loaded: the
 plug-in's edit and properties given an entity name take that entity's part,
-whatever else lies at its point; what was a part until its marker was
-exploded is no part to edit, and the edit says so and adds nothing."""
+whatever else lies at its point; what was a part until its group was
+dissolved is no part to edit, and the edit says so and adds nothing; a part
+whose marker EXPLODE was asked to take apart is still the part (the marker
+cannot be exploded), and the edit edits it."""
 
 import harness
 from test_kelmonda_groups import ELEM, GroupsTest, markers
@@ -42,16 +44,28 @@ class KelmondaPartPicks(GroupsTest):
                 self.assertEqual(sizes(after), expected, out[-3000:])
                 self.assertEqual({round(l.dxf.start.z, 6) for l in after.modelspace().query("LINE")}, lifts)
 
-    def test_an_exploded_part_is_no_part_to_edit(self):
-        saved = self.path("nut.dwg")
-        _, exploded = self.drawing(NUT + ["_explode", "_w", "80,30", "120,70", "", ""], "exploded", save=saved)
-        out, after = self.drawing(["cv 1000 101 x", "100,54", "^C"], "edited", open_file=saved)
-        self.assertIn("unzulässiges Element!", out, out[-3000:])
+    def test_a_dissolved_part_is_no_part_to_edit_an_exploded_one_is(self):
+        # (name, what is done to the placed nut, whether it is a part after)
+        palette = ["UIACTION", "Corvane 2024  Gruppeneditor", "expand 200 0", "UIACTION",
+                   "Corvane 2024  Gruppeneditor", "rclick 200 0/Sechskantmutter_ISO_4032_M8", "choose 32780"]
+        cases = [("dissolved through the palette", palette, False),
+                 ("exploded", ["_explode", "_w", "80,30", "120,70", "", ""], True)]
 
         def kinds(doc):
             return sorted((e.dxftype(), e.dxf.name if e.dxftype() == "INSERT" else "") for e in doc.modelspace())
 
-        self.assertEqual(kinds(after), kinds(exploded), out[-3000:])
+        for name, step, part in cases:
+            with self.subTest(name):
+                saved = self.path("nut.dwg")
+                _, before = self.drawing(NUT + step, "before", save=saved)
+                self.assertEqual(len(markers(before, ELEM)), 1 if part else 0)
+                out, after = self.drawing(["cv 1000 101 x", "100,54", "^C"], "edited", open_file=saved)
+                if part:
+                    self.assertNotIn("unzulässiges Element!", out)
+                    self.assertIn("Kelmonda - Editor", out, out[-3000:])
+                else:
+                    self.assertIn("unzulässiges Element!", out, out[-3000:])
+                self.assertEqual(kinds(after), kinds(before), out[-3000:])
 
     def test_a_pick_in_a_turned_ucs_takes_what_lies_at_the_point(self):
         # An M12x30 at 370,95: its head's right face runs from 370,104 to

@@ -1,6 +1,8 @@
 #include "cvacaddb/DatabaseReactor.h"
 
 #include <cwchar>
+#include <unordered_set>
+#include <utility>
 
 #include "cvacaddb/AcadDb.h"
 #include "cvacaddb/CorvaneEntityProtocols.h"
@@ -56,7 +58,12 @@ DatabaseReactor::DatabaseReactor(DocumentModes& modes)
 DatabaseReactor::~DatabaseReactor() = default;
 
 void DatabaseReactor::objectAppended(const AcDbDatabase* db, const AcDbObject* obj) {
-    if (!m_modes.databaseReactorOn || !AcDbEntity::cast(obj)) return;
+    if (!m_modes.databaseReactorOn) return;
+    if (AcDbBlockTableRecord::cast(obj)) {
+        if (CurrentAcadDbOf(db)) m_blocksAppended = true;
+        return;
+    }
+    if (!AcDbEntity::cast(obj)) return;
     // Collected from every database, side databases of a block write included.
     if (m_modes.collectAppended) m_appended.append(obj->objectId());
     AcadDb* adb = CurrentAcadDbOf(db);
@@ -86,6 +93,10 @@ void DatabaseReactor::objectErased(const AcDbDatabase* db, const AcDbObject* obj
         return;
     }
     if (erased) TheGroupMgr(nullptr)->RemoveFromNewEntities(obj->objectId());
+    // Which of them is a group's origin marker is asked at the end, when
+    // the records are closed.
+    if (erased && AcDbBlockReference::cast(obj) && !GroupRecordOf(obj).isNull())
+        m_erasedMarkers.push_back(obj->objectId());
     if (erased && m_watchPartEdit && m_partEditReference.isNull() && IsPlacedPartReference(obj))
         m_partEditReference = obj->objectId();
     if (erased && m_watchPartEdit && m_partEditRecord.isNull() && IsPlacedPartReference(obj)) {
@@ -139,6 +150,36 @@ AcDbObjectId DatabaseReactor::EndPartEdit() {
     const AcDbObjectId record = m_partEditRecord;
     m_partEditRecord.setNull();
     return record;
+}
+
+void DatabaseReactor::EndUserStep() {
+    std::vector<AcDbObjectId> noted;
+    noted.swap(m_erasedMarkers);
+    const bool blocks = std::exchange(m_blocksAppended, false);
+    if ((noted.empty() && !blocks) || !DoesAcadDbExist(nullptr)) return;
+    if (blocks) TheAcadDb(nullptr)->KeepDummyBlocksWhole();
+    GroupManager* groups = TheGroupMgr(nullptr);
+    std::unordered_set<AcDbObjectId> seen;
+    for (const AcDbObjectId& id : noted) {
+        if (!seen.insert(id).second || !id.isValid() || !id.isErased()) continue;
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead, true) != Acad::eOk) continue;
+        const AcDbObjectId recordId = GroupRecordOf(ent);
+        ent->close();
+        if (recordId.isNull() || recordId.isErased()) continue;
+        const AcDbObjectId group = groups->GetGroupOfRecord(recordId);
+        if (group.isNull() || group.isErased()) continue;
+        CvGroup* record = nullptr;
+        if (acdbOpenObject(record, recordId, AcDb::kForRead) != Acad::eOk) continue;
+        AcDbObjectIdArray members;
+        // The group still names it, and holds more than its markers.
+        const bool kept = record->GetOriginId() == id && record->GetMembers(members, false) > 0;
+        record->close();
+        if (!kept || acdbOpenObject(ent, id, AcDb::kForWrite, true) != Acad::eOk) continue;
+        // Unerased, it is the record's member again (its erased notification).
+        ent->erase(false);
+        ent->close();
+    }
 }
 
 void DatabaseReactor::BeginExplode() {

@@ -102,6 +102,12 @@ void RunDimReactorPasses() {
     ExecuteNCDimReactors();
 }
 
+// Whether a LISP expression is being evaluated (the host's CMDACTIVE).
+bool LispRunning() {
+    resbuf rb{};
+    return acedGetVar(L"CMDACTIVE", &rb) == RTNORM && rb.restype == RTSHORT && (rb.resval.rint & 32) != 0;
+}
+
 void SetCmdDiaOn() {
     resbuf rb{};
     if (acedGetVar(L"CMDDIA", &rb) != RTNORM) return;
@@ -172,6 +178,7 @@ void EditorReactor::ResetForTests() {
 // ---------------------------------------------------------------- commands
 
 void EditorReactor::commandWillStart(const ACHAR* cmdStr) {
+    ++m_commandDepth;
     if (!cmdStr || !HaveDocument()) return;
     if (StepsThroughUndo(cmdStr)) TurnDimReactorsOn(false);
     if (Is(cmdStr, L"INSERT") || Is(cmdStr, L"PASTECLIP")) TheAcadDb(acDocManager->curDocument());
@@ -199,7 +206,17 @@ void EditorReactor::EndScaleCollecting(const ACHAR* cmdStr) {
     CurrentModes().collectAppended = false;
 }
 
+void EditorReactor::EndStep(const ACHAR* cmdStr) {
+    if (m_commandDepth > 0 || LispRunning() || !HaveDocument()) return;
+    if (StepsThroughUndo(cmdStr))
+        TheDatabaseReactor()->ForgetUserStep();
+    else
+        TheDatabaseReactor()->EndUserStep();
+}
+
 void EditorReactor::commandEnded(const ACHAR* cmdStr) {
+    if (m_commandDepth > 0) --m_commandDepth;
+    EndStep(cmdStr);
     if (!cmdStr || !HaveDocument()) return;
     if (Is(cmdStr, L"SAVEAS")) EndSaveAs();
     if (!SkipsPasses(cmdStr)) {
@@ -257,6 +274,8 @@ void EditorReactor::EndOffset() {
 }
 
 void EditorReactor::EndCommand(const ACHAR* cmdStr) {
+    if (m_commandDepth > 0) --m_commandDepth;
+    EndStep(cmdStr);
     if (!cmdStr || !HaveDocument()) return;
     if (Is(cmdStr, L"SAVEAS")) EndSaveAs();
     // A command that failed or was cancelled after a change (a corner that
@@ -330,10 +349,12 @@ void EditorReactor::EndKmdCommand(bool makeGroup) {
 
 void EditorReactor::lispEnded() {
     EndKmdCommand(true);
+    EndStep(nullptr);
 }
 
 void EditorReactor::lispCancelled() {
     EndKmdCommand(false);
+    EndStep(nullptr);
 }
 
 // ---------------------------------------------------------------- variables, pick-first

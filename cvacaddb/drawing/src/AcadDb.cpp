@@ -99,6 +99,8 @@ Acad::ErrorStatus AcadDb::Open(AcApDocument* doc) {
     // (this also makes their dictionary when the drawing lacks it).
     PurgeDimReactorDict();
 
+    // The group markers' blocks of an older drawing cannot be exploded.
+    KeepDummyBlocksWhole();
     // Markers are points: show them the suite's way on every open.
     m_database->setPdmode(kPdMode);
     m_database->setPdsize(kPdSize);

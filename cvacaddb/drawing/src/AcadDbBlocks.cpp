@@ -21,6 +21,7 @@
 #include "ed/AcApDocManager.h"
 #include "ed/AcRxApp.h"
 #include "ed/aced.h"
+#include "win/WinCrt.h"
 #include "win/WinProcess.h"
 
 namespace {
@@ -543,6 +544,20 @@ Acad::ErrorStatus AcadDb::AddDummyPoint(AcDbObjectId block, bool byBlock) {
 
 namespace {
 
+// A marker block is no drawing of the user's: EXPLODE would leave its point
+// and take the group's extended data and attributes with the marker.
+void KeepWhole(AcDbObjectId block) {
+    AcDbBlockTableRecord* record = nullptr;
+    if (acdbOpenObject(record, block, AcDb::kForRead) != Acad::eOk) return;
+    if (record->explodable() && record->upgradeOpen() == Acad::eOk) record->setExplodable(false);
+    record->close();
+}
+
+bool IsDummyBlockName(const ACHAR* name) {
+    return name && (_wcsicmp(name, kSharedDummyBlock) == 0 ||
+                    _wcsnicmp(name, kGroupDummyBlock, std::wcslen(kGroupDummyBlock)) == 0);
+}
+
 // Whether more than `own` references in the drawing (erased ones left out)
 // use the block.
 bool UsedByOthers(AcDbObjectId block, int own) {
@@ -576,6 +591,8 @@ AcDbObjectId AcadDb::GetDummyBlockId(AcDbObjectId block, bool unique) {
             AcDbBlockTableRecord* record = nullptr;
             if (there && acdbOpenObject(record, id, AcDb::kForWrite, true) == Acad::eOk) {
                 if (record->isErased()) record->erase(false);
+                // One of an older drawing could still be exploded.
+                if (record->explodable()) record->setExplodable(false);
                 // Its point went with it when it was erased: a block brought
                 // back empty gets a new one.
                 AcDbBlockTableRecordIterator* it = nullptr;
@@ -587,8 +604,10 @@ AcDbObjectId AcadDb::GetDummyBlockId(AcDbObjectId block, bool unique) {
             }
         }
         if (m_dummyGroupBlockId.isNull() &&
-            CreateBlock(m_dummyGroupBlockId, AcGePoint3d::kOrigin, kSharedDummyBlock) == Acad::eOk)
+            CreateBlock(m_dummyGroupBlockId, AcGePoint3d::kOrigin, kSharedDummyBlock) == Acad::eOk) {
+            KeepWhole(m_dummyGroupBlockId);
             AddDummyPoint(m_dummyGroupBlockId, true);
+        }
     }
     if (block.isNull()) return m_dummyGroupBlockId;
     if (unique) {
@@ -598,6 +617,7 @@ AcDbObjectId AcadDb::GetDummyBlockId(AcDbObjectId block, bool unique) {
         GetValidBlockName(name, 0);
         AcDbObjectId made;
         if (CreateBlock(made, AcGePoint3d::kOrigin, name) != Acad::eOk) return AcDbObjectId();
+        KeepWhole(made);
         AddDummyPoint(made, false);
         return made;
     }
@@ -609,6 +629,28 @@ AcDbObjectId AcadDb::GetDummyBlockId(AcDbObjectId block, bool unique) {
         }
     }
     return m_dummyGroupBlockId;
+}
+
+void AcadDb::KeepDummyBlocksWhole() {
+    if (!m_database) return;
+    AcDbBlockTable* table = nullptr;
+    if (m_database->getBlockTable(table, AcDb::kForRead) != Acad::eOk) return;
+    AcDbBlockTableIterator* it = nullptr;
+    AcDbObjectIdArray blocks;
+    if (table->newIterator(it) == Acad::eOk && it) {
+        for (; !it->done(); it->step()) {
+            AcDbBlockTableRecord* record = nullptr;
+            if (it->getRecord(record, AcDb::kForRead) != Acad::eOk) continue;
+            const ACHAR* name = nullptr;
+            record->getName(name);
+            if (IsDummyBlockName(name) && record->explodable()) blocks.append(record->objectId());
+            record->close();
+        }
+    }
+    delete it;
+    table->close();
+    for (const AcDbObjectId& block : blocks)
+        KeepWhole(block);
 }
 
 void AcadDb::EraseDummyBlock(AcDbObjectId refId) {

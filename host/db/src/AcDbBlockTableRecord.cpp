@@ -79,6 +79,17 @@ Acad::ErrorStatus AcDbBlockTableRecord::setComments(const ACHAR* text) {
     return Acad::eOk;
 }
 
+bool AcDbBlockTableRecord::explodable() const {
+    assertReadEnabled();
+    return m_explodable;
+}
+
+Acad::ErrorStatus AcDbBlockTableRecord::setExplodable(bool bExplodable) {
+    assertWriteEnabled();
+    m_explodable = bExplodable;
+    return Acad::eOk;
+}
+
 Acad::ErrorStatus AcDbBlockTableRecord::getBlockReferenceIds(AcDbObjectIdArray& ids, bool, bool) const {
     ids.removeAll();
     AcDbDatabase* db = database();
@@ -135,14 +146,20 @@ Acad::ErrorStatus AcDbBlockTableRecord::dwgOutFields(AcDbDwgFiler* f) const {
     f->writeString(m_comments);
     // The entity list is not part of an undo snapshot: appends are undone by
     // erasing, and copying a snapshot of a large block at each change would cost.
-    if (f->filerType() == AcDb::kUndoFiler) return f->filerStatus();
+    if (f->filerType() == AcDb::kUndoFiler) {
+        f->writeBoolean(m_explodable);
+        return f->filerStatus();
+    }
     // A copy gets entities of its own: none are listed.
     if (f->filerType() == AcDb::kCopyFiler)
         f->writeUInt32(0);
     else
         dbWriteOwnedIds(f, m_entities);
-    // Last, so that drawings of blocks without it read as before.
-    if (!m_pathName.empty()) f->writeString(m_pathName);
+    // Last, so that drawings of blocks without them read as before: the
+    // path (empty when only the explodability follows), then a block that
+    // may not be exploded says so.
+    if (!m_pathName.empty() || !m_explodable) f->writeString(m_pathName);
+    if (!m_explodable) f->writeBoolean(false);
     return f->filerStatus();
 }
 
@@ -155,16 +172,28 @@ Acad::ErrorStatus AcDbBlockTableRecord::dwgInFields(AcDbDwgFiler* f) {
     if (f->filerStatus() != Acad::eOk) return f->filerStatus();
     m_origin = origin;
     m_comments = comments;
-    if (f->filerType() == AcDb::kUndoFiler) return Acad::eOk;
+    if (f->filerType() == AcDb::kUndoFiler) {
+        Adesk::Boolean explodable = true;
+        if (f->readBoolean(&explodable) != Acad::eOk) return f->filerStatus();
+        m_explodable = explodable;
+        return Acad::eOk;
+    }
     std::vector<AcDbObjectId> ids;
     if (Acad::ErrorStatus es = dbReadOwnedIds(f, ids); es != Acad::eOk) return es;
     std::wstring path;
-    // An external reference's path follows the entities (filers that cannot
-    // tell what is left carry none).
-    const size_t left = f->bytesLeft();
-    if (left > 0 && left != static_cast<size_t>(-1) && f->readString(path) != Acad::eOk)
-        return f->filerStatus();
+    Adesk::Boolean explodable = true;
+    // An external reference's path follows the entities, then the
+    // explodability of a block that may not be exploded; a drawing written
+    // before either reads as a block of no path that may be (filers that
+    // cannot tell what is left carry neither).
+    const auto more = [f] {
+        const size_t left = f->bytesLeft();
+        return left > 0 && left != static_cast<size_t>(-1);
+    };
+    if (more() && f->readString(path) != Acad::eOk) return f->filerStatus();
+    if (more() && f->readBoolean(&explodable) != Acad::eOk) return f->filerStatus();
     m_pathName = std::move(path);
+    m_explodable = explodable;
     // The entity list is replaced: an index of this block is made anew.
     if (AcDbImpl* impl = AcDbImpl::of(database())) impl->indexDrop(AcDbImpl::stubOf(this));
     // Clones get their entities through appendAcDbEntity; copies have none.
@@ -180,6 +209,7 @@ Acad::ErrorStatus AcDbBlockTableRecord::dxfOutFields(AcDbDxfFiler* f) const {
     f->writeString(100, L"AcDbSymbolTableRecord");
     f->writeString(100, L"AcDbBlockTableRecord");
     f->writeString(2, name());
+    f->writeInt8(280, m_explodable ? 1 : 0);
     return f->filerStatus();
 }
 

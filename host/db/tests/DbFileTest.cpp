@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "DbTestClasses.h"
@@ -429,4 +430,71 @@ TEST_F(DbFile, DamagedObjectDataIsRefusedCleanly) {
         }
     }
     EXPECT_GT(refused, 100);
+}
+
+// A block's explodability goes into the drawing file, the undo history and
+// DXF (code 280). A block that may be exploded files as before, and a
+// record without the field reads as one that may be; the external
+// reference's path before it reads as it did.
+TEST_F(DbFile, BlockExplodabilityIsFiledAfterThePath) {
+    struct Case {
+        const ACHAR* name;
+        const ACHAR* path;
+        bool explodable;
+    } kCases[] = {{L"PLAIN", L"", true},
+                  {L"FIXED", L"", false},
+                  {L"XREF", L"c:\\parts\\x.dwg", true},
+                  {L"FIXEDXREF", L"c:\\parts\\y.dwg", false}};
+    AcDbBlockTable* table = nullptr;
+    ASSERT_EQ(db->getBlockTable(table, AcDb::kForWrite), Acad::eOk);
+    std::map<std::wstring, AcDbObjectId> ids;
+    for (const Case& c : kCases) {
+        auto* record = new AcDbBlockTableRecord;
+        record->setName(c.name);
+        EXPECT_TRUE(record->explodable());
+        record->setPathName(c.path);
+        record->setExplodable(c.explodable);
+        ASSERT_EQ(table->add(ids[c.name], record), Acad::eOk);
+        record->close();
+    }
+    table->close();
+    const std::string dir = tempDir();
+    const std::wstring path = fs::path(dir + "/blocks.dwg").wstring();
+    ASSERT_EQ(db->saveAs(path.c_str(), false, AcDb::kDHL_1032), Acad::eOk);
+    AcDbDatabase reopened(false);
+    ASSERT_EQ(reopened.readDwgFile(path.c_str()), Acad::eOk);
+    ASSERT_EQ(reopened.getBlockTable(table, AcDb::kForRead), Acad::eOk);
+    for (const Case& c : kCases) {
+        AcDbBlockTableRecord* record = nullptr;
+        ASSERT_EQ(table->getAt(c.name, record, AcDb::kForRead), Acad::eOk) << c.name;
+        EXPECT_EQ(record->explodable(), c.explodable) << c.name;
+        const ACHAR* read = nullptr;
+        record->pathName(read);
+        EXPECT_STREQ(read, c.path) << c.name;
+        record->close();
+    }
+    table->close();
+
+    std::string dxf;
+    ASSERT_EQ(cvdb::dxfOutString(db, dxf), Acad::eOk);
+    for (const Case& c : kCases) {
+        std::string name;
+        for (const ACHAR* p = c.name; *p; ++p)
+            name.push_back(static_cast<char>(*p));
+        EXPECT_NE(dxf.find("  2\n" + name + "\n280\n" + (c.explodable ? "1" : "0") + "\n"), std::string::npos)
+            << name;
+    }
+
+    // Undo gives the explodability back.
+    cvdb::clearUndo(db);
+    cvdb::beginUndoGroup(db);
+    AcDbBlockTableRecord* record = nullptr;
+    ASSERT_EQ(acdbOpenObject(record, ids[L"PLAIN"], AcDb::kForWrite), Acad::eOk);
+    record->setExplodable(false);
+    record->close();
+    cvdb::endUndoGroup(db);
+    ASSERT_EQ(cvdb::undo(db), Acad::eOk);
+    ASSERT_EQ(acdbOpenObject(record, ids[L"PLAIN"], AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(record->explodable());
+    record->close();
 }

@@ -716,6 +716,48 @@ TEST_F(EdHostCommands, BlockInsertAndExplode) {
     c->close();
 }
 
+// A reference of a block that is not explodable is left whole and counted;
+// the others of the same selection are exploded, and U takes all back.
+TEST_F(EdHostCommands, ExplodeLeavesReferencesOfBlocksThatAreNotExplodable) {
+    m_input.push(L"_circle").push(L"10,10").push(L"1");
+    m_input.push(L"._block").push(L"KEEP").push(L"10,10").push(L"L").enter();
+    m_input.push(L"_circle").push(L"10,10").push(L"2");
+    m_input.push(L"._block").push(L"OPEN").push(L"10,10").push(L"L").enter();
+    run();
+    AcDbBlockTable* table = nullptr;
+    ASSERT_EQ(db()->getBlockTable(table, AcDb::kForRead), Acad::eOk);
+    AcDbBlockTableRecord* keep = nullptr;
+    ASSERT_EQ(table->getAt(L"KEEP", keep, AcDb::kForWrite), Acad::eOk);
+    table->close();
+    EXPECT_TRUE(keep->explodable()) << "a new block may be exploded";
+    ASSERT_EQ(keep->setExplodable(false), Acad::eOk);
+    keep->close();
+    m_input.push(L"._insert").push(L"KEEP").push(L"50,50").enter().enter().enter();
+    m_input.push(L"._insert").push(L"OPEN").push(L"80,50").enter().enter().enter();
+    m_input.push(L"._explode").push(L"51,50").push(L"82,50").enter();
+    run();
+    EXPECT_NE(transcript().find(L"1 could not be exploded."), std::wstring::npos) << transcript();
+    auto ids = ed::currentSpaceEntities();
+    ASSERT_EQ(ids.size(), 2u);
+    AcDbEntity* kept = nullptr;
+    ASSERT_EQ(acdbOpenObject(kept, ids[0], AcDb::kForRead), Acad::eOk);
+    EXPECT_TRUE(AcDbBlockReference::cast(kept)) << "the reference of KEEP stays";
+    kept->close();
+    AcDbCircle* c = nullptr;
+    ASSERT_EQ(acdbOpenObject(c, ids[1], AcDb::kForRead), Acad::eOk);
+    EXPECT_NEAR(c->radius(), 2, 1e-12) << "the reference of OPEN is exploded";
+    c->close();
+    m_input.push(L"_u");
+    run();
+    EXPECT_EQ(entityCount(), 2);
+    for (const AcDbObjectId& id : ed::currentSpaceEntities()) {
+        AcDbEntity* e = nullptr;
+        ASSERT_EQ(acdbOpenObject(e, id, AcDb::kForRead), Acad::eOk);
+        EXPECT_TRUE(AcDbBlockReference::cast(e));
+        e->close();
+    }
+}
+
 } // namespace
 
 namespace {

@@ -106,6 +106,10 @@ private:
     void EndScaleCollecting(const ACHAR* cmdStr);
     void EndCommand(const ACHAR* cmdStr);
     void EndKmdCommand(bool makeGroup);
+    // At the end of the outermost command or LISP expression: the origin
+    // markers its steps erased alone come back (U, UNDO and REDO give back
+    // what was, and so only forget them).
+    void EndStep(const ACHAR* cmdStr);
     // The end of an OFFSET, however it ends: the copies it made leave the
     // dimension links they took from their source.
     void EndOffset();
@@ -117,6 +121,8 @@ private:
     int m_convertState = 0;
     bool m_kmdRunning = false;
     bool m_lispActive = false;
+    // Commands started and not yet ended (nested ones included).
+    int m_commandDepth = 0;
     AcDbObjectIdArray m_clonedChainReactors = AcDbObjectIdArray(0, 8);
     AcDbObjectIdArray m_clonedGroups = AcDbObjectIdArray(0, 8);
     // The new entities listed when the running OFFSET started: what it made

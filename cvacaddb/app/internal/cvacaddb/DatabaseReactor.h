@@ -66,6 +66,20 @@ public:
     // The placed part's block reference the edit erased, until the next
     // edit starts (null when there was none).
     AcDbObjectId EditedPartReference() const { return m_partEditReference; }
+    // A group's origin marker carries its extended data (a variant part's
+    // name and data) and its attribute values, and nothing else has them: a
+    // user's command that erased the marker and left the group members
+    // (ERASE or CUTCLIP of the marker alone, the suite's erases) gives it
+    // back at its end, in its own undo step. What the group's operations
+    // erase with the group, or out of it, stays erased. The marker blocks a
+    // command brought in (an older drawing inserted) cannot be exploded
+    // after it either. Forget drops what was noted (U, UNDO and REDO give
+    // back what was).
+    void EndUserStep();
+    void ForgetUserStep() {
+        m_erasedMarkers.clear();
+        m_blocksAppended = false;
+    }
 
 private:
     // Pieces appended since the last erase, and the pieces that replace an
@@ -81,6 +95,10 @@ private:
     bool m_watchPartEdit = false;
     AcDbObjectId m_partEditRecord;
     AcDbObjectId m_partEditReference;
+    // Block references of groups erased since the last end of a command.
+    std::vector<AcDbObjectId> m_erasedMarkers;
+    // Whether blocks came into the current drawing since then.
+    bool m_blocksAppended = false;
 };
 
 // The current document's database reactor; stops the host with

@@ -228,8 +228,12 @@ public:
     Acad::ErrorStatus UpdateAttributes(AcDbBlockReference* ref);
     // The dummy blocks that carry group attributes: the shared "CV_GRPBLK"
     // or a per-group "CV_GRPATTBLK" + number.
+    // They are made not explodable.
     AcDbObjectId GetDummyBlockId(AcDbObjectId block, bool unique);
     void EraseDummyBlock(AcDbObjectId ref);
+    // Those of a drawing written before they were made so cannot be
+    // exploded either (Open calls it).
+    void KeepDummyBlocksWhole();
 
     // --- associative hatches, made through the host's hatch editing ---
     // Appends the boundary ids of the hatches among ids; how many were added.

@@ -488,6 +488,10 @@ public:
     bool hasPreviewIcon() const { return false; }
     const ACHAR* comments() const { return m_comments.c_str(); }
     Acad::ErrorStatus setComments(const ACHAR* text);
+    // Whether the EXPLODE command may take references of the block apart
+    // (a new block may; the entity's own explode is not affected).
+    bool explodable() const;
+    Acad::ErrorStatus setExplodable(bool bExplodable);
     // An external reference: the block stands for the drawing file at its
     // path (its entities were read from that file when it was attached).
     bool isFromExternalReference() const { return !m_pathName.empty(); }
@@ -515,6 +519,7 @@ private:
     AcGePoint3d m_origin;
     std::wstring m_comments;
     std::wstring m_pathName;
+    bool m_explodable = true;
 };
 
 class AcDbBlockTableRecordIterator : public AcRxObject {

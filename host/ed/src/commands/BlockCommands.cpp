@@ -200,6 +200,10 @@ private:
     static void explodeAll(const std::vector<AcDbObjectId>& ids) {
         int refused = 0;
         for (const auto& id : ids) {
+            if (!mayExplode(id)) {
+                ++refused;
+                continue;
+            }
             if (explodeReference(id)) {
                 eraseEntity(id);
                 continue;
@@ -233,6 +237,18 @@ private:
             eraseEntity(id);
         }
         if (refused > 0) session().output(std::to_wstring(refused) + L" could not be exploded.\n");
+    }
+    // A reference of a block that is not explodable stays as it is.
+    static bool mayExplode(AcDbObjectId id) {
+        AcDbBlockReference* ref = nullptr;
+        if (acdbOpenObject(ref, id, AcDb::kForRead) != Acad::eOk) return true;
+        const AcDbObjectId blockId = ref->blockTableRecord();
+        ref->close();
+        AcDbBlockTableRecord* block = nullptr;
+        if (acdbOpenObject(block, blockId, AcDb::kForRead) != Acad::eOk) return true;
+        const bool explodable = block->explodable();
+        block->close();
+        return explodable;
     }
     // A block reference placed without distortion is taken apart as the host
     // does: its block's entities deep cloned into the current space (context
