@@ -89,7 +89,8 @@ void Transform(AcDbEntity* ent, const AcGeMatrix3d& xform) {
     if (dim && !horizontal.isZeroLength()) {
         const AcGeVector3d normal = dim->normal();
         const double a = normal.perpVector().angleTo(horizontal, normal);
-        const double rotation = std::isfinite(a) && a > 1e-12 && a < AcGe::kTwoPi - 1e-12 ? AcGe::kTwoPi - a : 0.0;
+        const double rotation =
+            std::isfinite(a) && a > 1e-12 && a < AcGe::kTwoPi - 1e-12 ? AcGe::kTwoPi - a : 0.0;
         if (std::fabs(rotation - dim->horizontalRotation()) > 1e-12) dim->setHorizontalRotation(rotation);
     }
 }
