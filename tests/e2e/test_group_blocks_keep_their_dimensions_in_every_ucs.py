@@ -4,12 +4,13 @@ moved by the UCS's matrix: made a block by a pick in a UCS turned about Z,
 about Y, tilted, a front view and one moved with its origin off z 0, and in
 the last one by the work list's groups to blocks, from the group editor
 palette and at drawing scales 5 and 0.5 too; saved, opened in a second
-process and turned back into a group by a pick or by the work list. Each
-dimension shows in the block reference as it showed in the group (its text
-on the same side of its line and turned the same way), after the opening as
-well, and so once more as a group again. A drawing with a dimension inserted
-in a UCS and turned into a group shows its dimension as the reference did,
-before and after a save."""
+process and turned back into a group by a pick, by the work list or taken
+apart by the host's EXPLODE. Each dimension shows in the block reference as
+it showed in the group (its text on the same side of its line and turned the
+same way), after the opening as well, and so once more in model space again.
+A drawing with a dimension inserted in a UCS and turned into a group or
+exploded shows its dimension as the reference did, before and after a
+save."""
 
 from ezdxf.math import UCS, Vec3
 
@@ -44,12 +45,14 @@ TO_BLOCK = {
 TO_GROUP = {
     "picked": ["cv 1002 0 x", "^C", "cv 1002 17 arg", ON_LINE, "", "^C"],
     "work list": ["cv 1002 0 x", "^C", "cv 1000 5 x", ON_LINE, "^C", "cv 1002 17 x", "Ja", "^C"],
+    "host's EXPLODE": ["_explode", ON_LINE, ""],
 }
 # (UCS, drawing scale, way to the block, way back): by a pick in every UCS,
 # by the work list and the palette and at other scales in the UCS moved off
 # z 0; the way back by the work list after the block made by it.
 CASES = [(frame, "1", "picked", "picked") for frame in harness.EVERY_UCS]
-CASES += [("moved off z 0", "1", "work list", "work list"), ("moved off z 0", "1", "palette", "picked")]
+CASES += [("moved off z 0", "1", "work list", "work list"), ("moved off z 0", "1", "palette", "picked"),
+          ("moved off z 0", "1", "picked", "host's EXPLODE"), ("about Z", "1", "picked", "host's EXPLODE")]
 CASES += [("moved off z 0", scale, "picked", "picked") for scale in ("5", "0.5")]
 
 # A drawing of a line leaning by 76 degrees and its dimension, written out
@@ -64,7 +67,8 @@ def inserted(name):
     return ["_-insert", f"C:\\{name}.dwg", "100,50", "1", "1", "0"]
 
 
-INSERT_TO_GROUP = ["cv 1002 0 x", "^C", "cv 1002 17 arg", "100,50", "", "^C"]
+INSERT_TAKEN_APART = {"made a group": ["cv 1002 0 x", "^C", "cv 1002 17 arg", "100,50", "", "^C"],
+                      "host's EXPLODE": ["_explode", "100,50", ""]}
 
 
 def scale_lines(scale):
@@ -145,23 +149,23 @@ class GroupBlocksKeepTheirDimensions(harness.E2ETest):
                     self.assertEqual(len([d for d in got if d[0] == where and d[1] == "dimension"]), 9, state)
                     self.assertEqual(harness.unmatched(got, dimensions(made["world"][k], matrix), 1e-3), [], state)
 
-    def test_a_drawing_inserted_in_a_ucs_turned_into_a_group(self):
+    def test_a_drawing_inserted_in_a_ucs_taken_apart(self):
         for frame, (origin, x, y) in harness.EVERY_UCS.items():
-            with self.subTest(ucs=frame):
-                made = {}
-                for name, ucs in (("world", []), ("ucs", harness.ucs_lines(origin, x, y))):
-                    dwg = self.path(name + ".dwg")
-                    _, group = self.session(name, symbol(f"{frame}-{name}".replace(" ", "-")) + ucs
-                                            + inserted(f"{frame}-{name}".replace(" ", "-"))
-                                            + INSERT_TO_GROUP, save=dwg)
-                    _, opened = self.session(name + "-opened", [], open_dwg=dwg)
-                    made[name] = (group, opened)
-                matrix = UCS(origin=origin, ux=x, uy=y).matrix
-                for k, state in enumerate(("a group", "opened again")):
-                    got = dimensions(made["ucs"][k])
-                    self.assertEqual([d[0] for d in got if d[1] == "dimension"], ["model"], state)
-                    self.assertEqual(harness.unmatched(got, dimensions(made["world"][k], matrix), 1e-3), [], state)
-
+            for how, lines in INSERT_TAKEN_APART.items():
+                with self.subTest(ucs=frame, taken_apart=how):
+                    made = {}
+                    for name, ucs in (("world", []), ("ucs", harness.ucs_lines(origin, x, y))):
+                        dwg = self.path(name + ".dwg")
+                        drawing = f"{frame}-{how}-{name}".replace(" ", "-").replace("'", "")
+                        _, apart = self.session(name, symbol(drawing) + ucs + inserted(drawing) + lines, save=dwg)
+                        _, opened = self.session(name + "-opened", [], open_dwg=dwg)
+                        made[name] = (apart, opened)
+                    matrix = UCS(origin=origin, ux=x, uy=y).matrix
+                    for k, state in enumerate(("taken apart", "opened again")):
+                        got = dimensions(made["ucs"][k])
+                        self.assertEqual([d[0] for d in got if d[1] == "dimension"], ["model"], state)
+                        self.assertEqual(harness.unmatched(got, dimensions(made["world"][k], matrix), 1e-3), [],
+                                         state)
 
 if __name__ == "__main__":
     harness.main()
