@@ -10,7 +10,8 @@ it showed in the group (its text on the same side of its line and turned the
 same way), after the opening as well, and so once more in model space again.
 A drawing with a dimension inserted in a UCS and turned into a group or
 exploded shows its dimension as the reference did, before and after a
-save."""
+save; a block the host's BLOCK made of dimensions in a UCS shows them as
+they were."""
 
 from ezdxf.math import UCS, Vec3
 
@@ -26,13 +27,14 @@ DRAWN = ["_line", "0,0", "-20,80", "", "_line", "0,0", "100,0", "", "_circle", "
 # angle of the two lines, the arc's angle, two ordinates from the lines'
 # corner, a chain, and last (its setting stays on) the circle's dimension
 # with a tolerance.
-DIMENSIONS = ["cv 1000 25 x", "-10,40", "-40,30", "^C", "^C",
-              "cv 1000 24 x", "0,0", "-20,80", "-30,40", "^C", "^C",
-              "cv 1000 27 x", "50,0", "-10,40", "30,30", "^C", "^C",
-              "cv 1000 28 x", "270,30", "275,45", "^C", "^C",
-              "cv 1000 87 x", "0,0", "-5,-10", "-20,80", "^C", "^C",
-              "cv 1000 29 x", "0,0", "-20,80", "-30,40", "100,0", "^C", "^C",
-              "cv 1006 57 1", "^C", "cv 1000 25 x", "195.5,19.487", "190,40", "_a", "0.1", "-0.2", "^C", "^C"]
+LEANING = ["cv 1000 25 x", "-10,40", "-40,30", "^C", "^C"]
+ARC_ANGLE = ["cv 1000 28 x", "270,30", "275,45", "^C", "^C"]
+DIMENSIONS = (LEANING + ["cv 1000 24 x", "0,0", "-20,80", "-30,40", "^C", "^C",
+                         "cv 1000 27 x", "50,0", "-10,40", "30,30", "^C", "^C"]
+              + ARC_ANGLE + ["cv 1000 87 x", "0,0", "-5,-10", "-20,80", "^C", "^C",
+                             "cv 1000 29 x", "0,0", "-20,80", "-30,40", "100,0", "^C", "^C",
+                             "cv 1006 57 1", "^C", "cv 1000 25 x", "195.5,19.487", "190,40", "_a", "0.1", "-0.2",
+                             "^C", "^C"])
 # Everything the UCS's plane holds into the work list, the list made the
 # group Teil2.
 GROUPED = ["cv 1000 6 x", "-100000,-100000", "100000,100000", "^C", "cv 1002 2 arg", "Teil2", "^C"]
@@ -69,6 +71,12 @@ def inserted(name):
 
 INSERT_TAKEN_APART = {"made a group": ["cv 1002 0 x", "^C", "cv 1002 17 arg", "100,50", "", "^C"],
                       "host's EXPLODE": ["_explode", "100,50", ""]}
+
+
+# The leaning line's and the arc's dimensions made the block B1 by the
+# host's BLOCK (from the UCS) and inserted.
+HOST_BLOCK = ["_-block", "B1", "0,0", "_c", "-100000,-100000", "100000,100000", "",
+              "_-insert", "B1", "10,10", "1", "1", "0"]
 
 
 def scale_lines(scale):
@@ -148,6 +156,17 @@ class GroupBlocksKeepTheirDimensions(harness.E2ETest):
                     # ordinates' two) where the state puts them.
                     self.assertEqual(len([d for d in got if d[0] == where and d[1] == "dimension"]), 9, state)
                     self.assertEqual(harness.unmatched(got, dimensions(made["world"][k], matrix), 1e-3), [], state)
+
+    def test_a_block_made_by_the_host_in_a_ucs(self):
+        for frame, (origin, x, y) in harness.EVERY_UCS.items():
+            with self.subTest(ucs=frame):
+                made = {}
+                for name, ucs in (("world", []), ("ucs", harness.ucs_lines(origin, x, y))):
+                    _, made[name] = self.session(name, ucs + DRAWN + LEANING + ARC_ANGLE + HOST_BLOCK)
+                got = dimensions(made["ucs"])
+                self.assertEqual([d[0] for d in got if d[1] == "dimension"], ["block", "block"])
+                matrix = UCS(origin=origin, ux=x, uy=y).matrix
+                self.assertEqual(harness.unmatched(got, dimensions(made["world"], matrix), 1e-3), [])
 
     def test_a_drawing_inserted_in_a_ucs_taken_apart(self):
         for frame, (origin, x, y) in harness.EVERY_UCS.items():
