@@ -25,14 +25,15 @@ DRAWN = ["_line", "0,0", "-20,80", "", "_line", "0,0", "100,0", "", "_circle", "
          "cv 1000 15 x", "250,0", "270,30", "300,0", "^C"]
 # A dimension of each kind: of the leaning line picked, of its two ends, an
 # angle of the two lines, the arc's angle, two ordinates from the lines'
-# corner, a chain, and last (its setting stays on) the circle's dimension
-# with a tolerance.
+# corner, a chain, the arc's radius, and last (its setting stays on) the
+# circle's dimension with a tolerance.
 LEANING = ["cv 1000 25 x", "-10,40", "-40,30", "^C", "^C"]
 ARC_ANGLE = ["cv 1000 28 x", "270,30", "275,45", "^C", "^C"]
 DIMENSIONS = (LEANING + ["cv 1000 24 x", "0,0", "-20,80", "-30,40", "^C", "^C",
                          "cv 1000 27 x", "50,0", "-10,40", "30,30", "^C", "^C"]
               + ARC_ANGLE + ["cv 1000 87 x", "0,0", "-5,-10", "-20,80", "^C", "^C",
                              "cv 1000 29 x", "0,0", "-20,80", "-30,40", "100,0", "^C", "^C",
+                             "cv 1000 25 x", "255.86,28.28", "240,50", "^C", "^C",
                              "cv 1006 57 1", "^C", "cv 1000 25 x", "195.5,19.487", "190,40", "_a", "0.1", "-0.2",
                              "^C", "^C"])
 # Everything the UCS's plane holds into the work list, the list made the
@@ -154,7 +155,7 @@ class GroupBlocksKeepTheirDimensions(harness.E2ETest):
                     got = dimensions(made["ucs"][k])
                     # Every dimension of the group (the chain's two, the
                     # ordinates' two) where the state puts them.
-                    self.assertEqual(len([d for d in got if d[0] == where and d[1] == "dimension"]), 9, state)
+                    self.assertEqual(len([d for d in got if d[0] == where and d[1] == "dimension"]), 10, state)
                     self.assertEqual(harness.unmatched(got, dimensions(made["world"][k], matrix), 1e-3), [], state)
 
     def test_a_block_made_by_the_host_in_a_ucs(self):
