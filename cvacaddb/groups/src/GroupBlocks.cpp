@@ -70,31 +70,6 @@ void SetScale(AcDbEntity* ent, double scale) {
     if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent)) proto->SetEntityScale(ent, scale);
 }
 
-// Carries an entity into another frame (into a block, out of one). A
-// dimension's horizontal direction (the X axis of the UCS it was made in,
-// which its text reads along) goes with it: a transformation keeps it where
-// it was while the dimension stays in its plane, and the block's dimension
-// would then read against the X axis of a reference turned in a UCS.
-void Transform(AcDbEntity* ent, const AcGeMatrix3d& xform) {
-    AcDbDimension* dim = AcDbDimension::cast(ent);
-    AcGeVector3d horizontal;
-    if (dim) {
-        const AcGeVector3d normal = dim->normal();
-        horizontal = xform * normal.perpVector().rotateBy(-dim->horizontalRotation(), normal);
-    }
-    if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent))
-        proto->TransformEntity(ent, xform);
-    else
-        ent->transformBy(xform);
-    if (dim && !horizontal.isZeroLength()) {
-        const AcGeVector3d normal = dim->normal();
-        const double a = normal.perpVector().angleTo(horizontal, normal);
-        const double rotation =
-            std::isfinite(a) && a > 1e-12 && a < AcGe::kTwoPi - 1e-12 ? AcGe::kTwoPi - a : 0.0;
-        if (std::fabs(rotation - dim->horizontalRotation()) > 1e-12) dim->setHorizontalRotation(rotation);
-    }
-}
-
 std::wstring BlockNameOf(AcDbObjectId block, bool* anonymous = nullptr) {
     AcDbBlockTableRecord* record = nullptr;
     std::wstring name;
@@ -674,7 +649,7 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
         if (CvOpen(obj, pair.value(), AcDb::kForWrite, viaTrans) != Acad::eOk) continue;
         auto* ent = AcDbEntity::cast(obj);
         if (ent && ent->ownerId() == block) {
-            Transform(ent, toBlock);
+            AcadDb::PlaceBlockCopy(ent, toBlock);
             SetScale(ent, ScaleOf(ent) / scale);
         }
         CvClose(obj, viaTrans);
@@ -889,7 +864,7 @@ Acad::ErrorStatus GroupManager::ConvertBlockRef(AcDbBlockReference* ref, AcDbObj
         auto* ent = static_cast<AcDbEntity*>(p);
         pieceIds.insert(ent->objectId());
         SetScale(ent, ScaleOf(ent) * refScale);
-        Transform(ent, placement);
+        AcadDb::PlaceBlockCopy(ent, placement);
         if (auto* inner = AcDbBlockReference::cast(ent))
             nested.push_back(inner);
         else
