@@ -1,6 +1,7 @@
 // AcadDb: block definitions (generated names, making, replacing, writing to
 // files, taking apart) and attributes, and the dummy blocks that carry group
 // attributes.
+#include <cmath>
 #include <cwchar>
 #include <memory>
 
@@ -48,6 +49,25 @@ using MakeDrawingPreview = Acad::ErrorStatus (*)(AcDbDatabase*, const void*);
 Acad::ErrorStatus AcadDb::ExplodeBlock(AcDbObjectId block, AcDbVoidPtrArray& entities, bool copy,
                                        bool recurse, bool keepRefs, bool cloneGroups) {
     return ExplodeBlockAt(block, entities, copy, recurse, keepRefs, cloneGroups, 0);
+}
+
+Acad::ErrorStatus AcadDb::PlaceBlockCopy(AcDbEntity* ent, const AcGeMatrix3d& xform) {
+    if (!ent) return Acad::eNullEntityPointer;
+    AcDbDimension* dim = AcDbDimension::cast(ent);
+    AcGeVector3d horizontal;
+    if (dim) {
+        const AcGeVector3d normal = dim->normal();
+        horizontal = xform * normal.perpVector().rotateBy(-dim->horizontalRotation(), normal);
+    }
+    CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent);
+    const Acad::ErrorStatus es = proto ? proto->TransformEntity(ent, xform) : ent->transformBy(xform);
+    if (es != Acad::eOk || !dim || horizontal.isZeroLength()) return es;
+    const AcGeVector3d normal = dim->normal();
+    const double a = normal.perpVector().angleTo(horizontal, normal);
+    const double rotation =
+        std::isfinite(a) && a > 1e-12 && a < AcGe::kTwoPi - 1e-12 ? AcGe::kTwoPi - a : 0.0;
+    if (std::fabs(rotation - dim->horizontalRotation()) > 1e-12) return dim->setHorizontalRotation(rotation);
+    return Acad::eOk;
 }
 
 void AcadDb::DiscardBlockCopy(AcDbEntity* copy) {
@@ -112,10 +132,7 @@ Acad::ErrorStatus AcadDb::ExplodeBlockAt(AcDbObjectId block, AcDbVoidPtrArray& e
             const AcGeMatrix3d xform = ref->blockTransform();
             for (void* p : nested) {
                 auto* e = static_cast<AcDbEntity*>(p);
-                if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(e))
-                    proto->TransformEntity(e, xform);
-                else
-                    e->transformBy(xform);
+                PlaceBlockCopy(e, xform);
                 entities.append(e);
             }
         } else if (keepRefs) {

@@ -70,13 +70,6 @@ void SetScale(AcDbEntity* ent, double scale) {
     if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent)) proto->SetEntityScale(ent, scale);
 }
 
-void Transform(AcDbEntity* ent, const AcGeMatrix3d& xform) {
-    if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent))
-        proto->TransformEntity(ent, xform);
-    else
-        ent->transformBy(xform);
-}
-
 std::wstring BlockNameOf(AcDbObjectId block, bool* anonymous = nullptr) {
     AcDbBlockTableRecord* record = nullptr;
     std::wstring name;
@@ -656,7 +649,7 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
         if (CvOpen(obj, pair.value(), AcDb::kForWrite, viaTrans) != Acad::eOk) continue;
         auto* ent = AcDbEntity::cast(obj);
         if (ent && ent->ownerId() == block) {
-            Transform(ent, toBlock);
+            AcadDb::PlaceBlockCopy(ent, toBlock);
             SetScale(ent, ScaleOf(ent) / scale);
         }
         CvClose(obj, viaTrans);
@@ -871,7 +864,7 @@ Acad::ErrorStatus GroupManager::ConvertBlockRef(AcDbBlockReference* ref, AcDbObj
         auto* ent = static_cast<AcDbEntity*>(p);
         pieceIds.insert(ent->objectId());
         SetScale(ent, ScaleOf(ent) * refScale);
-        Transform(ent, placement);
+        AcadDb::PlaceBlockCopy(ent, placement);
         if (auto* inner = AcDbBlockReference::cast(ent))
             nested.push_back(inner);
         else

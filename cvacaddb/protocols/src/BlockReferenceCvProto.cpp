@@ -61,10 +61,7 @@ Acad::ErrorStatus PlacedCopies(AcDbBlockReference* ref, AcDbVoidPtrArray& ents) 
     const AcGeMatrix3d xform = ref->blockTransform();
     for (void* p : ents) {
         auto* e = static_cast<AcDbEntity*>(p);
-        if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(e))
-            proto->TransformEntity(e, xform);
-        else
-            e->transformBy(xform);
+        AcadDb::PlaceBlockCopy(e, xform);
         // A dimension copy shows itself where it now lies: its picture is
         // what its pieces are measured on.
         if (AcDbDimension* dim = AcDbDimension::cast(e)) dim->recomputeDimBlock();

@@ -188,6 +188,14 @@ public:
     // kept: a dimension's copy goes with the picture block it was given, which
     // no dimension would show.
     static void DiscardBlockCopy(AcDbEntity* copy);
+    // Carries an entity into another frame (a block's entity placed as its
+    // reference shows it, a group's member laid into its block) through its
+    // protocol. A dimension's horizontal direction (the X axis of the UCS it
+    // was made in, which its text reads along) goes with it: a transformation
+    // keeps that where it was while the dimension stays in its plane, and the
+    // dimension would then read against the X axis of a reference turned in
+    // a UCS.
+    static Acad::ErrorStatus PlaceBlockCopy(AcDbEntity* ent, const AcGeMatrix3d& xform);
 
     // Generated block names: "$CVB" + six digits + base (generate set) or
     // base + number; name is a caller's buffer of kBlockNameLength

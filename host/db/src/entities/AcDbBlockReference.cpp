@@ -15,6 +15,7 @@
 #include "db/AcDbDxfFiler.h"
 #include "db/AcDbExtents.h"
 #include "db/AcDbSymbolTable.h"
+#include "db/FrameChange.h"
 
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbBlockReference, AcDbEntity, ACDB_MAKE_FN(AcDbBlockReference), L"INSERT")
 ACDB_BUILTIN_DEFINE_MEMBERS(AcDbMInsertBlock, AcDbBlockReference, ACDB_MAKE_FN(AcDbMInsertBlock), L"INSERT")
@@ -26,12 +27,15 @@ const AcDbAttribute* peekAttribute(const AcDbObjectId& id) {
     return cvdb::peekOwned<AcDbAttribute>(id);
 }
 
-// A copy of an entity under a matrix; curves that refuse the matrix (a
-// circle under a non-uniform scale) are rebuilt from their transformed
-// geometry.
+// A copy of an entity under a matrix, carried into the reference's frame;
+// curves that refuse the matrix (a circle under a non-uniform scale) are
+// rebuilt from their transformed geometry.
 AcDbEntity* transformedCopy(const AcDbEntity* e, const AcGeMatrix3d& m) {
     AcDbEntity* copy = nullptr;
-    if (e->getTransformedCopy(m, copy) == Acad::eOk && copy != nullptr) return copy;
+    if (e->getTransformedCopy(m, copy) == Acad::eOk && copy != nullptr) {
+        cvdb::carryIntoFrame(e, copy, m);
+        return copy;
+    }
     delete copy;
     if (const AcDbCurve* c = AcDbCurve::cast(e)) {
         AcDbEntity* made = nullptr;

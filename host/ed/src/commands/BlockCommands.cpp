@@ -11,6 +11,7 @@
 #include "db/AcDbIdMapping.h"
 #include "db/AcDbObjectIterator.h"
 #include "db/AcDbSymbolTable.h"
+#include "db/FrameChange.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/CommandBase.h"
 #include "ed/EdSession.h"
@@ -76,13 +77,14 @@ bool referencesBlock(const std::vector<AcDbObjectId>& entities, const AcDbObject
     return false;
 }
 
-// Moves the entities a clone made (not what they own: an entity carries its own).
+// Carries the entities a clone made into the frame (not what they own: an
+// entity carries its own).
 void transformClones(AcDbIdMapping& map, const AcGeMatrix3d& xform) {
     for (int i = 0; i < map.numPairs(); ++i) {
         const AcDbIdPair& p = map.pairAt(i);
         AcDbEntity* clone = nullptr;
         if (!p.isCloned() || !p.isPrimary() || openMadeForWrite(clone, p.value()) != Acad::eOk) continue;
-        clone->transformBy(xform);
+        cvdb::transformIntoFrame(clone, xform);
         clone->close();
     }
 }
