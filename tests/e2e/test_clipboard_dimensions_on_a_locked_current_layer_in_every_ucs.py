@@ -78,7 +78,10 @@ class ClipboardDimensionsOnALockedCurrentLayer(harness.E2ETest):
 
     def test_a_dimension_written_out_in_a_ucs_is_the_one_written_in_the_world(self):
         # WBLOCK writes in the UCS's frame as the clipboard does: the
-        # drawing, opened by a second process, is the world's.
+        # drawing, opened by a second process, is the world's. Moving the
+        # written copies there notifies their dimension reactors in a
+        # drawing that is gone when the command ends, which the command's
+        # drawing must not take up.
         for case, dimension, pick in DIMENSIONS:
             written = {}
             for name, (origin, x, y) in [("world", ((0, 0, 0), (1, 0, 0), (0, 1, 0)))] + list(EVERY_UCS.items()):
