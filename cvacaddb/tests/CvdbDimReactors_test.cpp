@@ -17,6 +17,7 @@
 #include "db/AcDbDimension.h"
 #include "db/AcDbIdMapping.h"
 #include "db/AcDbLine.h"
+#include "db/AcDbSymbolTable.h"
 
 namespace {
 
@@ -288,6 +289,35 @@ TEST_F(CvdbDimReactors, AttachedReactorsLiveInTheDictionaryAndQueueOnlyWhileOn) 
     EXPECT_EQ(Record()->GetDimEntReactorQueue(), AcDbObjectIdArray{dim});
     EXPECT_EQ(Record()->GetContDimReactorQueue(), AcDbObjectIdArray{dim});
     EXPECT_EQ(Record()->GetNCDimReactorQueue(), AcDbObjectIdArray{dim});
+    Record()->ClearQueues();
+}
+
+// WBLOCK and the clipboard write copies, reactors and all, into a database
+// no document holds and move them there; queued for the current drawing,
+// such ids would be followed at the command's end, after that database is
+// gone.
+TEST_F(CvdbDimReactors, ChangesInADatabaseOfNoDocumentAreQueuedNowhere) {
+    const AcDbObjectId line = Line(0), dim = Rotated(0, 10, 5);
+    WithWrite(line, [&](AcDbEntity* e, CorvaneEntityProtocols* p) { p->AttachEntDimReactor(e, dim, 1, 1); });
+    WithWrite(dim, [&](AcDbEntity* e, CorvaneEntityProtocols* p) {
+        p->AttachDimEntReactor(e, line, AcDbObjectId());
+    });
+    Record()->ClearQueues();
+    AcDbDatabase* out = nullptr;
+    ASSERT_EQ(Db()->wblock(out, AcDbObjectIdArray{line, dim}, AcGePoint3d::kOrigin), Acad::eOk);
+    std::unique_ptr<AcDbDatabase> owned(out);
+    AcDbBlockTableRecord* space = nullptr;
+    ASSERT_EQ(acdbOpenObject(space, out->modelSpaceId(), AcDb::kForRead), Acad::eOk);
+    const std::vector<AcDbObjectId> copies = space->entityIds();
+    space->close();
+    ASSERT_EQ(copies.size(), 2u);
+    for (const AcDbObjectId& copy : copies)
+        Touch(copy);
+    EXPECT_TRUE(Record()->GetEntDimReactorQueue().isEmpty());
+    EXPECT_TRUE(Record()->GetDimEntReactorQueue().isEmpty());
+    // The drawing's own objects still queue.
+    Touch(dim);
+    EXPECT_EQ(Record()->GetDimEntReactorQueue(), AcDbObjectIdArray{dim});
     Record()->ClearQueues();
 }
 

@@ -1,7 +1,8 @@
 """Layer states in selections, with every module of the suite loaded (the
 build's corvane-modules.txt, as scripts/run loads them): -LAYER freezes,
 thaws, locks and unlocks; what lies on a frozen or off layer is taken by no
-window, crossing or pick, and the suite's dimension does not link to it;
+window, crossing, pick or "L" (the last shown entity), and the suite's
+dimension does not link to it;
 what lies on a locked layer is selected but left alone by MOVE and ERASE,
 which say how many; BLOCK takes it into the block."""
 
@@ -22,12 +23,19 @@ def found(tag, expr):
     return f'(princ (if {expr} "{tag}:found" "{tag}:none"))'
 
 
+def printed(tag, what):
+    """What the line of `found` prints, then returns, for `what`: the echo
+    of the line itself holds both words."""
+    return f'{tag}:{what}"{tag}:{what}"'
+
+
 # The ways a user reaches what lies on layer 0: (tag, script lines); each
 # prints tag:found when it took something there.
 PICKS = [
     ("window", [found("window", "(ssget \"_W\" '(-10 -30) '(110 20))")]),
     ("crossing", [found("crossing", "(ssget \"_C\" '(49 -1) '(51 1))")]),
     ("listed", [found("listed", "(ssget \"_X\" '((0 . \"CIRCLE\")))")]),
+    ("last", [found("last", "(ssget \"_L\")")]),
 ]
 
 
@@ -54,18 +62,21 @@ class LayerStates(harness.E2ETest):
                 out, doc = self.session("hidden", picks + [
                     "_move", "_W", "-10,-30", "110,20", "",
                     "_erase", "50,0", "",
+                    "_cutclip", "L", "",
                     "cv 1000 18 x", "95,-2", "105,2", "0,0", "10,0", "^C",
                     "cv 1000 24 x", "0,0", "100,0", "50,-40", "^C", "^C",
                 ], open_dwg=dwg)
                 for tag, _ in PICKS:
-                    self.assertIn(tag + (":none" if tag != "listed" else ":found"), out)
+                    self.assertIn(printed(tag, "none" if tag != "listed" else "found"), out)
                 msp = doc.modelspace()
                 self.assertEqual(harness.line_segments(msp), [((0, 0), (100, 0))], out)
+                # The last entity, the circle, is hidden: "L" takes nothing.
+                self.assertEqual(len(msp.query("CIRCLE")), 1, out)
                 new = [d for d in msp.query("DIMENSION") if d.dxf.layer == "Welle"][0]
                 self.assertFalse(new.reactors and new.reactors.get(), out)
                 out, _ = self.session("shown", ["-LAYER"] + show + [""] + picks, open_dwg=dwg)
                 for tag, _ in PICKS:
-                    self.assertIn(tag + ":found", out)
+                    self.assertIn(printed(tag, "found"), out)
                 # An object snap finds the end only when it is shown.
                 for hidden in (True, False):
                     out, _ = self.session("snap", (["-LAYER"] + show + [""] if not hidden else []) +

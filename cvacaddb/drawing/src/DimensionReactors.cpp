@@ -40,7 +40,8 @@ void Register(AcRxClass*& remembered, const ACHAR* name, const ACHAR* parent, Ac
 // The record whose queue a notification of a change of `obj` feeds: that of
 // the document whose drawing holds it, which need not be current (a drawing
 // whose group check changes a linked entity while it opens); null while the
-// reactors are switched off or when there is no record. A change queued
+// reactors are switched off or when there is no record, as for a drawing no
+// document holds (one WBLOCK or the clipboard writes). A change queued
 // nowhere is caught up when the drawing becomes current, where every linked
 // dimension follows its geometry.
 DocumentData* RecordIfOn(const AcDbObject* obj) {

@@ -103,8 +103,11 @@ DocumentData* CvDocumentDataOrAbort(AcApDocument* doc) {
 
 DocumentData* CvDocumentDataOfDatabase(const AcDbDatabase* db) {
     if (!g_lookUp) return nullptr;
+    // A database no document holds (a WBLOCK's, the clipboard's) has no
+    // record: its ids, queued for the current drawing, would be followed
+    // there after the database is gone.
     AcApDocument* doc = db ? acDocManager->document(db) : nullptr;
-    return g_lookUp(doc, true);
+    return doc ? g_lookUp(doc, true) : nullptr;
 }
 
 AcadDb* TheAcadDb(AcApDocument* doc) {

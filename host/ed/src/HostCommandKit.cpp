@@ -228,8 +228,7 @@ SelectionCollector::State SelectionCollector::feed(const Token& t) {
     if (w == L"ALL") {
         add(selectAll());
     } else if (w == L"L" || w == L"LAST") {
-        auto all = currentSpaceEntities();
-        if (!all.empty()) add({all.back()});
+        add(selectLast());
     } else if (w == L"P" || w == L"PREVIOUS") {
         add(previousSelection());
     } else if (w == L"R" || w == L"REMOVE") {

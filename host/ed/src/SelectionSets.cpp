@@ -217,6 +217,14 @@ std::vector<AcDbObjectId> selectAll() {
     return all;
 }
 
+std::vector<AcDbObjectId> selectLast() {
+    const std::vector<AcDbObjectId> all = currentSpaceEntities();
+    LayerStates layers;
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (layers.shown(*it)) return {*it};
+    return {};
+}
+
 bool LayerStates::shown(const AcDbObjectId& entity) {
     const State s = of(entity);
     return !s.frozen && !s.off;
@@ -438,8 +446,7 @@ std::vector<AcDbObjectId> selectInteractively(const std::wstring& addPrompt, con
         } else if (u == L"ALL") {
             found = selectAll();
         } else if (u == L"L" || u == L"LAST") {
-            auto all = currentSpaceEntities();
-            if (!all.empty()) found.push_back(all.back());
+            found = selectLast();
         } else if (u == L"P" || u == L"PREVIOUS") {
             found = previousSelection();
         } else if (u == L"R" || u == L"REMOVE") {
@@ -636,8 +643,7 @@ int acedSSGet(const ACHAR* str, const void* pt1, const void* pt2, const resbuf* 
     } else if (mode == L"_I" || mode == L"I") {
         found = ed::pickfirst();
     } else if (mode == L"_L" || mode == L"L") {
-        auto all = ed::currentSpaceEntities();
-        if (!all.empty()) found.push_back(all.back());
+        found = ed::selectLast();
     } else if (mode == L"_P" || mode == L"P") {
         found = ed::previousSelection();
     } else if (mode == L"_W" || mode == L"W" || mode == L"_C" || mode == L"C") {

@@ -94,8 +94,11 @@ Acad::ErrorStatus wblockInUcs(AcDbDatabase* db, const AcDbObjectIdArray& ids, co
     const std::vector<AcDbObjectId> entities = space->entityIds();
     space->close();
     for (const AcDbObjectId& id : entities) {
+        // The written copies are the command's own, so one on a locked
+        // layer is laid in the UCS's frame too: left in the world's, it
+        // would be turned twice where the drawing is inserted in the UCS.
         AcDbEntity* e = nullptr;
-        if (acdbOpenObject(e, id, AcDb::kForWrite) != Acad::eOk) continue;
+        if (openMadeForWrite(e, id) != Acad::eOk) continue;
         e->transformBy(toUcs);
         e->close();
     }

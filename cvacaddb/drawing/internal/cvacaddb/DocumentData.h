@@ -54,10 +54,11 @@ void SetDocumentDataLookUp(DocumentDataLookUp lookUp);
 // The document's record, made on demand; stops the host with
 // "Corvane 2024 Error" when there is no look-up or no record can be made.
 DocumentData* CvDocumentDataOrAbort(AcApDocument* doc);
-// The record of the document whose drawing holds `db` (of the current
-// document when no document holds it), made on demand; null instead of
-// stopping the host when there is none. For notifications, which may come
-// while a drawing is being opened and is not yet current.
+// The record of the document whose drawing holds `db`, made on demand; null
+// instead of stopping the host when there is none, and for a database that
+// no document holds (one written out or read aside, which may be gone
+// before the command ends). For notifications, which may come while a
+// drawing is being opened and is not yet current.
 DocumentData* CvDocumentDataOfDatabase(const AcDbDatabase* db);
 
 class DocumentData {

@@ -24,6 +24,10 @@ std::vector<AcDbObjectId> currentSpaceEntitiesNear(double x0, double y0, double 
 // What "ALL" selects: every entity of the current space but those on frozen
 // layers (what is off is taken).
 std::vector<AcDbObjectId> selectAll();
+// What "L" (last) selects: the last entity of the current space that is
+// shown, none when there is none. One on a frozen or off layer is passed
+// over: a command must not take (a cut: erase) what the user cannot see.
+std::vector<AcDbObjectId> selectLast();
 
 // The states of entities' layers, each layer read once.
 class LayerStates {
