@@ -9,6 +9,8 @@ import math
 
 import harness
 from harness import suite_modules
+from test_part_block_links import EDIT_60, MOVE, PLUGIN_EDIT, TO_BLOCK, TO_GROUP
+from test_part_block_links import SCREW as SCREW_AT_100
 
 # An M8 hexagon head screw 40 long at 0,0: its shank from x 0 to 40 between
 # y -4 and 4, its head from x -5.3 to 0 between y -6.5 and 6.5.
@@ -89,6 +91,31 @@ class PartEditLinksOnHeldLayers(harness.E2ETest):
                 # edit updates it.
                 out, doc = self.session("reopened", ["-LAYER", free, "Mass", ""] + again, open_dwg=dwg)
                 self.assertEqual(measured(doc), measured(twice), out[-3000:])
+
+    def test_a_part_made_a_block_and_back_keeps_the_dimensions_of_a_locked_layer(self):
+        # The screw at 100,50 as a group of its own, its shank's upper edge
+        # (100,54 to 140,54) measured on the locked layer "Mass". The block
+        # made of the part keeps the link, its edits (the suite's and the
+        # plug-in's own) hand it on, and the group made of it takes it back:
+        # after a save, with the layer unlocked, the dimension follows a move.
+        draw = ["cv 1006 39 1"] + SCREW_AT_100 + ["-LAYER", "M", "Mass", "", "cv 1000 24 x", "100,54", "140,54",
+                                                  "120,70", "^C", "-LAYER", "S", "0", "LO", "Mass", ""]
+        # (case, the steps, the screw's length after them)
+        cases = [
+            ("made a block and a group again", TO_BLOCK + TO_GROUP, 40),
+            ("made a block, edited, a group again", TO_BLOCK + EDIT_60 + TO_GROUP, 60),
+            ("made a block, edited by the plug-in, a group again", TO_BLOCK + PLUGIN_EDIT + TO_GROUP, 60),
+            ("edited by the plug-in", PLUGIN_EDIT, 60),
+        ]
+        for case, steps, length in cases:
+            with self.subTest(case):
+                dwg = self.path("block.dwg")
+                out, doc = self.session("held", draw + steps, save=dwg)
+                self.assertEqual([m[1:3] for m in measured(doc)], [((100.0, 54.0), (100.0 + length, 54.0))],
+                                 out[-3000:])
+                out, doc = self.session("moved", ["-LAYER", "U", "Mass", ""] + MOVE, open_dwg=dwg)
+                self.assertEqual([m[1:3] for m in measured(doc)], [((100.0, -46.0), (100.0 + length, -46.0))],
+                                 out[-3000:])
 
 
 if __name__ == "__main__":
