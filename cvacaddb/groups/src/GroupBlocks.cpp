@@ -311,10 +311,13 @@ AcDbObjectId MemberAtPlace(GroupManager& groups, AcDbObjectId group, const PartL
 
 // Points the dimension's link slots that name `from` (a point link its own
 // slot, a whole-entity link any) at `to`; a null `to` drops the link, and a
-// dimension left without links is no longer marked linked.
+// dimension left without links is no longer marked linked. Also on a locked
+// layer: the links are bookkeeping, no edit of the dimension, and one lost
+// here would leave it following nothing.
 bool RepointLink(const PartLink& link, AcDbObjectId to) {
-    AcDbDimension* dim = nullptr;
-    if (acdbOpenObject(dim, link.dimension, AcDb::kForWrite) != Acad::eOk) return false;
+    EntityOpenedPastLock open(link.dimension);
+    AcDbDimension* dim = AcDbDimension::cast(open.get());
+    if (!dim) return false;
     bool repointed = false;
     bool linked = false;
     for (const AcDbObjectId& id : dim->getPersistentReactors()) {
@@ -337,7 +340,6 @@ bool RepointLink(const PartLink& link, AcDbObjectId to) {
     }
     if (repointed && !linked)
         if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(dim)) proto->SetDimLinkFlag(dim, false);
-    dim->close();
     return repointed;
 }
 
@@ -506,16 +508,18 @@ void RestorePartLinks(GroupManager& groups, AcDbObjectId group, const std::vecto
             continue;
         }
         if (!RepointLink(link, entity)) continue;
+        // The element and the dimension, each also on a locked layer: the
+        // reactor is bookkeeping, and a dimension follows its geometry there.
         AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, entity, AcDb::kForWrite) != Acad::eOk) continue;
+        if (OpenEntityPastLock(ent, entity) != Acad::eOk) continue;
         if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent))
             proto->AttachEntDimReactor(ent, link.dimension, link.kind, link.index);
         ent->downgradeOpen();
-        AcDbDimension* dim = nullptr;
-        if (acdbOpenObject(dim, link.dimension, AcDb::kForWrite) == Acad::eOk) {
-            if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(dim))
-                proto->UpdateDimFromEntity(dim, ent, link.kind, link.index);
-            dim->close();
+        {
+            EntityOpenedPastLock open(link.dimension);
+            if (auto* dim = AcDbDimension::cast(open.get()))
+                if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(dim))
+                    proto->UpdateDimFromEntity(dim, ent, link.kind, link.index);
         }
         ent->close();
     }
