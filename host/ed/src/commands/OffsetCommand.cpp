@@ -22,6 +22,7 @@
 #include "ed/SelectionSets.h"
 #include "ed/SysVars.h"
 #include "ed/Ucs.h"
+#include "ge/AcGeTol.h"
 
 namespace ed {
 
@@ -215,7 +216,11 @@ private:
 
     bool offsetInPlane(AcDbCurve* c, const AcGePoint3d& side, const AcGeMatrix3d& toWorld) {
         double d = m_through ? distanceToCurve(c, side) : m_distance;
-        if (!(d > 0) || !std::isfinite(d)) {
+        // A through point on the curve within the point tolerance is on it:
+        // the rounding of a point carried into another frame would otherwise
+        // make a copy lying on the curve itself.
+        const double least = m_through ? AcGeContext::gTol.equalPoint() : 0.0;
+        if (!(d > least) || !std::isfinite(d)) {
             invalid(L"The point lies on the object.");
             return true;
         }
