@@ -2,7 +2,8 @@
 the drawing is saved and opened in a second process, also where it is
 linked to a part drawn at another scale: the dimension's first point lies
 on a screw drawn at 1:1, its second on a line drawn at 1:5 that is erased
-afterwards. Opening the drawing catches linked dimensions up with
+afterwards (an aligned, a chain and an ordinate dimension, in the world and
+in a turned UCS). Opening the drawing catches linked dimensions up with
 geometry changed without the suite; nothing changed here, and the
 dimension stays as it was saved, in the drawing and as WBLOCK * wrote it."""
 
@@ -18,16 +19,20 @@ LINE = ["cv 1000 1 x", "345,145", "115,90", "^C"]
 # From the screw's corner, where the chain's extension line runs (the pick
 # finds that dimension, of no scale of its own, and the link goes to the
 # screw), to the middle of the line drawn at 1:5.
-DIM = ["cv 1000 24 x", "95,293", "230,117.5", "187.5,220.25", "^C", "^C"]
+# (kind, its request; the value it shows, at 1:5)
+DIMS = [("aligned", ["cv 1000 24 x", "95,293", "230,117.5", "187.5,220.25", "^C", "^C"], "1107.08"),
+        ("chain", ["cv 1000 29 x", "95,293", "230,117.5", "187.5,220.25", "^C", "^C"], "1107.08"),
+        ("ordinate", ["cv 1000 87 x", "95,293", "105,330", "230,117.5", "^C", "^C"], "675.00")]
+# Each kind in the world and, the aligned one, in a UCS turned about Z.
+TURNED = ["_ucs", "_z", "30"]
+CASES = [(kind, [], lines, value) for kind, lines, value in DIMS] + [("aligned in a turned UCS", TURNED) + DIMS[0][1:]]
 ERASE = ["_erase", "230,117.5", ""]
 
 
 def dimensions(doc):
-    """The aligned dimensions of model space: {handle: (scale, text shown)}."""
+    """The dimensions of model space: {handle: (scale, texts shown)}."""
     found = {}
     for dim in doc.modelspace().query("DIMENSION"):
-        if dim.dimtype != 1:
-            continue
         tags = [t.value for t in dim.get_xdata("CORVANEQ9Z4")] if dim.has_xdata("CORVANEQ9Z4") else []
         scale = next((tags[k + 1] for k in range(len(tags) - 1) if tags[k] == 41), 1.0)
         texts = [e.dxf.text if e.dxftype() == "TEXT" else e.text
@@ -44,21 +49,20 @@ class DimsKeepTheirScaleAcrossASave(harness.E2ETest):
         self.modules = harness.suite_modules()
 
     def test_a_dimension_beside_a_part_of_another_scale_keeps_its_value(self):
-        dwg = self.path("drawing.dwg")
-        whole = self.path("whole.dwg")
-        out, made = self.session("made", SCREW + CHAIN + LONGER + SCALE + LINE + DIM + ERASE + ["_wblock", whole, "*"],
-                                 save=dwg)
-        dims = dimensions(made)
-        self.assertEqual(len(dims), 1, out[-3000:])
-        (scale, texts), = dims.values()
-        # 221.42 drawing units at 1:5.
-        self.assertEqual((scale, texts), (5.0, ["1107.08"]), out[-3000:])
-        for name, path in (("reopened", dwg), ("written whole", whole)):
-            with self.subTest(name):
-                again, opened = self.session(name, [], open_dwg=path)
-                self.assertEqual(dimensions(opened), dims, again[-2000:])
-                self.assertNotIn("folgen der ohne Corvane", again)
-
+        for kind, ucs, lines, value in CASES:
+            with self.subTest(kind):
+                name = kind.replace(" ", "-")
+                dwg = self.path(f"{name}.dwg")
+                whole = self.path(f"{name}-whole.dwg")
+                out, made = self.session(name, ucs + SCREW + CHAIN + LONGER + SCALE + LINE + lines + ERASE
+                                         + ["_wblock", whole, "*"], save=dwg)
+                dims = dimensions(made)
+                # The one made at 1:5 (the chain's at 1:1 have no scale of their own).
+                self.assertIn((5.0, [value]), dims.values(), out[-3000:])
+                for how, path in (("reopened", dwg), ("written whole", whole)):
+                    again, opened = self.session(f"{name}-{how.replace(' ', '-')}", [], open_dwg=path)
+                    self.assertEqual(dimensions(opened), dims, f"{kind}, {how}: {again[-2000:]}")
+                    self.assertNotIn("folgen der ohne Corvane", again)
 
 if __name__ == "__main__":
     harness.main()
