@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "cvacaddb/AcadDb.h"
@@ -15,6 +16,7 @@
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDimension.h"
+#include "db/resbuf.h"
 #include "ge/AcGeTol.h"
 
 namespace {
@@ -137,6 +139,30 @@ void FollowEachLinkedEntity(AcDbDimension* dim, CorvaneEntityProtocols* dimProto
     }
 }
 
+// The applications of an extended-data chain, in order.
+std::vector<std::wstring> AppsOf(const resbuf* chain) {
+    std::vector<std::wstring> apps;
+    for (const resbuf* rb = chain; rb; rb = rb->rbnext)
+        if (rb->restype == 1001 && rb->resval.rstring) apps.emplace_back(rb->resval.rstring);
+    return apps;
+}
+
+// Gives the dimension the extended data it had (kept), the applications it
+// has gained since removed, and draws it again.
+void PutBackXData(AcDbDimension* dim, const resbuf* kept) {
+    resbuf* now = dim->xData(nullptr);
+    const std::vector<std::wstring> before = AppsOf(kept);
+    for (const std::wstring& app : AppsOf(now))
+        if (std::find(before.begin(), before.end(), app) == before.end()) {
+            resbuf* alone = acutBuildList(1001, app.c_str(), 0);
+            dim->setXData(alone);
+            acutRelRb(alone);
+        }
+    if (now) acutRelRb(now);
+    if (kept) dim->setXData(kept);
+    dim->recomputeDimBlock();
+}
+
 } // namespace
 
 int RefitLinkedDimensions(AcadDb* adb, DocumentData* rec) {
@@ -161,9 +187,24 @@ int RefitLinkedDimensions(AcadDb* adb, DocumentData* rec) {
         if (!dim) continue;
         if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(dim)) {
             const DimState before = StateOf(proto, dim);
+            resbuf* saved = dim->xData(nullptr);
             const bool dropped = DropLinksToTheGone(dim);
             FollowEachLinkedEntity(dim, proto);
-            if ((dropped && !erasedInSuite.contains(id)) || !StateOf(proto, dim).SameAs(before)) ++changed;
+            bool moved = !StateOf(proto, dim).SameAs(before);
+            if (moved) {
+                // Following takes over the scale of what the dimension is
+                // linked to, which the suite gave it and no other program
+                // changes: where the geometry is as it was, so is the
+                // dimension (made at the drawing's scale beside a part drawn
+                // at 1, it would otherwise change its value at each open).
+                resbuf* followed = dim->xData(nullptr);
+                PutBackXData(dim, saved);
+                moved = !StateOf(proto, dim).SameAs(before);
+                if (moved) PutBackXData(dim, followed);
+                if (followed) acutRelRb(followed);
+            }
+            if (saved) acutRelRb(saved);
+            if ((dropped && !erasedInSuite.contains(id)) || moved) ++changed;
         }
     }
     rec->SetDimReactorsOn(reactorsOn);

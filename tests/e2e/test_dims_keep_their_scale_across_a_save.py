@@ -1,0 +1,68 @@
+"""A dimension made at the drawing scale keeps its scale and its value when
+the drawing is saved and opened in a second process, also where it is
+linked to a part drawn at another scale: the dimension's first point lies
+on a screw drawn at 1:1, its second on a line drawn at 1:5 that is erased
+afterwards (an aligned, a chain and an ordinate dimension, in the world and
+in a turned UCS). Opening the drawing catches linked dimensions up with
+geometry changed without the suite; nothing changed here, and the
+dimension stays as it was saved, in the drawing and as WBLOCK * wrote it."""
+
+import harness
+
+SCREW = ["(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 2", "ok",
+         "set edb1 50", "ok", "35,290", "0"]
+CHAIN = ["cv 1000 29 x", "35,285", "85,285", "15,315", "10,245", "^C", "^C"]
+# The screw made 60 long: the chain's last extension line follows its end.
+LONGER = ["cv 1000 101 x", "51.666667,285", "select valuelist 0", "ok", "set edb1 60", "ok", "^C"]
+SCALE = ["cv 1006 0 x", "5", "^C"]
+LINE = ["cv 1000 1 x", "345,145", "115,90", "^C"]
+# From the screw's corner, where the chain's extension line runs (the pick
+# finds that dimension, of no scale of its own, and the link goes to the
+# screw), to the middle of the line drawn at 1:5.
+# (kind, its request; the value it shows, at 1:5)
+DIMS = [("aligned", ["cv 1000 24 x", "95,293", "230,117.5", "187.5,220.25", "^C", "^C"], "1107.08"),
+        ("chain", ["cv 1000 29 x", "95,293", "230,117.5", "187.5,220.25", "^C", "^C"], "1107.08"),
+        ("ordinate", ["cv 1000 87 x", "95,293", "105,330", "230,117.5", "^C", "^C"], "675.00")]
+# Each kind in the world and, the aligned one, in a UCS turned about Z.
+TURNED = ["_ucs", "_z", "30"]
+CASES = [(kind, [], lines, value) for kind, lines, value in DIMS] + [("aligned in a turned UCS", TURNED) + DIMS[0][1:]]
+ERASE = ["_erase", "230,117.5", ""]
+
+
+def dimensions(doc):
+    """The dimensions of model space: {handle: (scale, texts shown)}."""
+    found = {}
+    for dim in doc.modelspace().query("DIMENSION"):
+        tags = [t.value for t in dim.get_xdata("CORVANEQ9Z4")] if dim.has_xdata("CORVANEQ9Z4") else []
+        scale = next((tags[k + 1] for k in range(len(tags) - 1) if tags[k] == 41), 1.0)
+        texts = [e.dxf.text if e.dxftype() == "TEXT" else e.text
+                 for e in doc.blocks.get(dim.dxf.geometry) if e.dxftype() in ("TEXT", "MTEXT")]
+        found[dim.dxf.handle] = (scale, texts)
+    return found
+
+
+class DimsKeepTheirScaleAcrossASave(harness.E2ETest):
+    prefix = "cv-e2e-dim-scale-save-"
+
+    def setUp(self):
+        super().setUp()
+        self.modules = harness.suite_modules()
+
+    def test_a_dimension_beside_a_part_of_another_scale_keeps_its_value(self):
+        for kind, ucs, lines, value in CASES:
+            with self.subTest(kind):
+                name = kind.replace(" ", "-")
+                dwg = self.path(f"{name}.dwg")
+                whole = self.path(f"{name}-whole.dwg")
+                out, made = self.session(name, ucs + SCREW + CHAIN + LONGER + SCALE + LINE + lines + ERASE
+                                         + ["_wblock", whole, "*"], save=dwg)
+                dims = dimensions(made)
+                # The one made at 1:5 (the chain's at 1:1 have no scale of their own).
+                self.assertIn((5.0, [value]), dims.values(), out[-3000:])
+                for how, path in (("reopened", dwg), ("written whole", whole)):
+                    again, opened = self.session(f"{name}-{how.replace(' ', '-')}", [], open_dwg=path)
+                    self.assertEqual(dimensions(opened), dims, f"{kind}, {how}: {again[-2000:]}")
+                    self.assertNotIn("folgen der ohne Corvane", again)
+
+if __name__ == "__main__":
+    harness.main()
