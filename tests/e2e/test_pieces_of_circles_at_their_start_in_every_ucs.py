@@ -8,7 +8,9 @@ start, so the circle could not be split: the piece erase took the whole
 circle and the break left it whole. Found in a UCS turned about Z at scale
 5, where a crossing of a chain moved by the UCS's turn lies there; the same
 holds in the world, in every UCS and at every scale, against lines and
-arcs, and for arcs, which run across their circle's start."""
+arcs, and for arcs, which run across their circle's start. A circle divided
+in a UCS whose X axis lies just before the circle's start is divided from
+there, not from the circle's start."""
 
 import math
 
@@ -177,6 +179,19 @@ class PiecesOfCirclesAtTheirStart(harness.E2ETest):
                     out, doc = self.session(f"{name}-{scale}".replace(" ", "-"),
                                             (ucs_lines(*ucs) if name != "world" else []) + scale_lines(scale) + body)
                     self.check(doc, drawn, out)
+
+    def test_circle_divided_in_a_ucs_whose_x_axis_lies_just_before_its_start(self):
+        # A circle is divided from the UCS's X direction; in a UCS turned
+        # back about Z by a little that lies just before the circle's start.
+        divided = ["_circle", "100,100", "25", "cv 1000 69 x", "125,100", "4", "^C"]
+        out, world = self.session("divided-world", divided)
+        self.assertEqual(len(world.modelspace().query("ARC")), 4, out)
+        for degrees in (-1.0, -2.5):
+            with self.subTest(turn=degrees):
+                a = math.radians(degrees)
+                ucs = ucs_lines((0.0, 0.0, 0.0), (math.cos(a), math.sin(a), 0.0), (-math.sin(a), math.cos(a), 0.0))
+                out, made = self.session(f"divided{degrees}", ucs + divided)
+                self.assertEqual(arcs(made), arcs(world, harness.ucs_of(made).matrix), out)
 
     def check(self, doc, drawn, out):
         frame = harness.ucs_of(doc)
