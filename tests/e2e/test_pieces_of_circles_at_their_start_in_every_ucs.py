@@ -10,7 +10,8 @@ circle and the break left it whole. Found in a UCS turned about Z at scale
 holds in the world, in every UCS and at every scale, against lines and
 arcs, and for arcs, which run across their circle's start. A circle divided
 in a UCS whose X axis lies just before the circle's start is divided from
-there, not from the circle's start."""
+there, not from the circle's start. A whole ellipse cut just before its
+start keeps its piece as well."""
 
 import math
 
@@ -179,6 +180,25 @@ class PiecesOfCirclesAtTheirStart(harness.E2ETest):
                     out, doc = self.session(f"{name}-{scale}".replace(" ", "-"),
                                             (ucs_lines(*ucs) if name != "world" else []) + scale_lines(scale) + body)
                     self.check(doc, drawn, out)
+
+    def test_ellipse_cut_before_its_start_in_every_ucs(self):
+        # A whole ellipse starts at its major axis: a line crossing it 1.5
+        # degrees (of its parameter) before and 100 after, the piece between
+        # erased, leaves the ellipse from 100 degrees round to 358.5.
+        def at(t):
+            return (100 + 30 * math.cos(t), 100 + 15 * math.sin(t))
+        p1, p2 = at(-BEFORE), at(AFTER)
+        a = (p1[0] + 0.5 * (p1[0] - p2[0]), p1[1] + 0.5 * (p1[1] - p2[1]))
+        b = (p2[0] + 0.5 * (p2[0] - p1[0]), p2[1] + 0.5 * (p2[1] - p1[1]))
+        lines = ["_ellipse", "_c", "100,100", "130,100", "15", "_line", typed(a), typed(b), "",
+                 "cv 1000 13 x", typed(at((AFTER - BEFORE) / 2)), "^C"]
+        for name, ucs in [("world", None)] + list(EVERY_UCS.items()):
+            with self.subTest(ucs=name):
+                out, doc = self.session(f"ellipse-{name}".replace(" ", "-"), (ucs_lines(*ucs) if ucs else []) + lines)
+                kept = [(e.dxf.start_param, e.dxf.end_param) for e in doc.modelspace().query("ELLIPSE")]
+                self.assertEqual(len(kept), 1, out[-2000:])
+                self.assertAlmostEqual(kept[0][0], AFTER, places=4)
+                self.assertAlmostEqual(kept[0][1], 2 * math.pi - BEFORE, places=4)
 
     def test_circle_divided_in_a_ucs_whose_x_axis_lies_just_before_its_start(self):
         # A circle is divided from the UCS's X direction; in a UCS turned
