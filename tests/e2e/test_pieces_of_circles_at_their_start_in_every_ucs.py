@@ -215,7 +215,7 @@ class PiecesOfCirclesAtTheirStart(harness.E2ETest):
 
     def check(self, doc, drawn, out):
         frame = harness.ucs_of(doc)
-        for k, (lines, c, a1, a2, ends) in enumerate(drawn):
+        for k, (_, c, a1, a2, ends) in enumerate(drawn):
             target, cutter, command = CASES[k]
             with self.subTest(target=target, cutter=cutter, command=command):
                 # The target's arcs as counter-clockwise spans in the UCS.
