@@ -287,6 +287,45 @@ TEST(DbEntCurve, SplitAtParametersAndPoints) {
     EXPECT_TRUE(pieces.isEmpty());
 }
 
+// A point of a closed curve just before its start (the circle's angle 0)
+// has its parameter within the curve, near the end of the turn, and splits
+// the curve there: Newton, started at the sample on the start, ran below it.
+TEST(DbEntCurve, PointJustBeforeTheStartOfAClosedCurve) {
+    enttest::Owned owned;
+    AcDbCircle circle(AcGePoint3d(57, 270, 0), AcGeVector3d::kZAxis, 25.0);
+    AcDbEllipse ellipse(AcGePoint3d(57, 270, 0), AcGeVector3d::kZAxis, AcGeVector3d(25, 0, 0), 0.6);
+    for (AcDbCurve* curve : {static_cast<AcDbCurve*>(&circle), static_cast<AcDbCurve*>(&ellipse)}) {
+        SCOPED_TRACE(curve->isA()->name());
+        double s = 0, e = 0;
+        curve->getStartParam(s);
+        curve->getEndParam(e);
+        for (double before : {0.0245, 0.04, 1e-7}) {
+            SCOPED_TRACE(before);
+            AcGePoint3d p, other;
+            ASSERT_EQ(curve->getPointAtParam(e - before, p), Acad::eOk);
+            double q = -1;
+            ASSERT_EQ(curve->getParamAtPoint(p, q), Acad::eOk);
+            EXPECT_GE(q, s);
+            EXPECT_LE(q, e);
+            EXPECT_NEAR(q, e - before, 1e-9);
+            curve->getPointAtParam(s + kPi / 2, other);
+            AcGePoint3dArray pts;
+            pts.append(p);
+            pts.append(other);
+            AcDbVoidPtrArray pieces;
+            ASSERT_EQ(curve->getSplitCurves(pts, pieces), Acad::eOk);
+            EXPECT_EQ(pieces.length(), 2);
+            owned.take(pieces);
+        }
+        // The start itself is the start, not the end of the turn.
+        AcGePoint3d start;
+        curve->getStartPoint(start);
+        double q = -1;
+        ASSERT_EQ(curve->getParamAtPoint(start, q), Acad::eOk);
+        EXPECT_NEAR(q, s, 1e-9);
+    }
+}
+
 TEST(DbEntCurve, OffsetCurves) {
     enttest::Owned owned;
     AcDbVoidPtrArray out;

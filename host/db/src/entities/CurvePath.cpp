@@ -577,7 +577,15 @@ bool CurvePath::closest(const AcGePoint3d& p, bool extend, CurveHit& hit) const 
                 t = nt;
             }
             if (a.at(t).distanceTo(p) > bd) t = bt;
-            if (!r.full) {
+            if (r.full) {
+                // Newton runs freely round a whole turn: a point just before
+                // the start would get a parameter below it, which no caller
+                // can place on the curve. The turn from the start holds it,
+                // and its end is the start again.
+                t = lo + std::fmod(t - lo, AcGe::kTwoPi);
+                if (t < lo) t += AcGe::kTwoPi;
+                if (t >= lo + AcGe::kTwoPi - 1e-12) t = lo;
+            } else {
                 for (double e : {lo, hi})
                     if (a.at(e).distanceTo(p) < a.at(t).distanceTo(p)) t = e;
             }
