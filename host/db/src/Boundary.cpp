@@ -704,20 +704,17 @@ private:
     // to the left lies further counter-clockwise just after the vertex). A
     // chord at a share of each edge's own span, as a stand-in for the
     // curvature, made a long edge of a wide circle turn more than a short
-    // fillet arc tangent to it. A tangent along -x is taken at +pi, so that
-    // rounding does not put tangent edges at both ends of the order.
+    // fillet arc tangent to it.
     std::pair<double, double> leaving(int h) const {
         const CurvePiece p = halfPiece(h);
         const AcGeVector3d d = p.deriv(p.t0);
-        double angle = std::atan2(d.y, d.x);
-        if (angle < -AcGe::kPi + 1e-9) angle += AcGe::kTwoPi;
         double curvature = 0.0;
         if (p.kind == CurvePiece::kConic) {
             const AcGeVector3d dd = -(p.u * std::cos(p.t0) + p.v * std::sin(p.t0));
             const double len = std::hypot(d.x, d.y);
             if (len > 0.0) curvature = (d.x * dd.y - d.y * dd.x) / (len * len * len);
         }
-        return {angle, curvature};
+        return {std::atan2(d.y, d.x), curvature};
     }
 
     void trace() {
