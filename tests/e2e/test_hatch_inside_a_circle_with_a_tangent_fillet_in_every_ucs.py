@@ -5,12 +5,14 @@ the circle less the strip between the lines, bounded by the fillet arc
 where the strip meets the circle; the way out along the circle and along
 the arc leave that point in one direction, and the arc, curving far more,
 turns away first. The same in every UCS and drawing scale, by the host's
-HATCH and the suite's hatch request: the figure typed in a UCS gives the
-world's hatch moved by the UCS's matrix. The figure saved unhatched and
+HATCH and the suite's hatch request, and for the host's BOUNDARY at the
+same point: the figure typed in a UCS gives the world's hatch and outline
+moved by the UCS's matrix. The figure saved unhatched and
 hatched in a second process gives the same hatch."""
 
 import math
 
+import ezdxf
 import harness
 import test_hatch_text_islands_in_every_ucs as islands
 from harness import EVERY_UCS, suite_modules
@@ -45,11 +47,26 @@ def drawn():
 
 
 def hatched():
-    """Each figure hatched from inside the circle, by its road at its scale."""
+    """Each figure hatched from inside the circle, by its road at its scale,
+    and its outline there drawn by BOUNDARY."""
     lines = []
     for x, road, scale in cases():
         lines += ["cv 1006 0 x", scale, "^C"] + ROADS[road] + [point(x + 30, 110), ""]
+        lines += ["_-boundary", point(x + 30, 110), ""]
     return lines
+
+
+def shapes(doc, matrix=None):
+    """The drawing's hatches (islands.hatches) and its outlines of BOUNDARY,
+    each as the loop of a hatch of its own (islands.loops), in the world
+    (carried by `matrix` when given)."""
+    scratch = ezdxf.new().modelspace()
+    outlines = []
+    for pl in doc.modelspace().query("LWPOLYLINE"):
+        h = scratch.add_hatch(dxfattribs={"extrusion": pl.dxf.extrusion, "elevation": (0, 0, pl.dxf.elevation)})
+        h.paths.add_polyline_path(pl.get_points("xyb"), is_closed=True)
+        outlines.append(islands.loops(h, matrix))
+    return islands.hatches(doc, matrix), sorted(outlines)
 
 
 class HatchInsideACircleWithATangentFillet(harness.E2ETest):
@@ -69,15 +86,15 @@ class HatchInsideACircleWithATangentFillet(harness.E2ETest):
         docs.update(more)
         return out + again, docs
 
-    def test_the_area_inside_the_circle_is_hatched_in_every_ucs_and_scale_and_after_a_reopen(self):
+    def test_the_area_inside_the_circle_is_found_in_every_ucs_and_scale_and_after_a_reopen(self):
         out, world = self.twice("world", [])
         self.assertNotIn("boundary not found", out)
         for state in ("made", "reopened"):
             with self.subTest(ucs="world", state=state):
-                found = islands.hatches(world[state])
-                self.assertEqual(len(found), len(cases()), out[-3000:])
+                found, outlines = shapes(world[state])
+                self.assertEqual((len(found), len(outlines)), (len(cases()), len(cases())), out[-3000:])
                 # One loop each: the circle less the strip, a little less than the circle.
-                for loops, _ in found:
+                for loops in [h for h, _ in found] + outlines:
                     (size, *_), = loops
                     self.assertTrue(300 < size < 364.0055 * math.sqrt(math.pi), loops)
         for name, ucs in EVERY_UCS.items():
@@ -86,9 +103,8 @@ class HatchInsideACircleWithATangentFillet(harness.E2ETest):
                 self.assertNotIn("boundary not found", out)
                 matrix = harness.ucs_of(docs["made"]).matrix
                 for state in ("made", "reopened"):
-                    self.assertEqual(harness.unmatched(islands.hatches(docs[state]),
-                                                       islands.hatches(world[state], matrix), 1e-3), [],
-                                     (state, out[-2000:]))
+                    for made, moved in zip(shapes(docs[state]), shapes(world[state], matrix)):
+                        self.assertEqual(harness.unmatched(made, moved, 1e-3), [], (state, out[-2000:]))
 
 
 if __name__ == "__main__":
