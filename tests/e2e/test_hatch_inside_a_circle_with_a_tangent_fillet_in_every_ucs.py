@@ -7,8 +7,8 @@ the arc leave that point in one direction, and the arc, curving far more,
 turns away first. The same in every UCS and drawing scale, by the host's
 HATCH and the suite's hatch request, and for the host's BOUNDARY at the
 same point: the figure typed in a UCS gives the world's hatch and outline
-moved by the UCS's matrix. The figure saved unhatched and
-hatched in a second process gives the same hatch."""
+moved by the UCS's matrix. The figure saved unhatched and hatched in a
+second process gives the same."""
 
 import math
 
