@@ -699,13 +699,22 @@ private:
         }
     }
 
-    // Direction in which a half-edge leaves its vertex: the tangent, and for
-    // tangent edges the chord a little way along (curvature decides).
+    // Direction in which a half-edge leaves its vertex: the tangent's angle,
+    // and for tangent edges its signed curvature there (the edge turning more
+    // to the left lies further counter-clockwise just after the vertex). A
+    // chord at a share of each edge's own span, as a stand-in for the
+    // curvature, made a long edge of a wide circle turn more than a short
+    // fillet arc tangent to it.
     std::pair<double, double> leaving(int h) const {
         const CurvePiece p = halfPiece(h);
         const AcGeVector3d d = p.deriv(p.t0);
-        const AcGePoint3d s = p.at(p.t0), q = p.at(p.t0 + (p.t1 - p.t0) * 1e-3);
-        return {std::atan2(d.y, d.x), std::atan2(q.y - s.y, q.x - s.x)};
+        double curvature = 0.0;
+        if (p.kind == CurvePiece::kConic) {
+            const AcGeVector3d dd = -(p.u * std::cos(p.t0) + p.v * std::sin(p.t0));
+            const double len = std::hypot(d.x, d.y);
+            if (len > 0.0) curvature = (d.x * dd.y - d.y * dd.x) / (len * len * len);
+        }
+        return {std::atan2(d.y, d.x), curvature};
     }
 
     void trace() {
@@ -721,9 +730,8 @@ private:
         for (auto& list : out) {
             std::sort(list.begin(), list.end(), [&](int a, int b) {
                 if (std::fabs(dir[a].first - dir[b].first) > 1e-9) return dir[a].first < dir[b].first;
-                // Tangent edges: compare the chords relative to the tangent.
-                auto rel = [&](int h) { return std::remainder(dir[h].second - dir[h].first, AcGe::kTwoPi); };
-                return rel(a) < rel(b);
+                // Tangent edges: the one curving more to the left after the other.
+                return dir[a].second < dir[b].second;
             });
             for (size_t i = 0; i < list.size(); ++i)
                 pos[list[i]] = static_cast<int>(i);

@@ -110,6 +110,16 @@ TEST_F(EdHatch, BoundaryCases) {
          cvdb::BoundaryStatus::kFound, (100 - 25 * pi) / 4, 0, 1},
         {"tangent arcs of a slot touching a line", [] { square(0, 0, 10), circle(3, 3, 3), circle(7, 3, 3); },
          5, 8, true, cvdb::BoundaryStatus::kFound, -1, 0, -2},
+        // The arc and the circle leave their common point in one direction;
+        // the arc, curving more, turns away first, though the circle's edge
+        // there spans more of its parameter than the arc does.
+        {"a small arc touching a wide circle from inside",
+         [] {
+             circle(0, 0, 10);
+             arc(7.794228634059948, -4.5, 1, 4 * AcGe::kPi / 3, 11 * AcGe::kPi / 6);
+             line(7.294228634059949, -5.3660254037844375, -20, -5.3660254037844375);
+         },
+         0, 0, true, cvdb::BoundaryStatus::kFound, 259.07596713481144, 0, -1},
         {"far from the origin", [] { square(1e9, -1e9, 10); }, 1e9 + 5, -1e9 + 5, true,
          cvdb::BoundaryStatus::kFound, 100, 0, 0},
         {"far curves do not matter", [] { square(0, 0, 10), square(1000, 1000, 5), circle(-500, 40, 3); }, 2,
