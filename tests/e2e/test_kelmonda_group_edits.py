@@ -185,6 +185,32 @@ class KelmondaGroupEdits(GroupsTest):
                 self.assertEqual(len(held), 1, out[-3000:])
                 self.assertEqual(groups_around(after, held[0]), around, out[-3000:])
 
+    def test_a_joints_screw_made_a_block_is_edited_as_the_screw_and_lets_go_on_cancel(self):
+        # The joint's screw made a block through the palette: a pick on it
+        # edits that screw alone with the part dialog. A cancelled length
+        # request brings the part dialog back, whose cancel ends the edit
+        # and gives the command line back; a finished edit puts the new
+        # screw in the joint's group. Both hold across a save.
+        palette = "Corvane 2024  Gruppeneditor"
+        to_block = ["UIACTION", palette, "expand 200 0", "UIACTION", palette, "expand 200 0/Schraubverbindung",
+                    "UIACTION", palette, "rclick 200 0/Schraubverbindung/Sechskantschraube_ISO_4017_M10x52.4",
+                    "choose 32783"]
+        cases = [("cancelled", ["cv 1000 101 x", "20,-5", "select valuelist 2", "ok", "^C", "^C", "^C"], "M10x52.4"),
+                 ("changed", ["cv 1000 101 x", "20,-5", "select valuelist 2", "ok", "set edb1 60", "ok", "^C"],
+                  "M12x60")]
+        for name, edit, size in cases:
+            with self.subTest(name):
+                saved = self.path("edited.dwg")
+                out, _ = self.drawing(BOLTED + to_block + edit + ["_line 0,100 30,100 "], "edited", save=saved)
+                self.assertNotIn("Joint-Editor", out, out[-3000:])
+                out, after = self.drawing([], "reopened", open_file=saved)
+                screws = [e for e in after.modelspace().query("INSERT") if e.has_xdata(ELEM)
+                          and any(a.dxf.text.startswith("M1") and "x" in a.dxf.text for a in e.attribs)]
+                self.assertEqual([a.dxf.text for e in screws for a in e.attribs if a.dxf.tag.startswith("GR")],
+                                 [size], out[-3000:])
+                self.assertEqual(groups_around(after, screws[0])[-1:], ["Schraubverbindung"], out[-3000:])
+                self.assertIn(((0.0, 100.0), (30.0, 100.0)), segments(after), out[-3000:])
+
     def test_an_edited_part_keeps_the_name_its_group_was_given_across_a_save(self):
         # (name, what is placed, the pick on it, the edit, the name its group
         # is given before the edit or None, the name expected after): a part
