@@ -214,8 +214,9 @@ class KelmondaGroupEdits(GroupsTest):
     def test_a_part_block_on_a_locked_layer_is_left_alone_across_a_save(self):
         # The joint's screw made a block on layer 0, which is then locked (as
         # the current layer, or beside another current one): its edit by the
-        # group edit or the plug-in's pick says so, opens no dialog and
-        # leaves the one screw as it was, not a new one beside it. The
+        # group edit or the plug-in's pick, and its properties, say so, open
+        # no dialog and leave the one screw as it was (not a new one beside
+        # it, not at another level). The
         # dialog's answers are typed as a user who expects it would, so that
         # a dialog that opens takes them: where none opens, the command line
         # refuses them (the script's status then tells that error, so the
@@ -226,25 +227,29 @@ class KelmondaGroupEdits(GroupsTest):
                     "choose 32783"]
         locks = [("locked current layer", ["_-layer", "_lo", "0", ""]),
                  ("locked beside the current layer", ["_-layer", "_m", "L1", "_lo", "0", ""])]
-        edits = [("group edit", ["cv 1000 101 x", "20,-5"]), ("plug-in's edit", ["(C:fKelmondaEdit)", "20,-5"])]
         answers = ["select valuelist 2", "ok", "set edb1 60", "ok", "^C", "^C", "^C"]
-        for (lock_name, lock), (edit_name, edit) in [(lk, ed) for lk in locks for ed in edits]:
+        edits = [("group edit", ["cv 1000 101 x", "20,-5"] + answers),
+                 ("plug-in's edit", ["(C:fKelmondaEdit)", "20,-5"] + answers),
+                 ("plug-in's properties", ["(C:fKelmondaProp)", "20,-5", "set regionedb 12", "ok", "^C"])]
+        for k, ((lock_name, lock), (edit_name, edit)) in enumerate([(lk, ed) for lk in locks for ed in edits]):
             with self.subTest(f"{edit_name} on a {lock_name}"):
-                saved = self.path(f"locked-{len(lock)}-{len(edit[0])}.dwg")
-                script = self.script("locked.scr", BOLTED + to_block + lock + edit + answers + ["_saveas", saved])
+                saved = self.path(f"locked-{k}.dwg")
+                script = self.script("locked.scr", BOLTED + to_block + lock + edit + ["_saveas", saved])
                 r = self.cvhost(self.modules + ["--script", script])
                 out = r.stdout + r.stderr
                 self.assertNotIn("Fatal error", out)
-                said = out
+                # What the edit said, after the palette's conversion.
+                said = out[out.rfind("choose 32783"):]
                 out, after = self.drawing([], "reopened", open_file=saved)
                 # The screw: its block reference, or its group's marker where
                 # the reopened drawing made the block a group again.
                 screws = [e for e in after.modelspace().query("INSERT") if e.has_xdata(ELEM)
                           and any(a.dxf.text.startswith("M1") and "x" in a.dxf.text for a in e.attribs)]
-                self.assertEqual([(e.dxf.layer, [a.dxf.text for a in e.attribs if a.dxf.tag.startswith("GR")])
-                                  for e in screws], [("0", ["M10x52.4"])], said[-3000:])
+                self.assertEqual([(e.dxf.layer, [a.dxf.text for a in e.attribs if a.dxf.tag.startswith("GR")],
+                                   round(e.dxf.insert.z, 6)) for e in screws], [("0", ["M10x52.4"], 0.02)],
+                                 said[-3000:])
                 self.assertIn("Element on locked layer 0!", said, said[-3000:])
-                self.assertNotIn("Schaftlänge", said, said[-3000:])
+                self.assertNotIn('Dialog "Kelmonda" action: s', said, said[-3000:])
 
     def test_an_edited_part_keeps_the_name_its_group_was_given_across_a_save(self):
         # (name, what is placed, the pick on it, the edit, the name its group

@@ -221,7 +221,8 @@ int ReadEditedInsert(const ads_name entity) {
 
 // Whether the entity lies on a locked layer. The edit of a part's block
 // reference there would place the new part and could not erase the old one,
-// leaving two; the part is left alone, as a grouped part's edit leaves it.
+// leaving two, and its properties could not be changed; the part is left
+// alone, as a grouped part's edit and properties leave it.
 bool OnLockedLayer(const ads_name entity, std::wstring& name) {
     AcDbObjectId id;
     AcDbEntity* e = nullptr;
@@ -513,7 +514,11 @@ int PartProperties(bool routeGroupedParts) {
                 CadSysCommand(L"STEN", L"._ddatte", marker);
             return 1;
         }
-        if (ReadEditedInsert(entity)) PropertiesRun(entity);
+        std::wstring layer;
+        if (OnLockedLayer(entity, layer))
+            acutPrintf(L"\nElement on locked layer %ls!", layer.c_str());
+        else if (ReadEditedInsert(entity))
+            PropertiesRun(entity);
     }
     FreeRunLists();
     c.editMode = 0;
