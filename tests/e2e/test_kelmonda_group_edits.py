@@ -185,6 +185,72 @@ class KelmondaGroupEdits(GroupsTest):
                 self.assertEqual(len(held), 1, out[-3000:])
                 self.assertEqual(groups_around(after, held[0]), around, out[-3000:])
 
+    def test_a_joints_screw_made_a_block_is_edited_as_the_screw_and_lets_go_on_cancel(self):
+        # The joint's screw made a block through the palette: a pick on it
+        # edits that screw alone with the part dialog. A cancelled length
+        # request brings the part dialog back, whose cancel ends the edit
+        # and gives the command line back; a finished edit puts the new
+        # screw in the joint's group. Both hold across a save.
+        palette = "Corvane 2024  Gruppeneditor"
+        to_block = ["UIACTION", palette, "expand 200 0", "UIACTION", palette, "expand 200 0/Schraubverbindung",
+                    "UIACTION", palette, "rclick 200 0/Schraubverbindung/Sechskantschraube_ISO_4017_M10x52.4",
+                    "choose 32783"]
+        cases = [("cancelled", ["cv 1000 101 x", "20,-5", "select valuelist 2", "ok", "^C", "^C", "^C"], "M10x52.4"),
+                 ("changed", ["cv 1000 101 x", "20,-5", "select valuelist 2", "ok", "set edb1 60", "ok", "^C"],
+                  "M12x60")]
+        for name, edit, size in cases:
+            with self.subTest(name):
+                saved = self.path("edited.dwg")
+                out, _ = self.drawing(BOLTED + to_block + edit + ["_line 0,100 30,100 "], "edited", save=saved)
+                self.assertNotIn("Joint-Editor", out, out[-3000:])
+                out, after = self.drawing([], "reopened", open_file=saved)
+                screws = [e for e in after.modelspace().query("INSERT") if e.has_xdata(ELEM)
+                          and any(a.dxf.text.startswith("M1") and "x" in a.dxf.text for a in e.attribs)]
+                self.assertEqual([a.dxf.text for e in screws for a in e.attribs if a.dxf.tag.startswith("GR")],
+                                 [size], out[-3000:])
+                self.assertEqual(groups_around(after, screws[0])[-1:], ["Schraubverbindung"], out[-3000:])
+                self.assertIn(((0.0, 100.0), (30.0, 100.0)), segments(after), out[-3000:])
+
+    def test_a_part_block_on_a_locked_layer_is_left_alone_across_a_save(self):
+        # The joint's screw made a block on layer 0, which is then locked (as
+        # the current layer, or beside another current one): its edit by the
+        # group edit or the plug-in's pick, and its properties, say so, open
+        # no dialog and leave the one screw as it was (not a new one beside
+        # it, not at another level). The
+        # dialog's answers are typed as a user who expects it would, so that
+        # a dialog that opens takes them: where none opens, the command line
+        # refuses them (the script's status then tells that error, so the
+        # drawing is saved by SAVEAS in the script).
+        palette = "Corvane 2024  Gruppeneditor"
+        to_block = ["UIACTION", palette, "expand 200 0", "UIACTION", palette, "expand 200 0/Schraubverbindung",
+                    "UIACTION", palette, "rclick 200 0/Schraubverbindung/Sechskantschraube_ISO_4017_M10x52.4",
+                    "choose 32783"]
+        locks = [("locked current layer", ["_-layer", "_lo", "0", ""]),
+                 ("locked beside the current layer", ["_-layer", "_m", "L1", "_lo", "0", ""])]
+        answers = ["select valuelist 2", "ok", "set edb1 60", "ok", "^C", "^C", "^C"]
+        edits = [("group edit", ["cv 1000 101 x", "20,-5"] + answers),
+                 ("plug-in's edit", ["(C:fKelmondaEdit)", "20,-5"] + answers),
+                 ("plug-in's properties", ["(C:fKelmondaProp)", "20,-5", "set regionedb 12", "ok", "^C"])]
+        for k, ((lock_name, lock), (edit_name, edit)) in enumerate([(lk, ed) for lk in locks for ed in edits]):
+            with self.subTest(f"{edit_name} on a {lock_name}"):
+                saved = self.path(f"locked-{k}.dwg")
+                script = self.script("locked.scr", BOLTED + to_block + lock + edit + ["_saveas", saved])
+                r = self.cvhost(self.modules + ["--script", script])
+                out = r.stdout + r.stderr
+                self.assertNotIn("Fatal error", out)
+                # What the edit said, after the palette's conversion.
+                said = out[out.rfind("choose 32783"):]
+                out, after = self.drawing([], "reopened", open_file=saved)
+                # The screw: its block reference, or its group's marker where
+                # the reopened drawing made the block a group again.
+                screws = [e for e in after.modelspace().query("INSERT") if e.has_xdata(ELEM)
+                          and any(a.dxf.text.startswith("M1") and "x" in a.dxf.text for a in e.attribs)]
+                self.assertEqual([(e.dxf.layer, [a.dxf.text for a in e.attribs if a.dxf.tag.startswith("GR")],
+                                   round(e.dxf.insert.z, 6)) for e in screws], [("0", ["M10x52.4"], 0.02)],
+                                 said[-3000:])
+                self.assertIn("Element on locked layer 0!", said, said[-3000:])
+                self.assertNotIn('Dialog "Kelmonda" action: s', said, said[-3000:])
+
     def test_an_edited_part_keeps_the_name_its_group_was_given_across_a_save(self):
         # (name, what is placed, the pick on it, the edit, the name its group
         # is given before the edit or None, the name expected after): a part

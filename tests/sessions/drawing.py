@@ -1001,8 +1001,19 @@ def joint_entities(doc):
     record: that reference alone. It may be a member of a user's group, but
     that group is no joint: its origin marker and its other members are not
     the joint's, and the joint's edit on them finds no joint (the marker of
-    a user's group moved off the joint stands where no joint is)."""
-    return marked_entities(doc, lambda e: e.has_xdata(JOINT_APP))
+    a user's group moved off the joint stands where no joint is).
+
+    A part of a joint made a block (the palette's "In Blockreferenz
+    umwandeln" on the screw's group) is a part's block reference in the
+    joint's group: the edit edits that part alone with the part dialog, which
+    the joint dialog's answers do not fit (its length dialog took the cancel
+    and the part dialog, shown again, took the next line), so it is no
+    joint pick."""
+    def part_block(e):
+        return e.dxftype() == "INSERT" and not e.dxf.name.upper().startswith("CV_GRP") \
+            and e.has_xdata(ELEM_APP) and not e.has_xdata(JOINT_APP)
+
+    return {h for h in marked_entities(doc, lambda e: e.has_xdata(JOINT_APP)) if not part_block(doc.entitydb[h])}
 
 
 def unsized_parts(doc):

@@ -1837,6 +1837,35 @@ class BoltedJoints(Base):
         at = joint_pick(random.Random(1), world)
         self.assertEqual(at, "169.662507,208.181732")
 
+    def test_a_joints_screw_made_a_block_is_no_joint_pick(self):
+        # The screw's group made a block through the palette: its reference
+        # stays in the joint's group, but the edit takes it for the screw
+        # alone (the part dialog), so the joint dialog's answers are not
+        # offered there; the joint's other members stay joint picks. The
+        # screw's edit with the part dialog's answers, its length request
+        # cancelled (the part dialog comes back) and then the dialog, ends.
+        joint = Step("joint", ["(C:fKelmonda)", "select libralist 1", "select sizelist 0", "select screwlist 0",
+                               "press butt1", "ok", "45,70", "63.103462,87.522308", "117.413846,140.08923"])
+        to_block = Step("palette group block", ["UIACTION", PALETTE, "expand 200 0", "UIACTION", PALETTE,
+                                                "expand 200 0/Schraubverbindung", "UIACTION", PALETTE,
+                                                "rclick 200 0/Schraubverbindung/"
+                                                "Sechskantschraube_ISO_4017_M8x110.778297537241", "choose 32783"])
+        s = self.session([joint, to_block])
+        self.assertEqual(s.failures, [])
+        doc = ezdxf.readfile(last_export(s))
+        world = s.world_of(doc)
+        screw = [e.dxf.handle for e in doc.modelspace().query("INSERT") if e.dxf.name.upper().startswith("$KELMON")]
+        self.assertEqual(len(screw), 1)
+        self.assertNotIn(screw[0], world.joints)
+        self.assertTrue(world.joints)
+        for seed in range(20):
+            world.picked_handles = []
+            if joint_pick(random.Random(seed), world):
+                self.assertNotEqual(world.picked_handles, screw)
+        edit = Step("part edit", ["cv 1000 101 x", "63.573539,82.433335", "select valuelist 1", "ok", "^C", "^C",
+                                  "^C"])
+        self.assertEqual(self.session([joint, to_block, edit]).failures, [])
+
 
 class Shrinker(Base):
     weight = 3

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "db/AcDbEntity.h"
+#include "db/AcDbSymbolTable.h"
 #include "ed/AcApDocManager.h"
 #include "ed/AcEdCommandStack.h"
 #include "ed/aced.h"
@@ -215,6 +217,26 @@ int ReadEditedInsert(const ads_name entity) {
     c.entity[1] = entity[1];
     c.hasEntity = true;
     return 1;
+}
+
+// Whether the entity lies on a locked layer. The edit of a part's block
+// reference there would place the new part and could not erase the old one,
+// leaving two, and its properties could not be changed; the part is left
+// alone, as a grouped part's edit and properties leave it.
+bool OnLockedLayer(const ads_name entity, std::wstring& name) {
+    AcDbObjectId id;
+    AcDbEntity* e = nullptr;
+    if (acdbGetObjectId(id, entity) != Acad::eOk || acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk)
+        return false;
+    const AcDbObjectId layerId = e->layerId();
+    e->close();
+    AcDbLayerTableRecord* layer = nullptr;
+    if (acdbOpenObject(layer, layerId, AcDb::kForRead) != Acad::eOk) return false;
+    const bool locked = layer->isLocked();
+    const ACHAR* text = nullptr;
+    if (layer->getName(text) == Acad::eOk && text) name = text;
+    layer->close();
+    return locked;
 }
 
 void ClearEditedPart() {
@@ -437,6 +459,12 @@ int EditCommand() {
             LangPrint(LangGetText(53, L"\n", L"unzul/aessiges Element", L"!"));
         return 1;
     }
+    std::wstring layer;
+    if (OnLockedLayer(entity, layer)) {
+        acutPrintf(L"\nElement on locked layer %ls!", layer.c_str());
+        c.editMode = 0;
+        return 1;
+    }
     if (ReadEditedInsert(entity)) {
         c.jointFlag = 0;
         PartRun(1);
@@ -486,7 +514,11 @@ int PartProperties(bool routeGroupedParts) {
                 CadSysCommand(L"STEN", L"._ddatte", marker);
             return 1;
         }
-        if (ReadEditedInsert(entity)) PropertiesRun(entity);
+        std::wstring layer;
+        if (OnLockedLayer(entity, layer))
+            acutPrintf(L"\nElement on locked layer %ls!", layer.c_str());
+        else if (ReadEditedInsert(entity))
+            PropertiesRun(entity);
     }
     FreeRunLists();
     c.editMode = 0;
