@@ -503,6 +503,8 @@ class Session:
         locked = {layer.dxf.name.upper() for layer in doc.layers if layer.is_locked()}
         world.locked = {e.dxf.handle for e in doc.modelspace() if e.dxf.layer.upper() in locked}
         world.current_locked = str(h.get("$CLAYER", "0")).upper() in locked
+        hidden = {layer.dxf.name.upper() for layer in doc.layers if layer.is_off() or layer.is_frozen()}
+        world.current_hidden = str(h.get("$CLAYER", "0")).upper() in hidden
         world.ortho = bool(h.get("$ORTHOMODE", 0))
         world.parts_locked = drawing.locked_parts(doc, locked)
         world.balloons_locked = {e.dxf.handle for e in doc.modelspace().query("INSERT")

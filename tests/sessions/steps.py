@@ -132,6 +132,9 @@ class World:
         # balloons whose attributes lie on a locked layer.
         self.current_locked = False
         self.balloons_locked = set()
+        # Whether the current layer is off or frozen: what a step draws on it
+        # is not shown, and no pick finds it.
+        self.current_hidden = False
         # Whether ORTHOMODE is on: a chart's jig then holds each typed point
         # to the UCS's axes through the one before.
         self.ortho = False
@@ -1514,6 +1517,11 @@ def symbol(rng, w):
     # world's (see joint_pick).
     _, ux, uy = w.ucs
     if abs(ux[2]) > 1e-9 or abs(uy[2]) > 1e-9:
+        return None
+    # A part placed on a current layer that is off or frozen is not shown,
+    # and the store's pick of it finds nothing: its later answers would go
+    # to the command line.
+    if w.current_hidden:
         return None
     # The screw's head ends at its insertion point in a line across the
     # shaft, 6.5 to either side at drawing scale 1 (1.3 at scale 5): a point

@@ -555,6 +555,31 @@ class PlantedFaults(Base):
         self.assertEqual(len(renumbered.lines), 3, renumbered.lines)
         self.assertEqual(self.session([current, line, balloon, lock, renumbered]).failures, [])
 
+    def test_no_symbol_is_stored_from_a_part_placed_on_a_hidden_current_layer(self):
+        # A screw placed on a current layer that is off is not shown: the
+        # store's pick of it finds nothing, and its later answers went to the
+        # command line ("Point or option keyword required."). The step is
+        # not offered then; the same step with the layer on passes.
+        off = Step("LAYER off", ["_-layer", "_m", "L2", "_s", "0", "_off", "L2", ""])
+        current = Step("LAYER m", ["_-layer", "_m", "L2", ""])
+        s = self.session([off, current])
+        world = self.world_after(s)
+        self.assertTrue(world.current_hidden)
+        self.assertTrue(all(steps.symbol(random.Random(n), world) is None for n in range(5)))
+        s = self.session([current])
+        made = steps.symbol(random.Random(1), self.world_after(s))
+        self.assertIsNotNone(made)
+        self.assertEqual(self.session([current, made]).failures, [])
+        # The step as it was offered there: beside a chain, which the store's
+        # widening pick took instead.
+        chain = Step("cv chain", ["cv 1000 4 x", "200,200", "200,300", "150,200", "^C"])
+        stored = Step("cv symbol", ["(C:fKelmonda)", "select libralist 0", "select varialist 0",
+                                    "select valuelist 1", "ok", "set edb1 30", "ok", "165,235", "0",
+                                    "cv 1000 51 x", "165,236", "165,235", "C:\\S59908.dwg", "^C",
+                                    "cv 1003 6 C:\\S59908.dwg", "", "", "", "65,250", "0", "^C"], undos=3, drawn=9)
+        self.assertEqual(self.session([chain, current, stored]).failures, [])
+        self.assertFails(self.session([off, chain, current, stored]), "health")
+
     def test_a_part_or_joint_on_a_locked_layer_is_edited_with_no_answers(self):
         # A screw and a joint placed on a locked current layer: their edit
         # (by pick, by the group edit, of (entlast)) and their level say that
