@@ -273,7 +273,11 @@ private:
         if (!m_made.isNull()) back.push_back(m_made);
         for (const AcDbObjectId& id : back) {
             AcDbEntity* ent = nullptr;
-            if (acdbOpenObject(ent, id, AcDb::kForWrite) != Acad::eOk) continue;
+            // What the work made lies on the current layer, which may be
+            // locked: turning it into the UCS's plane is part of making it.
+            const Acad::ErrorStatus es =
+                id == m_made ? openMadeForWrite(ent, id) : acdbOpenObject(ent, id, AcDb::kForWrite);
+            if (es != Acad::eOk) continue;
             ent->transformBy(ucs.toWcsMatrix());
             ent->close();
         }
