@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cwchar>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -358,6 +359,9 @@ constexpr short kCodeKind = 71;
 constexpr short kCodeIndex = 72;
 constexpr short kCodeType = 1;
 constexpr short kCodePlace = 90;
+// Before the links: the place the group made a block had among the child
+// groups of its parent group, where the parent's part builds it again.
+constexpr short kCodeChild = 91;
 
 AcDbObjectId ExtensionDictionaryOf(AcDbObjectId owner) {
     AcDbObject* obj = nullptr;
@@ -442,12 +446,13 @@ private:
     resbuf** m_tail = &m_head;
 };
 
-void StorePartLinks(AcDbObjectId ref, const std::vector<PartLink>& links) {
+void StorePartLinks(AcDbObjectId ref, const std::vector<PartLink>& links, int child = -1) {
     if (links.empty()) {
         WriteRecord(ref, kPartLinksKey, nullptr);
         return;
     }
     RecordChain chain;
+    if (child >= 0) chain.Append(kCodeChild)->resval.rlong = child;
     for (const PartLink& link : links) {
         ads_name name = {0, 0};
         if (acdbGetAdsName(name, link.dimension) != Acad::eOk) continue;
@@ -494,6 +499,79 @@ std::vector<PartLink> KeptPartLinks(AcDbObjectId ref, AcDbObjectId extId) {
     if (data) acutRelRb(data);
     std::erase_if(links, [](const PartLink& l) { return l.dimension.isNull() || l.path.empty(); });
     return links;
+}
+
+// The child place the reference's record keeps (-1 without one).
+int KeptChildPlace(AcDbObjectId extId) {
+    int child = -1;
+    resbuf* data = ReadRecord(extId, kPartLinksKey);
+    for (const resbuf* rb = data; rb && rb->restype != kCodeDimension; rb = rb->rbnext)
+        if (rb->restype == kCodeChild) child = static_cast<int>(rb->resval.rlong);
+    if (data) acutRelRb(data);
+    return child;
+}
+
+// The links a member that is a group block's reference keeps, carried to
+// the group being made a block: the reference is built again as the child
+// group at the place its record keeps, and its links lead through it.
+std::set<int> KeepReferenceLinks(std::vector<PartLink>& out, const std::vector<int>& place,
+                                 const AcDbObjectIdArray& members) {
+    std::set<int> claimed;
+    for (const AcDbObjectId& id : members) {
+        if (AcRxClass* cls = id.objectClass(); !cls || !cls->isDerivedFrom(AcDbBlockReference::desc()))
+            continue;
+        const AcDbObjectId ext = ExtensionDictionaryOf(id);
+        const int child = KeptChildPlace(ext);
+        if (child < 0 || !claimed.insert(child).second) continue;
+        for (PartLink& link : KeptPartLinks(id, ext)) {
+            std::vector<int> path = place;
+            path.push_back(child);
+            path.insert(path.end(), link.path.begin(), link.path.end());
+            if (path.size() > static_cast<size_t>(kMaxNesting) + 1) continue;
+            link.path = std::move(path);
+            out.push_back(std::move(link));
+        }
+    }
+    return claimed;
+}
+
+// The order in which the nested references of a block are made child
+// groups, by their places kept (-1 for none): one that keeps a place takes
+// it again (the first that claims it), the others fill the free places in
+// block order, as the group the block was made of counted its children.
+std::vector<size_t> NestedOrder(const std::vector<int>& kept) {
+    const size_t n = kept.size();
+    std::vector<size_t> order(n, n);
+    std::vector<size_t> rest;
+    for (size_t k = 0; k < n; ++k) {
+        const int c = kept[k];
+        if (c >= 0 && static_cast<size_t>(c) < n && order[static_cast<size_t>(c)] == n)
+            order[static_cast<size_t>(c)] = k;
+        else
+            rest.push_back(k);
+    }
+    size_t next = 0;
+    for (size_t& at : order)
+        if (at == n) at = rest[next++];
+    return order;
+}
+
+// The place of the group among the child groups of its parent, when the
+// parent is a group other than the root (-1 otherwise).
+int ChildPlaceOf(GroupManager& groups, AcDbDictionary* dict) {
+    const AcDbObjectId parent = dict->ownerId();
+    if (parent.isNull() || parent == groups.GetRootGroupDictId()) return -1;
+    AcDbObject* obj = nullptr;
+    bool viaTrans = false;
+    if (CvOpen(obj, parent, AcDb::kForRead, viaTrans) != Acad::eOk) return -1;
+    int child = -1;
+    if (auto* owner = AcDbDictionary::cast(obj); owner && groups.IsAGroupDict(owner)) {
+        const AcDbObjectIdArray children = ChildGroups(owner);
+        for (int i = 0; i < children.length() && child < 0; ++i)
+            if (children[i] == dict->objectId()) child = i;
+    }
+    CvClose(obj, viaTrans);
+    return child;
 }
 
 // Links each kept dimension point to the same element of the group made of
@@ -605,6 +683,9 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
         m_partLinks->place.clear();
     }
     KeepPartLinks(m_partLinks->building, m_partLinks->place, members, places);
+    // The child groups take the places the references of parts made blocks
+    // leave free.
+    const std::set<int> claimed = KeepReferenceLinks(m_partLinks->building, m_partLinks->place, members);
     // A marker scale from the drawing may be 0 or not finite.
     scale = Divisor(scale);
     const bool hadBlockName = name[0] != L'\0';
@@ -662,12 +743,15 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
     // Nested groups become nested references.
     {
         const AcDbObjectIdArray children = ChildGroups(dict);
-        for (int i = 0; i < children.length(); ++i) {
+        int slot = 0;
+        for (int i = 0; i < children.length(); ++i, ++slot) {
+            while (claimed.count(slot))
+                ++slot;
             AcDbObject* obj = nullptr;
             bool viaTrans = false;
             es = CvOpen(obj, children[i], AcDb::kForRead, viaTrans);
             if (es != Acad::eOk) continue;
-            m_partLinks->place.push_back(i);
+            m_partLinks->place.push_back(slot);
             if (auto* child = AcDbDictionary::cast(obj))
                 BuildGroupBlock(child, block, placement, depth + 1, nullptr, scale);
             m_partLinks->place.pop_back();
@@ -720,7 +804,7 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
                 kept.push_back(std::move(link));
             }
         m_partLinks->building.clear();
-        if (!refId.isNull()) StorePartLinks(refId, kept);
+        if (!refId.isNull()) StorePartLinks(refId, kept, ChildPlaceOf(*this, dict));
     }
     if (!refId.isNull() && !origin.isNull()) {
         AcDbBlockReference* from = nullptr;
@@ -930,8 +1014,14 @@ Acad::ErrorStatus GroupManager::ConvertBlockRef(AcDbBlockReference* ref, AcDbObj
             AcadDb::DiscardBlockCopy(AcDbEntity::cast(e));
     }
 
+    std::vector<int> kept;
+    for (AcDbBlockReference* inner : nested)
+        kept.push_back(KeptChildPlace(inner->extensionDictionary()));
+    std::vector<AcDbBlockReference*> ordered;
+    for (size_t k : NestedOrder(kept))
+        ordered.push_back(nested[k]);
     path.append(block);
-    for (AcDbBlockReference* inner : nested) {
+    for (AcDbBlockReference* inner : ordered) {
         AcDbObjectId child;
         if (es != Acad::eOk || ConvertBlockRef(inner, child, path) == Acad::eOk) inner->erase();
         inner->close();
