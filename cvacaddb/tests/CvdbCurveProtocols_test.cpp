@@ -200,6 +200,16 @@ TEST_F(CvdbCurves, LineSplitSortsAlongTheLineAndDropsRepeatsOfTheStart) {
     EXPECT_TRUE(onStart[0].isEqualTo(AcGePoint3d(0, 0, 0)));
     EXPECT_TRUE(onStart[1].isEqualTo(AcGePoint3d(4, 0, 0)));
     DeleteAll(pieces);
+    // A point on an end within the rounding of typed points is that end: no
+    // piece of no length is cut off there.
+    AcGePoint3dArray nearEnds{AcGePoint3d(4e-7, 0, 0), AcGePoint3d(6, 0, 0), AcGePoint3d(10 - 4e-7, 0, 0)};
+    P(&line)->SplitAtPoints(&line, nearEnds, pieces);
+    ASSERT_EQ(pieces.length(), 2);
+    for (void* piece : pieces)
+        EXPECT_GT(
+            static_cast<AcDbLine*>(piece)->startPoint().distanceTo(static_cast<AcDbLine*>(piece)->endPoint()),
+            1.0);
+    DeleteAll(pieces);
 }
 
 TEST_F(CvdbCurves, LineTrimsKeepTheRestAndRegisterWhatWasCut) {

@@ -179,12 +179,16 @@ bool ArcCvProto::GetTangentPoints(AcDbEntity* ent, AcGePoint3d& from, AcGePoint3
 void ArcCvProto::SplitAtPoints(AcDbEntity* ent, AcGePoint3dArray& points, AcDbVoidPtrArray& pieces) {
     AcDbArc* arc = AcDbArc::cast(ent);
     if (!arc || points.isEmpty()) return;
-    AcGePoint3d s;
+    AcGePoint3d s, e;
     arc->getStartPoint(s);
+    arc->getEndPoint(e);
     const AcGePoint3d c = arc->center();
     const AcGeVector3d ref = s - c, n = arc->normal();
     cvcurve::BubbleSort(points, [&](const AcGePoint3d& p) { return ref.angleTo(p - c, n); });
-    arc->getSplitCurves(points, pieces);
+    // The points stay as sorted for the caller; the cut leaves out those on an end.
+    AcGePoint3dArray cuts = points;
+    cvcurve::DropCutsAtEnds(cuts, s, e, arc->radius() * IncludedAngle(arc));
+    arc->getSplitCurves(cuts, pieces);
 }
 
 Acad::ErrorStatus ArcCvProto::TrimAtPoint(AcDbEntity* ent, const AcGePoint3d& pick,

@@ -1,5 +1,6 @@
 #include "CvCurveProto.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -41,6 +42,16 @@ double PointTol() {
 
 bool Coincide(const AcGePoint3d& a, const AcGePoint3d& b) {
     return a.distanceTo(b) < PointTol();
+}
+
+void DropCutsAtEnds(AcGePoint3dArray& points, const AcGePoint3d& s, const AcGePoint3d& e, double length) {
+    const double tol = std::max(PointTol(), std::isfinite(length) ? length * 1e-6 : 0.0);
+    for (int i = 0; i < points.length();) {
+        if (points[i].distanceTo(s) < tol || points[i].distanceTo(e) < tol)
+            points.removeAt(i);
+        else
+            ++i;
+    }
 }
 
 void FitLinetypeScale(AcDbEntity* ent, double length) {

@@ -25,6 +25,11 @@ AcGePlane UcsPlane();
 // The host's point tolerance.
 double PointTol();
 bool Coincide(const AcGePoint3d& a, const AcGePoint3d& b);
+// The cuts of an open curve from s to e, `length` long, without those that
+// lie on one of its ends: a cut nearer an end than a millionth of the
+// curve's length (the rounding of typed and picked points, at the least the
+// point tolerance) is that end, and would leave a piece of no length.
+void DropCutsAtEnds(AcGePoint3dArray& points, const AcGePoint3d& s, const AcGePoint3d& e, double length);
 
 // The linetype scale that keeps LTScalePatterns patterns on a curve of that
 // length (nothing when the setting is 0 or the linetype cannot be opened).

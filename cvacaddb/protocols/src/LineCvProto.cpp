@@ -132,7 +132,11 @@ void LineCvProto::SplitAtPoints(AcDbEntity* ent, AcGePoint3dArray& points, AcDbV
         for (int i = 0; i < sorted.length(); ++i)
             if (i == 0 || !cvcurve::Coincide(sorted[i], s)) points.append(sorted[i]);
     }
-    line->getSplitCurves(points, pieces);
+    // The points stay as sorted for the caller; the cut leaves out those on an end.
+    AcGePoint3dArray cuts = points;
+    cvcurve::DropCutsAtEnds(cuts, line->startPoint(), line->endPoint(),
+                            line->startPoint().distanceTo(line->endPoint()));
+    line->getSplitCurves(cuts, pieces);
 }
 
 Acad::ErrorStatus LineCvProto::TrimAtPoint(AcDbEntity* ent, const AcGePoint3d& pick,
