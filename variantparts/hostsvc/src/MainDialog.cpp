@@ -568,6 +568,9 @@ int PlaceVariant() {
         }
         r.assembly = VariantIsAssembly(s.variant, s.view);
         LibReleaseAll();
+        // The edited part's place is set back on the new reference, which
+        // lies on the current layer: a locked one stays unlocked until then.
+        CurrentLayerUnlock unlocked;
         ads_name last = {0, 0};
         if (InsertElements(r) && c.editMode && acdbEntLast(last) == RTNORM &&
             CadSysEntity(last).Kind() == kCadSysInsert) {

@@ -1,0 +1,57 @@
+"""A standard part placed on layer 0 and then edited through the suite's
+part edit while the current layer is a locked one: the part is built anew
+on the current layer. Done in a UCS, the rebuilt part lies where the same
+recipe in the world, carried by the UCS's matrix, puts it, and the layer
+is locked again. In every UCS, and in a second process on a part saved in
+a UCS."""
+
+import harness
+from harness import EVERY_UCS, suite_modules, ucs_lines
+from test_ordinates_and_turns_in_every_ucs import differences, shapes, ucs_of
+
+# L2 made and locked, the current layer left at 0; a screw of length 50
+# placed at 195,5.
+PLACED = [
+    "_-layer", "_m", "L2", "_s", "0", "_lo", "L2", "",
+    "(C:fKelmonda)", "select libralist 0", "select varialist 0", "select valuelist 0", "ok", "set edb1 50", "ok",
+    "195,5", "0",
+]
+# The locked L2 made current; the screw picked for the suite's part edit,
+# another variant and length 45 chosen.
+EDITED = [
+    "_-layer", "_m", "L2", "",
+    "cv 1000 101 x", "245,4", "select valuelist 1", "ok", "set edb1 45", "ok", "^C",
+]
+
+
+class PartEditOnALockedCurrentLayerInEveryUcs(harness.E2ETest):
+    prefix = "cv-e2e-locked-part-edit-"
+
+    def setUp(self):
+        super().setUp()
+        self.modules = suite_modules()
+
+    def test_the_edited_part_lies_in_the_ucs_as_in_the_world(self):
+        recipe = PLACED + EDITED
+        out, docs = self.run_states(recipe + ["@world"])
+        self.assertTrue(docs["world"].modelspace().query('LINE[layer=="L2"]'), out[-2000:])
+        world_dxf = self.path(f"{self.runs}-world.dxf")
+        for name, ucs in EVERY_UCS.items():
+            with self.subTest(ucs=name):
+                out, docs = self.run_states(ucs_lines(*ucs) + recipe + ["@" + name])
+                doc = docs[name]
+                self.assertTrue(doc.layers.get("L2").is_locked(), "the current layer is locked again")
+                # The world run read afresh: shapes() moves what it reads.
+                world = harness.read_dxf(world_dxf)
+                self.assertEqual(differences(shapes(doc), shapes(world, ucs_of(doc).matrix)), [], out[-2000:])
+
+    def test_editing_a_part_saved_in_a_ucs_after_opening(self):
+        saved = self.path("placed.dwg")
+        self.session("made", ucs_lines(*EVERY_UCS["about Y"]) + PLACED, save=saved)
+        _, world = self.session("world", PLACED + EDITED)
+        out, doc = self.session("opened", EDITED, open_dwg=saved)
+        self.assertEqual(differences(shapes(doc), shapes(world, ucs_of(doc).matrix)), [], out[-2000:])
+
+
+if __name__ == "__main__":
+    harness.main()
