@@ -201,6 +201,46 @@ TEST(DbEntGeometry, IntersectionsBetweenKinds) {
         EXPECT_NEAR(p.x * p.x / 16 + p.y * p.y / 4, 1.0, 1e-9);
     }
     EXPECT_EQ(ell.intersectWith(nullptr, AcDb::kOnBothOperands, pts), Acad::eNullEntityPointer);
+    // A small circle reaching out of a wide curve by a hair crosses it twice
+    // within a degree of the wide one; a touch is one point.
+    struct Hair {
+        const char* name;
+        std::function<AcDbCurve*()> wide;
+        AcGePoint3d centre;
+        double radius;
+        int count;
+    };
+    const double wideR = std::hypot(345.0, 40.0);
+    const Hair hairs[] = {
+        {"circle", [&] { return new AcDbCircle(AcGePoint3d(0, 50, 0), AcGeVector3d::kZAxis, wideR); },
+         AcGePoint3d(340, 10, 0), 5.0, 2},
+        {"circle, touched inside",
+         [&] { return new AcDbCircle(AcGePoint3d(0, 50, 0), AcGeVector3d::kZAxis, 20.0); },
+         AcGePoint3d(15, 50, 0), 5.0, 1},
+        {"ellipse",
+         [] {
+             return new AcDbEllipse(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, AcGeVector3d(400, 0, 0), 0.5);
+         },
+         AcGePoint3d(0, 195.03, 0), 5.0, 2},
+    };
+    for (const Hair& h : hairs) {
+        SCOPED_TRACE(h.name);
+        std::unique_ptr<AcDbCurve> wide(h.wide());
+        AcDbCircle small(h.centre, AcGeVector3d::kZAxis, h.radius);
+        for (bool wideFirst : {true, false}) {
+            AcGePoint3dArray hits;
+            ASSERT_EQ(wideFirst ? wide->intersectWith(&small, AcDb::kOnBothOperands, hits)
+                                : small.intersectWith(wide.get(), AcDb::kOnBothOperands, hits),
+                      Acad::eOk);
+            ASSERT_EQ(hits.length(), h.count);
+            for (const AcGePoint3d& p : hits) {
+                EXPECT_NEAR(p.distanceTo(h.centre), h.radius, 1e-9);
+                AcGePoint3d on;
+                ASSERT_EQ(wide->getClosestPointTo(p, on), Acad::eOk);
+                EXPECT_NEAR(p.distanceTo(on), 0.0, 1e-9);
+            }
+        }
+    }
 }
 
 TEST(DbEntGeometry, ProjectedIntersectionLiesOnThisEntity) {

@@ -208,7 +208,60 @@ double implicitAt(const CurvePiece& k, const AcGePoint3d& p) {
     return x * x + y * y - 1.0;
 }
 
+// Two circles in one plane cross where the distance of their centres puts
+// them, which needs no sampling: a small circle reaching out of a wide one by
+// a hair crosses it twice within one degree of the wide one.
+void circleCircle(const CurvePiece& a, const CurvePiece& b, std::vector<PairHit>& out) {
+    const double ra = a.u.length(), rb = b.u.length();
+    const double tol = tolPt() * 10.0;
+    const AcGeVector3d n = a.u.crossProduct(a.v).normal();
+    AcGeVector3d w = b.c - a.c;
+    w -= n * w.dotProduct(n);
+    const double d = w.length();
+    // Concentric: the same circle (an overlap, no single points) or none.
+    if (d <= 1e-12 * std::max(ra, rb) || (d <= tol && std::fabs(ra - rb) <= tol)) return;
+    if (d > ra + rb + tol || d < std::fabs(ra - rb) - tol) return;
+    const AcGeVector3d e = w / d, side = n.crossProduct(e);
+    // From a's centre towards b's to the chord through both crossings, and half that chord.
+    const double along = (d * d + ra * ra - rb * rb) / (2.0 * d);
+    const double h = std::sqrt(std::max(0.0, ra * ra - along * along));
+    auto paramOn = [](const CurvePiece& k, const AcGePoint3d& p, double& t) {
+        double x, y;
+        if (!planeCoords(k.u, k.v, p - k.c, x, y)) return false;
+        t = std::atan2(y, x);
+        return true;
+    };
+    auto add = [&](const AcGeVector3d& dir) {
+        const AcGePoint3d p = a.c + dir.normal() * ra;
+        double ta, tb;
+        if (paramOn(a, p, ta) && paramOn(b, p, tb) && b.at(tb).distanceTo(p) <= tol) out.push_back({ta, tb});
+    };
+    // Crossings so close that a runs within the tolerance of b between them
+    // are one touch (arcs tangent but for a rounding), as for a touch exactly.
+    const AcGePoint3d between = a.c + e * (along >= 0.0 ? ra : -ra);
+    const double apart = std::fabs(between.distanceTo(b.c) - rb);
+    if (h <= 0.0 || (2.0 * h <= 1e3 * tol && apart <= tol)) {
+        add(e * along);
+        return;
+    }
+    add(e * along + side * h);
+    add(e * along - side * h);
+}
+
 void conicConicCoplanar(const CurvePiece& a, const CurvePiece& b, std::vector<PairHit>& out) {
+    if (isCircle(a) && isCircle(b)) {
+        circleCircle(a, b, out);
+        return;
+    }
+    // The smaller conic is sampled: two crossings close together on the
+    // larger one lie further apart along the smaller.
+    if (pieceScale(b) < pieceScale(a)) {
+        std::vector<PairHit> swapped;
+        conicConicCoplanar(b, a, swapped);
+        for (const PairHit& h : swapped)
+            out.push_back({h.tb, h.ta});
+        return;
+    }
     constexpr int kN = 360;
     double f[kN + 1];
     double fmax = 0.0;
