@@ -527,11 +527,16 @@ private:
                 return x.score < y.score;
             })->score;
         const double tie = best + 1e-9 * std::max(1.0, r + best);
+        // For radius 0 both touching points are the one crossing, worked out
+        // on each curve a rounding apart: each curve keeps its pick's side,
+        // never the side away from that rounding (far out it exceeds any
+        // fixed hair, and which way it points is chance).
+        auto other = [&](const AcGePoint3d& self, const AcGePoint3d& far) { return r > 0 ? far : self; };
         auto keeps = [&](const Candidate& f) {
-            return lineKeepsPart(m_picks[0].id, k[0], f.t0, f.t1) &&
-                   lineKeepsPart(m_picks[1].id, k[1], f.t1, f.t0) &&
-                   arcKeepsPart(m_picks[0].id, k[0], f.t0, f.t1) &&
-                   arcKeepsPart(m_picks[1].id, k[1], f.t1, f.t0);
+            return lineKeepsPart(m_picks[0].id, k[0], f.t0, other(f.t0, f.t1)) &&
+                   lineKeepsPart(m_picks[1].id, k[1], f.t1, other(f.t1, f.t0)) &&
+                   arcKeepsPart(m_picks[0].id, k[0], f.t0, other(f.t0, f.t1)) &&
+                   arcKeepsPart(m_picks[1].id, k[1], f.t1, other(f.t1, f.t0));
         };
         // Of those, the one whose touching points lie on the curves as they
         // are (the fillet in the angle the curves make) before one that
@@ -561,8 +566,8 @@ private:
             return false;
         }
         const AcGePoint3d centre = chosen->centre, t0 = chosen->t0, t1 = chosen->t1;
-        trimTo(m_picks[0].id, k[0], t0, t1);
-        trimTo(m_picks[1].id, k[1], t1, t0);
+        trimTo(m_picks[0].id, k[0], t0, other(t0, t1));
+        trimTo(m_picks[1].id, k[1], t1, other(t1, t0));
         if (r > 0) {
             const double sa = filletgeo::angleOf(centre, t0), sb = filletgeo::angleOf(centre, t1);
             // Counter-clockwise through the short way between the touching points.
