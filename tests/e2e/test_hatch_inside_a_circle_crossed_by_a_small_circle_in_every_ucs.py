@@ -7,11 +7,13 @@ direction. The same in every UCS and drawing scale, by the host's HATCH
 and the suite's hatch request, and for the host's BOUNDARY at the same
 point: the figure typed in a UCS gives the world's hatch and outline moved
 by the UCS's matrix. The figure saved unhatched and hatched in a second
-process gives the same."""
+process gives the same. The suite's erase of a piece cuts the small circle
+at both crossings likewise."""
 
 import math
 
 import harness
+import test_ordinates_and_turns_in_every_ucs as turns
 import test_hatch_inside_a_circle_with_a_tangent_fillet_in_every_ucs as tangent
 from harness import EVERY_UCS, suite_modules
 
@@ -87,6 +89,21 @@ class HatchInsideACircleCrossedByASmallCircle(harness.E2ETest):
                 for state in ("made", "reopened"):
                     for made, moved in zip(tangent.shapes(docs[state]), tangent.shapes(world[state], matrix)):
                         self.assertEqual(harness.unmatched(made, moved, 1e-3), [], (state, out[-2000:]))
+
+    def test_the_piece_of_the_small_circle_inside_the_wide_one_is_erased_in_every_ucs(self):
+        lines = drawn()[:10] + ["cv 1000 13 x", point(335, 10), "^C", "@erased"]
+        out, world = self.run_states(lines)
+        arcs = world["erased"].modelspace().query("ARC")
+        self.assertEqual(len(arcs), 1, out[-2000:])
+        # The cap outside the wide circle: 13.42 degrees of the small one.
+        self.assertAlmostEqual((arcs[0].dxf.end_angle - arcs[0].dxf.start_angle) % 360, 13.4197, places=3)
+        world_dxf = self.path(f"{self.runs}-erased.dxf")
+        for name, ucs in EVERY_UCS.items():
+            with self.subTest(ucs=name):
+                _, docs = self.run_states(["_ucs", "_w"] + harness.ucs_lines(*ucs) + lines)
+                matrix = harness.ucs_of(docs["erased"]).matrix
+                moved = turns.shapes(harness.read_dxf(world_dxf), matrix)
+                self.assertEqual(turns.differences(turns.shapes(docs["erased"]), moved, 1e-5), [])
 
 
 if __name__ == "__main__":
