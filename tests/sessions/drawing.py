@@ -213,7 +213,7 @@ CURVE_KINDS = {"LINE", "ARC", "CIRCLE", "ELLIPSE", "SPLINE", "LWPOLYLINE", "POLY
 COVERS = ("HATCH",)
 
 
-def pick_points(doc, shown=None, twin=None, solids=None):
+def pick_points(doc, shown=None, twin=None, solids=None, blocks=None):
     """A point on each entity of model space that a pick can take, with the
     entity's kind and handle: [(kind, handle, (x, y), grouped)]. The point
     lies a third along a line or a curve, away from its characteristic
@@ -241,7 +241,13 @@ def pick_points(doc, shown=None, twin=None, solids=None):
     a slant, and on it in the twin's).
 
     `solids` (cvdwg.solid_wires) gives what each solid body draws, which
-    the DXF does not carry: a pick meets a body where its edges show."""
+    the DXF does not carry: a pick meets a body where its edges show.
+
+    `blocks` (GroupState.blocks: each group record's block, by the record's
+    handle), when the drawing file was read, tells a part's group apart from
+    one that holds a copy of a part's marker alone (ARRAY or COPY of the
+    marker makes it a group of its own, with the part's record but no
+    part's block): the edit of a part finds no part there."""
     picks = []
     db = doc.entitydb
 
@@ -261,7 +267,9 @@ def pick_points(doc, shown=None, twin=None, solids=None):
     parts = set()
     for e in doc.modelspace().query("INSERT"):
         if e.dxf.name.upper().startswith("CV_GRPATTBLK") and (e.has_xdata(ELEM_APP) or e.has_xdata(JOINT_APP)):
-            parts |= groups_of(e)
+            parts |= {g for g in groups_of(e)
+                      if blocks is None or blocks.get(int(g, 16)) is None
+                      or blocks[int(g, 16)].upper().startswith("$KELMON")}
     # What lies on a frozen or off layer is not shown and cannot be picked.
     hidden = {layer.dxf.name.upper() for layer in doc.layers if layer.is_frozen() or layer.is_off()}
     if shown is None:

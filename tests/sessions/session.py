@@ -479,7 +479,7 @@ class Session:
         if any(block.query("3DSOLID").first is not None for block in doc.blocks):
             dwg = self.written()
             solids = cvdwg.solid_wires(dwg) if dwg else None
-        picks = drawing.pick_points(doc, shown, twin, solids)
+        picks = drawing.pick_points(doc, shown, twin, solids, self.last_groups.blocks or None)
         points = []
         for e in doc.modelspace():
             for kind in (invariants.START, invariants.END, invariants.MIDDLE, invariants.CENTRE):

@@ -459,6 +459,24 @@ class PlantedFaults(Base):
         self.assertEqual(self.session(steps, side_lists=True).failures, [])
         self.assertFails(self.session(steps, on_part_list=counted), "groups")
 
+    def test_a_marker_copied_alone_into_a_group_of_its_own_is_offered_as_no_part(self):
+        # The copy's group holds the part's record on its marker but names no
+        # part's block: the edit of a part says it is none there, so the copy
+        # is offered as a pick of a group, while the screw's own members stay
+        # a part's.
+        origin = Step("cv group origin", ["cv 1000 92 x", "100,50", "150,100", "^C"])
+        copy = Step("COPY", ["_copy", "150,100", "", "0,0", "20,-60", ""])
+        s = self.session([SCREW, origin, copy])
+        self.assertEqual(s.failures, [])
+        world = s.world_of(ezdxf.readfile(last_export(s)))
+        kinds = {p[1]: (p[0], p[3]) for p in world.picks}
+        doc = ezdxf.readfile(last_export(s))
+        copied = [e.dxf.handle for e in doc.modelspace().query("INSERT")
+                  if abs(e.dxf.insert.x - 170) < 1e-6 and abs(e.dxf.insert.y - 40) < 1e-6]
+        self.assertEqual(len(copied), 1)
+        self.assertEqual(kinds.get(copied[0]), ("INSERT", "group"))
+        self.assertIn("part", {g for _, g in kinds.values()})
+
     def test_lists_fail_on_a_row_and_a_balloon_record_given_to_a_title_block(self):
         # A title block with attributes stored as a symbol and inserted
         # beside a part: neither list nor the balloons' extract gives it a
