@@ -491,6 +491,7 @@ class Session:
         world.ucs_names = [u.dxf.name for u in doc.ucs]
         world.dims = drawing.stretchable_dims(doc)
         world.shown = shown
+        world.framed = bool(self.frame)
         world.joints = drawing.joint_entities(doc)
         world.unsized = drawing.unsized_parts(doc)
         world.last = next(reversed([e.dxf.handle for e in doc.modelspace()]), None)

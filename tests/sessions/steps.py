@@ -244,12 +244,62 @@ def coord(rng):
     return (rng.randrange(0, 80) * 5, rng.randrange(0, 60) * 5)
 
 
+# The suite's pick box about a typed point (it takes the entity there, and
+# that entity's scale becomes the drawing's): square on the screen, its half
+# side 0.0122 (a chart's point) to 0.0125 (a dragged point) of the view's
+# height, 297 as a session's drawing shows it. A curve whose distance from
+# the point lies between the half side and the half diagonal is caught or
+# not by how it runs past the box's corner: the same figure turned by a UCS
+# is caught where the world's twin is not.
+PICK_CORNER = (0.0122 * 297 * 0.98, 0.0125 * 297 * 1.02 * math.sqrt(2))
+
+
+def in_pick_corner(world, p):
+    """Whether a shown curve passes the world point `p` (as the view shows
+    both: the world's plan) at a distance only a pick box's corner reaches."""
+    if world.shown is None:
+        return False
+    lo, hi = PICK_CORNER
+    for curve in world.shown.curves.values():
+        if curve[0] == "LINE":
+            a, b = curve[1][:2], curve[2][:2]
+            ab = (b[0] - a[0], b[1] - a[1])
+            length = ab[0] ** 2 + ab[1] ** 2
+            t = 0.0 if length < 1e-18 else max(0.0, min(1.0, ((p[0] - a[0]) * ab[0] + (p[1] - a[1]) * ab[1]) / length))
+            d = math.dist(p[:2], (a[0] + t * ab[0], a[1] + t * ab[1]))
+        else:
+            _, c, r, n = curve
+            norm = math.sqrt(sum(v * v for v in n)) or 1.0
+            if abs(abs(n[2]) / norm - 1) < 1e-9:
+                d = abs(math.dist(p[:2], c[:2]) - r)
+            else:
+                # Seen at a slant: an ellipse, taken by points along it.
+                u = (n[1], -n[0], 0.0) if abs(n[2]) / norm < 0.9 else (0.0, n[2], -n[1])
+                lu = math.sqrt(sum(v * v for v in u))
+                u = tuple(v / lu for v in u)
+                v = (n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0])
+                v = tuple(x / norm for x in v)
+                d = min(math.dist(p[:2], (c[0] + r * (math.cos(k * math.pi / 90) * u[0] + math.sin(k * math.pi / 90) * v[0]),
+                                          c[1] + r * (math.cos(k * math.pi / 90) * u[1] + math.sin(k * math.pi / 90) * v[1])))
+                        for k in range(180))
+        if lo < d <= hi:
+            return True
+    return False
+
+
 def placed(rng, world, n):
-    """n points typed in the UCS (rounded numbers) with their world points."""
+    """n points typed in the UCS (rounded numbers) with their world points.
+    In a session in a frame, no point a pick box's corner takes a curve at
+    (in_pick_corner): the world's twin, typing the same numbers, would take
+    it or not the other way."""
     typed, points = [], []
+    tries = 0
     while len(typed) < n:
         u = coord(rng)
         if any(u == t for t in typed):
+            continue
+        tries += 1
+        if getattr(world, "framed", False) and tries < 200 and in_pick_corner(world, world.to_world(u)):
             continue
         typed.append(u)
         points.append(world.to_world(u))

@@ -843,6 +843,29 @@ class FrameSteps(unittest.TestCase):
                 self.assertEqual(setting, {"cv scale", "cv cancel then setting"} if w.facing_view() else set())
 
 
+class PickCorners(unittest.TestCase):
+    def test_a_point_typed_in_a_frame_lies_on_a_curve_inside_the_pick_box_or_clear_of_its_corners(self):
+        # A circle of radius 61 and a line: a point 5.1 from the circle is
+        # caught by the pick box's corner in a UCS turned about Z and not in
+        # the world (its scale then became the drawing's in one run only).
+        # The frame's placing steps type no such point; sessions in the
+        # world still may.
+        doc = ezdxf.new()
+        doc.modelspace().add_circle((100, 200), math.hypot(50, 35))
+        doc.modelspace().add_line((0, 0), (300, 0))
+        shown = drawing.Shown()
+        w = World(drawing.pick_points(doc, shown))
+        w.shown = shown
+        for p, corner in (((155, 210), True), ((100, 200 + math.hypot(50, 35)), False), ((100, 2), False),
+                          ((100, 4.5), True), ((100, 30), False), ((100, 200), False)):
+            with self.subTest(p):
+                self.assertEqual(steps.in_pick_corner(w, p), corner)
+        w.framed = True
+        for seed in range(300):
+            _, points = steps.placed(random.Random(seed), w, 3)
+            self.assertFalse(any(steps.in_pick_corner(w, q) for q in points), points)
+
+
 class ShrunkPicks(unittest.TestCase):
     def test_a_pick_of_nothing_shown_keeps_what_it_was_aimed_at(self):
         # A pasted dimension whose picture stayed at its source's place is
