@@ -397,8 +397,12 @@ def dim_points(w):
     UCS's plane does not face the view, only those where the view shows the
     curves through them and no other (the chart takes the entity under each
     point as the view shows it there, and its scale, which may be another's,
-    as a circle's stroke seen edge-on through its centre)."""
-    return [p for p in w.plane_points() if w.seen_alike(p)]
+    as a circle's stroke seen edge-on through its centre). In a frame, none
+    that a curve passes at a distance only the pick box's corner reaches
+    (in_pick_corner): the chart would take that curve, and its scale, in
+    one run and not in the other."""
+    framed = getattr(w, "framed", False)
+    return [p for p in w.plane_points() if w.seen_alike(p) and not (framed and in_pick_corner(w, p))]
 
 
 def two_point_dim(rng, w):

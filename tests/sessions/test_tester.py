@@ -848,19 +848,22 @@ class PickCorners(unittest.TestCase):
         # A circle of radius 61 and a line: a point 5.1 from the circle is
         # caught by the pick box's corner in a UCS turned about Z and not in
         # the world (its scale then became the drawing's in one run only).
-        # The frame's placing steps type no such point; sessions in the
-        # world still may.
+        # The frame's placing steps and dimensions type no such point;
+        # sessions in the world still may.
         doc = ezdxf.new()
         doc.modelspace().add_circle((100, 200), math.hypot(50, 35))
         doc.modelspace().add_line((0, 0), (300, 0))
         shown = drawing.Shown()
-        w = World(drawing.pick_points(doc, shown))
+        w = World(drawing.pick_points(doc, shown), points=[(100.0, 4.5, 0.0), (300.0, 0.0, 0.0)])
         w.shown = shown
         for p, corner in (((155, 210), True), ((100, 200 + math.hypot(50, 35)), False), ((100, 2), False),
                           ((100, 4.5), True), ((100, 30), False), ((100, 200), False)):
             with self.subTest(p):
                 self.assertEqual(steps.in_pick_corner(w, p), corner)
+        # A dimension's point: taken in the world, not in a frame.
+        self.assertEqual(len(steps.dim_points(w)), 2)
         w.framed = True
+        self.assertEqual(steps.dim_points(w), [(300.0, 0.0, 0.0)])
         for seed in range(300):
             _, points = steps.placed(random.Random(seed), w, 3)
             self.assertFalse(any(steps.in_pick_corner(w, q) for q in points), points)
