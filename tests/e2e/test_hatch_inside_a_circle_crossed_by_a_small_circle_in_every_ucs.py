@@ -17,18 +17,9 @@ import test_ordinates_and_turns_in_every_ucs as turns
 import test_hatch_inside_a_circle_with_a_tangent_fillet_in_every_ucs as tangent
 from harness import EVERY_UCS, suite_modules
 
-SCALES = ("1", "5", "0.5")
-ROADS = {"HATCH": ["_-hatch"], "hatch request": ["cv 1007 1 x"]}
+# Each road (HATCH, the suite's hatch request) at each scale, a figure of its own 1000 apart.
+ROADS, cases, point = tangent.ROADS, tangent.cases, tangent.point
 WIDE = math.hypot(345, 40)
-
-
-def point(*p):
-    return harness.typed(p)
-
-
-def cases():
-    """Each road at each scale, a figure of its own 1000 apart: (x of it, road, scale)."""
-    return [(1000 * k, road, scale) for k, (road, scale) in enumerate((r, s) for r in ROADS for s in SCALES)]
 
 
 def drawn():
