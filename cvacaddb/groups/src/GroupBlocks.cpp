@@ -277,14 +277,15 @@ void HeldForGroupBlock(GroupManager& groups, AcDbDictionary* dict, int depth, bo
     }
 }
 
-// Whether the element at a link's place takes the link of a member of the
-// class `type`: one of the same class, or a line or arc where the member was
-// the polyline PEDIT made of the part's line or arc (it takes the object's
-// handle and place, the links on it too, which the part built again gives
-// back to the line or arc).
-bool TakesLinkOf(const std::wstring& type, const AcDbEntity* ent) {
-    if (type == ent->isA()->name()) return true;
-    return type == AcDbPolyline::desc()->name() && (AcDbLine::cast(ent) || AcDbArc::cast(ent));
+// Whether the element at a link's place takes the link: one of the linked
+// member's class, or a line or arc where the member was the polyline PEDIT
+// made of the part's line or arc (it takes the object's handle and place,
+// the links on it too, which the part built again gives back to the line or
+// arc); a line has no centre to take.
+bool TakesLinkOf(const PartLink& link, const AcDbEntity* ent) {
+    if (link.type == ent->isA()->name()) return true;
+    if (link.type != AcDbPolyline::desc()->name()) return false;
+    return AcDbArc::cast(ent) || (AcDbLine::cast(ent) && link.kind != kCvDefCenter);
 }
 
 // The member at the link's place in the group tree below group, when it is
@@ -318,7 +319,7 @@ AcDbObjectId MemberAtPlace(GroupManager& groups, AcDbObjectId group, const PartL
     }
     AcDbEntity* ent = nullptr;
     if (acdbOpenObject(ent, group, AcDb::kForRead) != Acad::eOk) return AcDbObjectId();
-    const bool same = TakesLinkOf(link.type, ent);
+    const bool same = TakesLinkOf(link, ent);
     ent->close();
     return same ? group : AcDbObjectId();
 }
