@@ -3,14 +3,15 @@ polyline (the polyline takes the line's handle, its place in the part and
 the dimension's link): the part's next edit builds the line again, and the
 dimension is linked to it, as to a line left as it was, without the word
 that a link was dropped. In the world and in every UCS whose plane the
-picks see, at drawing scale 1:5, in the same process and in a second one that opens the drawing saved
-after the PEDIT."""
+picks see, at drawing scale 1:5, in the same process and in a second one
+that opens the drawing saved after the PEDIT; and on a bolted joint."""
 
 import os
 import sys
 
 import harness
 from harness import EVERY_UCS, suite_modules, ucs_lines
+from test_part_dimension_links import JOINT, dimension, measured
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sessions"))
 import cvdwg  # noqa: E402  (the drawing file's reader the session tests share)
@@ -84,6 +85,20 @@ class PartEditLinksAfterPeditInEveryUcs(harness.E2ETest):
                                          out[-2000:])
                         self.assertNotIn(DROPPED, out)
                         self.assertFalse(doc.modelspace().query("LWPOLYLINE"), "the part is built anew")
+
+    def test_a_joints_face_made_a_polyline_is_built_again_with_its_dimension(self):
+        # The M10 joint's nut, its right face from 50.4,-8 to 50.4,8
+        # measured and made a closed polyline; the joint made M12 puts the
+        # face at x 53.3 from y -9 to 9.
+        made = self.path("joint.dwg")
+        self.session("joint", JOINT + dimension("50.4,-8", "50.4,8", "70,0") + ["_pedit", "50.4,-6", "", "_c", ""],
+                     save=made)
+        out, doc = self.session("edited", ["cv 1000 101 x", "20,5", "select sizelist 2", "ok", "^C"], open_dwg=made,
+                                save=self.path("edited.dwg"))
+        self.assertEqual(list(links_of_dimensions(self.path("edited.dwg"), doc).values()), [("LINE", "LINE")],
+                         out[-2000:])
+        self.assertEqual(measured(doc), [((53.3, -9.0), (53.3, 9.0))])
+        self.assertNotIn(DROPPED, out)
 
 
 if __name__ == "__main__":
