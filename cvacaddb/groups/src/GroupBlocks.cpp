@@ -26,6 +26,7 @@
 #include "GroupTrans.h"
 #include "cvacaddb/KelmondaNames.h"
 #include "cvacaddb/KmdPartName.h"
+#include "db/AcDbArc.h"
 #include "db/AcDbAttribute.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbDatabase.h"
@@ -33,6 +34,8 @@
 #include "db/AcDbDimension.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbIdMapping.h"
+#include "db/AcDbLine.h"
+#include "db/AcDbPolyline.h"
 #include "db/AcDbSymbolTable.h"
 #include "db/AcDbXrecord.h"
 #include "db/resbuf.h"
@@ -274,6 +277,17 @@ void HeldForGroupBlock(GroupManager& groups, AcDbDictionary* dict, int depth, bo
     }
 }
 
+// Whether the element at a link's place takes the link: one of the linked
+// member's class, or a line or arc where the member was the polyline PEDIT
+// made of the part's line or arc (it takes the object's handle and place,
+// the links on it too, which the part built again gives back to the line or
+// arc); a line has no centre to take.
+bool TakesLinkOf(const PartLink& link, const AcDbEntity* ent) {
+    if (link.type == ent->isA()->name()) return true;
+    if (link.type != AcDbPolyline::desc()->name()) return false;
+    return AcDbArc::cast(ent) || (AcDbLine::cast(ent) && link.kind != kCvDefCenter);
+}
+
 // The member at the link's place in the group tree below group, when it is
 // of the member's class; null when the group no longer has that element.
 AcDbObjectId MemberAtPlace(GroupManager& groups, AcDbObjectId group, const PartLink& link) {
@@ -305,7 +319,7 @@ AcDbObjectId MemberAtPlace(GroupManager& groups, AcDbObjectId group, const PartL
     }
     AcDbEntity* ent = nullptr;
     if (acdbOpenObject(ent, group, AcDb::kForRead) != Acad::eOk) return AcDbObjectId();
-    const bool same = link.type == ent->isA()->name();
+    const bool same = TakesLinkOf(link, ent);
     ent->close();
     return same ? group : AcDbObjectId();
 }

@@ -21,7 +21,8 @@ struct PartLink {
     // group, then the member's place in that group (CvGroup::PlaceOfMember).
     std::vector<int> path;
     // The member's class name: a place that now holds another kind of
-    // entity is no longer that element.
+    // entity is no longer that element (but the line or arc of which PEDIT
+    // made the member a polyline).
     std::wstring type;
 };
 
