@@ -80,6 +80,8 @@ LISTED_BLOCKS = ("POS", "$KELMON", "CV_POSNR", "CV_GRPATTBLK")
 
 
 PART_BLOCKS = ("CV_GRPATTBLK", "$KELMON")
+# The attribute by which a balloon names the part it marks.
+BALLOON_LINK = "CV_POS_ARTNR"
 # How deep the lists look into blocks inserted in blocks.
 NESTED_DEPTH = 16
 
@@ -129,14 +131,21 @@ def listed_parts(doc, layout, depth=0, purged=frozenset()):
     a block the configuration does not take, with attributes or without (a
     drawing brought in with INSERT, whose model space held the parts'
     attribute definitions, gives its reference their attributes). The
-    markers of model space in `purged` (see purged_markers) are none."""
+    markers of model space in `purged` (see purged_markers) are none, nor is
+    a part's marker that carries a balloon's link to its part (CV_POS_ARTNR):
+    the lists take that for a balloon made a group, also where the marker
+    carries a part's attributes beside it (the group made of a reference of
+    an inserted drawing whose model space held the attribute definitions of
+    parts and of a balloon: the parts of its group are listed each)."""
     parts = []
     for e in layout.query("INSERT"):
         name = e.dxf.name.upper()
         if depth == 0 and int(e.dxf.handle, 16) in purged:
             continue
         if e.attribs and name.startswith(LISTED_BLOCKS):
-            if name.startswith(PART_BLOCKS) and any(a.dxf.tag.upper().startswith("GR") for a in e.attribs):
+            tags = {a.dxf.tag.upper() for a in e.attribs}
+            if (name.startswith(PART_BLOCKS) and any(t.startswith("GR") for t in tags)
+                    and BALLOON_LINK not in tags):
                 parts.append(e)
         elif e.dxf.name in doc.blocks and depth < NESTED_DEPTH:
             parts += listed_parts(doc, doc.blocks[e.dxf.name], depth + 1)
