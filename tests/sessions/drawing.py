@@ -512,7 +512,7 @@ class Plane:
                 out.append(("path", [self.uv(v) for v in e.flattening(self.tol / 4)]))
             elif t == "HATCH":
                 out += self.hatch(e, depth)
-            elif t in ("TEXT", "ATTRIB", "MTEXT"):
+            elif t in ("TEXT", "ATTRIB", "MTEXT") or (t == "ATTDEF" and not e.dxf.get("flags", 0) & 1):
                 # A text covers the box its letters fill: the host's pick
                 # measures a text by that area, so a pick inside or on it
                 # takes the text as well (in a UCS seen edge-on a text
@@ -685,8 +685,8 @@ def _inside(ring, q):
 
 
 def text_box(e):
-    """The four corners (world) of a box about what a TEXT, ATTRIB or MTEXT
-    draws, taken wide: its letters as wide as they are high and a half
+    """The four corners (world) of a box about what a TEXT, ATTRIB, ATTDEF or
+    MTEXT draws, taken wide: its letters as wide as they are high and a half
     height of room all round (the host measures them in its font, which is
     narrower), so that a pick counted clear of it is clear in the host too.
     None where the text gives no box."""
@@ -711,7 +711,9 @@ def text_box(e):
         origin = Vec3(e.dxf.insert)
     else:
         h = e.dxf.get("height", 2.5)
-        text = e.plain_text() if hasattr(e, "plain_text") else e.dxf.get("text", "")
+        # An attribute definition shows its tag.
+        text = e.dxf.get("tag", "") if t == "ATTDEF" else (
+            e.plain_text() if hasattr(e, "plain_text") else e.dxf.get("text", ""))
         w, tall = len(text) * h * e.dxf.get("width", 1.0), h
         halign, valign = e.dxf.get("halign", 0), e.dxf.get("valign", 0)
         ocs = e.ocs()

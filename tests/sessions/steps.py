@@ -255,34 +255,20 @@ PICK_CORNER = (0.0122 * 297 * 0.98, 0.0125 * 297 * 1.02 * math.sqrt(2))
 
 
 def in_pick_corner(world, p):
-    """Whether a shown curve passes the world point `p` (as the view shows
-    both: the world's plan) at a distance only a pick box's corner reaches."""
+    """Whether something shown passes the world point `p` (as the view shows
+    both: the world's plan) at a distance only a pick box's corner reaches:
+    a curve, what a polyline, block reference or dimension draws, the box
+    of a text or attribute. A text's box is taken wide (see
+    drawing.text_box), so a point near it or in it counts as such a point."""
     if world.shown is None:
         return False
     lo, hi = PICK_CORNER
-    for curve in world.shown.curves.values():
-        if curve[0] == "LINE":
-            a, b = curve[1][:2], curve[2][:2]
-            ab = (b[0] - a[0], b[1] - a[1])
-            length = ab[0] ** 2 + ab[1] ** 2
-            t = 0.0 if length < 1e-18 else max(0.0, min(1.0, ((p[0] - a[0]) * ab[0] + (p[1] - a[1]) * ab[1]) / length))
-            d = math.dist(p[:2], (a[0] + t * ab[0], a[1] + t * ab[1]))
-        else:
-            _, c, r, n = curve
-            norm = math.sqrt(sum(v * v for v in n)) or 1.0
-            if abs(abs(n[2]) / norm - 1) < 1e-9:
-                d = abs(math.dist(p[:2], c[:2]) - r)
-            else:
-                # Seen at a slant: an ellipse, taken by points along it.
-                u = (n[1], -n[0], 0.0) if abs(n[2]) / norm < 0.9 else (0.0, n[2], -n[1])
-                lu = math.sqrt(sum(v * v for v in u))
-                u = tuple(v / lu for v in u)
-                v = (n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0])
-                v = tuple(x / norm for x in v)
-                d = min(math.dist(p[:2], (c[0] + r * (math.cos(k * math.pi / 90) * u[0] + math.sin(k * math.pi / 90) * v[0]),
-                                          c[1] + r * (math.cos(k * math.pi / 90) * u[1] + math.sin(k * math.pi / 90) * v[1])))
-                        for k in range(180))
-        if lo < d <= hi:
+    plane = world.shown.plane
+    for _, _, _, prims in world.shown.entries:
+        if not prims or not plane.meets(prims, p, hi):
+            continue
+        lines = [prim for prim in prims if prim[0] != "area"]
+        if len(lines) < len(prims) or not plane.meets(lines, p, lo):
             return True
     return False
 
@@ -412,7 +398,12 @@ def two_point_dim(rng, w):
     a, b = rng.sample(points, 2)
     if math.dist(a[:2], b[:2]) < 1e-3:
         return None
-    m = ((a[0] + b[0]) / 2 + rng.randrange(-4, 5) * 5, (a[1] + b[1]) / 2 + rng.randrange(-4, 5) * 5)
+    # The dimension line's place: where the chart refuses the two points
+    # (of different scales) it is the next dimension's first point, a pick.
+    for _ in range(50):
+        m = ((a[0] + b[0]) / 2 + rng.randrange(-4, 5) * 5, (a[1] + b[1]) / 2 + rng.randrange(-4, 5) * 5)
+        if not (getattr(w, "framed", False) and in_pick_corner(w, m)):
+            break
     return Step("cv dim", ["cv 1000 24 x", w.typed(a), w.typed(b), w.typed(m)] + DIM_END)
 
 
@@ -707,8 +698,15 @@ def host_array(rng, w):
 
 
 def near(rng, w, typed):
+    """A world point near the typed one; in a frame, none that a pick box's
+    corner reaches a curve from (a dimension's place is the next pick where
+    the chart refuses what came before it)."""
     x, y = (float(v) for v in typed.split(",")[:2])
-    return w.to_world((x + rng.randrange(-6, 7) * 5, y + rng.randrange(-6, 7) * 5))
+    for _ in range(50):
+        p = w.to_world((x + rng.randrange(-6, 7) * 5, y + rng.randrange(-6, 7) * 5))
+        if not (getattr(w, "framed", False) and in_pick_corner(w, p)):
+            break
+    return p
 
 
 def offset_of(rng, typed):

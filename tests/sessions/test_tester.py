@@ -868,6 +868,30 @@ class PickCorners(unittest.TestCase):
             _, points = steps.placed(random.Random(seed), w, 3)
             self.assertFalse(any(steps.in_pick_corner(w, q) for q in points), points)
 
+    def test_texts_and_polylines_reach_the_corners_and_a_dimensions_place_keeps_clear(self):
+        # A part's attribute definition left in model space (its tag's box
+        # from 50,86.8 to 88.5,91.5 as the host draws it) and a polyline: a
+        # point 4.5 below the text or beside the polyline is caught in one
+        # frame only. A two-point dimension refused for its scales takes its
+        # line's place as the next first point: in a frame no such place.
+        doc = ezdxf.new()
+        doc.modelspace().add_attdef("BEZEICHNUNG", (50, 88), dxfattribs={"height": 3.5})
+        doc.modelspace().add_lwpolyline([(200, 0), (200, 100), (260, 100)])
+        doc.modelspace().add_line((0, 300), (0, 340))
+        doc.modelspace().add_line((40, 300), (40, 340))
+        shown = drawing.Shown()
+        w = World(drawing.pick_points(doc, shown), points=[(0.0, 300.0, 0.0), (40.0, 340.0, 0.0)])
+        w.shown = shown
+        for p, corner in (((60, 83), True), ((60, 89), True), ((60, 70), False), ((204.5, 50), True),
+                          ((200, 50), False), ((230, 140), False)):
+            with self.subTest(p):
+                self.assertEqual(steps.in_pick_corner(w, p), corner)
+        w.framed = True
+        for seed in range(100):
+            step = steps.two_point_dim(random.Random(seed), w)
+            place = w.to_world(tuple(float(v) for v in step.lines[3].split(",")[:2]))
+            self.assertFalse(steps.in_pick_corner(w, place), (seed, step.lines))
+
 
 class ShrunkPicks(unittest.TestCase):
     def test_a_pick_of_nothing_shown_keeps_what_it_was_aimed_at(self):
