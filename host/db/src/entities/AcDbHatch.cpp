@@ -717,7 +717,8 @@ bool AcDbHatch::seedFollowingLoop(const Loop& outer, const AcGePoint2d& seed, Ac
     cvdb::CurvePath path;
     AcGePoint3d lo, hi;
     if (outer.ids.isEmpty() || outer.pts.empty() || !loopPath(outer, path)) return false;
-    if (!inPlane(path, m_normal).extents(lo, hi)) return false;
+    const cvdb::CurvePath loop = inPlane(path, m_normal);
+    if (!loop.extents(lo, hi)) return false;
     cvdb::CurvePath all;
     for (const AcDbObjectId& id : outer.ids) {
         AcDbEntity* ent = nullptr;
@@ -732,24 +733,57 @@ bool AcDbHatch::seedFollowingLoop(const Loop& outer, const AcGePoint2d& seed, Ac
     const double w = hi.x - lo.x, h = hi.y - lo.y;
     if (!(w > 0.0) || !(h > 0.0) || !objects.extents(a, c)) return false;
     const double tol = 1e-9 * std::max({1.0, std::fabs(a.x), std::fabs(a.y), std::fabs(c.x), std::fabs(c.y)});
+    // A vertex where the loop runs on along one circle or one line is only
+    // where that curve starts, which depends on the axes of its own plane (a
+    // UCS turns them): such a vertex may lie on a boundary that stayed, and
+    // says nothing of where the loop went.
+    const size_t n = outer.pts.size();
+    auto seam = [&](size_t k) {
+        if (!outer.edges.empty() || loop.pieces.size() != n || n < 3) return false;
+        const cvdb::CurvePiece& before = loop.pieces[(k + n - 1) % n];
+        const cvdb::CurvePiece& after = loop.pieces[k];
+        if (before.kind != after.kind) return false;
+        if (before.kind == cvdb::CurvePiece::kConic)
+            return before.c.distanceTo(after.c) <= tol && std::fabs(before.u.length() - after.u.length()) <= tol;
+        const double turn = before.u.crossProduct(after.u).length();
+        return turn <= 1e-12 * before.u.length() * after.u.length();
+    };
     auto onObjects = [&](const AcGeVector2d& d) {
-        for (const AcGePoint2d& p : outer.pts) {
+        for (size_t k = 0; k < n; ++k) {
+            if (seam(k)) continue;
+            const AcGePoint2d& p = outer.pts[k];
             cvdb::CurveHit hit;
             const AcGePoint3d q(p.x + d.x, p.y + d.y, 0.0);
             if (!objects.closest(q, false, hit) || hit.point.distanceTo(q) > tol) return false;
         }
         return true;
     };
+    // The shifts that may have carried the loop: an arc's centre of the loop
+    // to a centre of the objects, a vertex of the loop to an end of a piece.
+    // Where a circle starts depends on the axes of its own plane, which a
+    // UCS turns: the loop's vertices need not hold it.
+    std::vector<AcGeVector2d> shifts;
+    for (const cvdb::CurvePiece& was : loop.pieces)
+        if (was.kind == cvdb::CurvePiece::kConic)
+            for (const cvdb::CurvePiece& now : objects.pieces)
+                if (now.kind == cvdb::CurvePiece::kConic) shifts.emplace_back(now.c.x - was.c.x, now.c.y - was.c.y);
+    // Every vertex only while that stays cheap; else the first, as before.
+    const size_t vertices = outer.pts.size() * objects.pieces.size() <= 4096 ? outer.pts.size() : 1;
     for (const cvdb::CurvePiece& piece : objects.pieces)
         for (double t : {piece.t0, piece.t1}) {
             const AcGePoint3d e = piece.at(t);
-            const AcGeVector2d d(e.x - outer.pts.front().x, e.y - outer.pts.front().y);
-            if (onObjects(d)) {
-                moved = seed + d;
-                shifted = true;
-                return true;
-            }
+            for (size_t k = 0; k < vertices; ++k)
+                shifts.emplace_back(e.x - outer.pts[k].x, e.y - outer.pts[k].y);
         }
+    for (const AcGeVector2d& d : shifts) {
+        // No shift leaves the seed where its area was not found.
+        if (d.length() <= tol) continue;
+        if (onObjects(d)) {
+            moved = seed + d;
+            shifted = true;
+            return true;
+        }
+    }
     moved.set(a.x + (seed.x - lo.x) / w * (c.x - a.x), a.y + (seed.y - lo.y) / h * (c.y - a.y));
     return true;
 }
