@@ -1,8 +1,8 @@
 """Two circles of radius 45 overlapping, the left one's start (its point at
 angle 0) inside the right one: hatched from inside the right circle, the
-area is the right circle less the left one. The right circle moved, or
-turned about the left one's centre by the suite, far enough that the hatch's point
-lies outside it: the hatch follows its circles (the right circle, moved,
+area is the right circle less the left one. The right circle moved by
+MOVE or by the suite's move, turn, mirror or stretch, far enough that the
+hatch's point lies outside it: the hatch follows its circles (the right circle, moved,
 less the left one) and stays associative, by the host's HATCH and the
 suite's hatch request, in the world and in every UCS, in the process that
 drew it and in a second one that opens it saved. In a UCS the circles
@@ -16,12 +16,20 @@ import test_hatch_text_islands_in_every_ucs as islands
 from harness import EVERY_UCS, suite_modules
 
 ROADS = {"HATCH": ["_-hatch"], "hatch request": ["cv 1007 1 x"]}
-# Each edit of the right circle (picked at its right end, 145,100), with the
-# distance of the two centres after it.
+# Each edit of the right circle (picked at its right end, 145,100): its
+# lines, the distance of the two centres after it, and whether the hatch
+# follows. The suite's move, its turn about the left centre by 30 degrees,
+# its stretch of a window about the right centre. Its mirror about the
+# upright line through the left centre puts the circle where the hatch's
+# point, carried as by a move, would lie in the other area (inside the
+# left circle): the hatch does not follow there, it keeps its area and says
+# that it follows no more, as before.
 EDITS = {
-    "MOVE": (["_move", "{145,100}", "", "0,0", "0,60"], math.hypot(60, 60)),
-    # The suite's turn about the left centre, by 30 degrees.
-    "turn": (["cv 1004 2 x", "{145,100}", "{40,100}", "{100,100}", "{91.961524,130}", "^C"], 60.0),
+    "MOVE": (["_move", "{145,100}", "", "0,0", "0,60"], math.hypot(60, 60), True),
+    "suite move": (["cv 1004 0 x", "{145,100}", "0,0", "0,60", "10,60", "^C"], math.hypot(60, 60), True),
+    "turn": (["cv 1004 2 x", "{145,100}", "{40,100}", "{100,100}", "{91.961524,130}", "^C"], 60.0, True),
+    "stretch": (["cv 1000 18 x", "{90,90}", "{150,150}", "0,0", "0,60", "^C"], math.hypot(60, 60), True),
+    "mirror": (["cv 1004 4 x", "{145,100}", "{40,-30}", "^C"], 60.0, False),
 }
 R = 45.0
 
@@ -39,7 +47,8 @@ def point(x, text):
 def drawn():
     lines = []
     for x, road, _ in cases():
-        lines += ["_circle", point(x, "100,100"), "45", "_circle", point(x, "40,100"), "45"]
+        lines += ["_circle", point(x, "100,100"), "45", "_circle", point(x, "40,100"), "45",
+                  "_line", point(x, "40,-60"), point(x, "40,-10"), ""]
         lines += ROADS[road] + [point(x, "130,100"), ""]
     return lines
 
@@ -72,15 +81,17 @@ class HatchFollowsAMovedCircleInEveryUcs(harness.E2ETest):
             out, docs = self.run_states(frame + drawn() + ["_saveas", saved] + edited() + ["@once"])
             again, more = self.run_states(frame + edited() + ["@reopened"], extra=["--open", saved])
             docs.update(more)
+            followed = [e for _, _, e in cases() if EDITS[e][2]]
             for state, text in (("once", out), ("reopened", again)):
                 with self.subTest(ucs=name, state=state):
-                    self.assertNotIn("associativity removed", text, text[-2000:])
+                    self.assertEqual(text.count("associativity removed"), len(cases()) - len(followed), text[-2000:])
                     found = docs[state].modelspace().query("HATCH")
                     self.assertEqual(len(found), len(cases()), text[-2000:])
-                    self.assertTrue(all(h.dxf.associative for h in found))
-                    # One loop each, each edit's area once for each road.
+                    self.assertEqual(sum(1 for h in found if h.dxf.associative), len(followed))
+                    # One loop each, each edit's area once for each road (the
+                    # mirror's the area before it).
                     sizes = sorted(size for h in found for size, *_ in islands.loops(h))
-                    want = sorted(less_lens(EDITS[edit][1]) for _, _, edit in cases())
+                    want = sorted(less_lens(EDITS[e][1]) for _, _, e in cases())
                     for got, w in zip(sizes, want):
                         self.assertAlmostEqual(got, w, delta=1e-3)
 

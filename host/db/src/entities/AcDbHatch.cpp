@@ -775,10 +775,35 @@ bool AcDbHatch::seedFollowingLoop(const Loop& outer, const AcGePoint2d& seed, Ac
             for (size_t k = 0; k < vertices; ++k)
                 shifts.emplace_back(e.x - outer.pts[k].x, e.y - outer.pts[k].y);
         }
+    // A boundary of the loop that stayed where it was (a circle, a line)
+    // keeps the seed on its side: a loop whose vertices fit a turned or
+    // mirrored boundary as well as a moved one must not put the seed into
+    // the area on the other side of the boundary that stayed.
+    auto keepsSides = [&](const AcGeVector2d& d) {
+        const AcGePoint3d before(seed.x, seed.y, 0.0), after(seed.x + d.x, seed.y + d.y, 0.0);
+        for (const cvdb::CurvePiece& was : loop.pieces) {
+            const bool circle = was.kind == cvdb::CurvePiece::kConic &&
+                                std::fabs(was.u.length() - was.v.length()) <= tol;
+            if (was.kind == cvdb::CurvePiece::kConic && !circle) continue;
+            const bool stayed = std::any_of(objects.pieces.begin(), objects.pieces.end(), [&](const cvdb::CurvePiece& now) {
+                if (now.kind != was.kind) return false;
+                if (circle) return now.c.distanceTo(was.c) <= tol && std::fabs(now.u.length() - was.u.length()) <= tol;
+                const double length = now.u.length();
+                auto off = [&](const AcGePoint3d& p) { return std::fabs(now.u.crossProduct(p - now.c).z) / length; };
+                return length > 0.0 && off(was.c) <= tol && off(was.c + was.u) <= tol;
+            });
+            if (!stayed) continue;
+            auto side = [&](const AcGePoint3d& p) {
+                return circle ? p.distanceTo(was.c) - was.u.length() : was.u.crossProduct(p - was.c).z;
+            };
+            if ((side(before) < 0.0) != (side(after) < 0.0)) return false;
+        }
+        return true;
+    };
     for (const AcGeVector2d& d : shifts) {
         // No shift leaves the seed where its area was not found.
         if (d.length() <= tol) continue;
-        if (onObjects(d)) {
+        if (onObjects(d) && keepsSides(d)) {
             moved = seed + d;
             shifted = true;
             return true;
