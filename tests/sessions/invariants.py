@@ -601,7 +601,8 @@ def protected(step, before, after, follow=frozenset()):
 # layer."). The copies (COPY, cv copy, rows, ARRAY) change nothing they pick;
 # they are in COPIES.
 EDITS = {
-    "cv break": (0,), "cv divide": (0,), "cv erase part": (0,), "cv mirror": (0,), "cv move": (0,),
+    # The break edits its second pick; the first only cuts.
+    "cv break": (1,), "cv divide": (0,), "cv erase part": (0,), "cv mirror": (0,), "cv move": (0,),
     "cv rotate": (0,), "cv trim": (0,), "cv fillet": (0, 1), "cv chamfer distances": (0, 1),
     "cv chamfer angle": (0, 1), "FILLET": (0, 1), "CHAMFER": (0, 1), "MOVE": (0,), "ERASE": (0,),
     "PEDIT": (0,), "DDEDIT": (0,), "CUTCLIP": (0,), "DIMOVERRIDE": (0,), "cv dim line": (0,),

@@ -825,6 +825,12 @@ def break_at(rng, w):
         cuts = crossings(w, a[1], b[1])
         if cuts is None or not nearest_seen_alike(w, b[2], cuts):
             return None
+    # A curve on a locked layer that the cutter does not cross: the break
+    # has nothing to break, leaves it as it would leave any such curve, and
+    # has nothing to say of the lock (a near miss within the gap it cuts
+    # would break, and say it): not offered.
+    if b[1] in w.locked and not crossings(w, a[1], b[1]):
+        return None
     return Step("cv break", ["cv 1000 86 x", w.typed(a[2]), w.typed(b[2]), "^C"])
 
 

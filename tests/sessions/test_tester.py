@@ -505,6 +505,25 @@ class PlantedFaults(Base):
         self.assertIn("the part list counts 2 parts, the drawing holds 1", s.failures[0].what)
         self.assertIn("stuli.txt is not one record for each balloon", s.failures[1].what)
 
+    def test_a_break_names_its_locked_curve_and_cuts_with_a_locked_one_silently(self):
+        # A circle on the locked layer L2 cuts a line of L1: the break cuts
+        # the line and has nothing to say of the circle. With L1 locked too
+        # the line stays whole and the break says so; a break of that name
+        # whose pick of the line says nothing fails.
+        lock = Step("LAYER lo", ["_-layer", "_m", "L3", "_s", "0", "_lo", "L2", ""])
+        lock_line = Step("LAYER lo", ["_-layer", "_m", "L3", "_s", "0", "_lo", "L1", ""])
+        circle = [Step("LAYER m", ["_-layer", "_m", "L2", ""]), Step("CIRCLE", ["_circle", "0,0", "20"])]
+        line = [Step("LAYER m", ["_-layer", "_m", "L1", ""]), Step("LINE", ["_line", "-50,0", "50,0", ""])]
+        cut = Step("cv break", ["cv 1000 86 x", "0,20", "40,0", "^C"], locked=[0])
+        s = self.session(circle + line + [lock, cut])
+        self.assertEqual(s.failures, [])
+        kept = Step("cv break", ["cv 1000 86 x", "0,-20", "-40,0", "^C"], locked=[0, 1])
+        s = self.session(circle + line + [lock, lock_line, kept])
+        self.assertEqual(s.failures, [])
+        self.assertIn("gesperrten Layer", s.outputs[-1])
+        silent = Step("cv break", ["cv 1000 86 x", "0,-20", "^C"], locked=[0, 1])
+        self.assertFails(self.session(circle + line + [lock, lock_line, silent]), "layers")
+
     def test_an_edit_of_what_lies_on_a_locked_layer_names_it_and_one_silent_fails(self):
         # The suite's move of a line on a locked layer leaves it and says so;
         # a step of that name whose pick took it and that says nothing fails.
