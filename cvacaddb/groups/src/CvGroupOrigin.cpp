@@ -7,6 +7,7 @@
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/CvGroup.h"
+#include "cvacaddb/CvXData.h"
 #include "CvOpen.h"
 #include "cvacaddb/DocumentData.h"
 #include "db/AcDbAttributeDefinition.h"
@@ -23,7 +24,13 @@ AcApDocument* DocumentOf(const AcDbObject* obj) {
     return db ? acDocManager->document(db) : nullptr;
 }
 
+// The scale the source holds, where it holds one: an entity the suite did
+// not draw (the host's LINE) has none, and a marker given 1 for it would
+// make 1 the drawing's scale where a chart's point takes the group.
 void CopyScale(AcDbEntity* from, AcDbEntity* to) {
+    resbuf* stored = nullptr;
+    if (!from || !GetXDataPairValue(from, kCvAppName, kCvTagScale, stored)) return;
+    acutRelRb(stored);
     CorvaneEntityProtocols* source = CvEntityProtocolsOf(from);
     CorvaneEntityProtocols* target = CvEntityProtocolsOf(to);
     if (source && target) target->SetEntityScale(to, source->GetEntityScale(from));

@@ -19,6 +19,7 @@
 #include "cvacaddb/CvAccessors.h"
 #include "cvacaddb/CvGroup.h"
 #include "cvacaddb/CvMessages.h"
+#include "cvacaddb/CvXData.h"
 #include "cvacaddb/DimensionReactors.h"
 #include "CvOpen.h"
 #include "PartLinks.h"
@@ -67,6 +68,19 @@ double Divisor(double scale) {
 double ScaleOf(AcDbEntity* ent) {
     CorvaneEntityProtocols* proto = CvEntityProtocolsOf(ent);
     return proto ? proto->GetEntityScale(ent) : 1.0;
+}
+
+// Whether the entity holds a scale of its own (the suite's drawing gives
+// one; the host's does not).
+bool HoldsScale(AcDbObjectId id) {
+    AcDbObject* obj = nullptr;
+    bool viaTrans = false;
+    if (id.isNull() || CvOpen(obj, id, AcDb::kForRead, viaTrans) != Acad::eOk) return false;
+    resbuf* stored = nullptr;
+    const bool holds = GetXDataPairValue(obj, kCvAppName, kCvTagScale, stored) != 0;
+    if (stored) acutRelRb(stored);
+    CvClose(obj, viaTrans);
+    return holds;
 }
 
 void SetScale(AcDbEntity* ent, double scale) {
@@ -801,7 +815,9 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
     // Relative to the block it lies in, whose entities were divided by that
     // block's scale: made a group again, the reference's scale is multiplied
     // by it, and a nested part would come back at the square of the scale.
-    SetScale(ref, scale / Divisor(parentScale));
+    // A group whose marker holds no scale (made of entities the suite did
+    // not draw) gives its reference none either, where that is 1.
+    if (HoldsScale(origin) || scale / Divisor(parentScale) != 1.0) SetScale(ref, scale / Divisor(parentScale));
     AcDbObjectId refId;
     if (adb->AppendEntity(refId, ref, owner, false) != Acad::eOk) {
         delete ref;
