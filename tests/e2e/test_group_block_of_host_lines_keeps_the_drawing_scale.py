@@ -59,6 +59,24 @@ class GroupBlockOfHostLinesKeepsTheDrawingScale(harness.E2ETest):
                         self.assertEqual(len(blocks), 1, text[-2000:])
                         self.assertEqual(scales(docs[state]), [0.5] * 5, text[-2000:])
 
+    def test_a_host_line_in_a_part_made_a_block_and_a_group_again_holds_no_scale(self):
+        # The suite's line and the host's gathered into a group at 0.5 (its
+        # marker takes the suite line's scale), made a block and a group
+        # again: the suite's line is back at 0.5, the host's holds none (it
+        # held 1 before, 0.5 divided by 0.5 and back, which a chart's point
+        # on it made the drawing's).
+        lines = ["cv 1006 0 x", "0.5", "^C", "cv 1000 1 x", "0,0", "50,0", "^C", "_line", "0,20", "50,20", "",
+                 "cv 1000 5 x", "25,0", "25,20", "^C", "cv 1002 2 arg", "Teil2", "^C",
+                 "cv 1002 18 arg", "25,0", "", "^C", "cv 1000 5 x", "25,0", "^C", "cv 1002 17 arg", "", "^C"]
+        saved = self.path("round.dwg")
+        out, docs = self.run_states(lines + ["@once", "_saveas", saved])
+        again, more = self.run_states(POLYGON[:2] + ["25,20", "0,40", "^C", "@reopened"], extra=["--open", saved])
+        held = {round(e.dxf.start.y): e.has_xdata(SCALE_APP) for e in docs["once"].modelspace().query("LINE")}
+        self.assertEqual(held, {0: True, 20: False}, out[-2000:])
+        self.assertEqual(scales(docs["once"]), [0.5], out[-2000:])
+        # The pentagon about a point on the host's line, in a second process: at 0.5.
+        self.assertEqual(scales(more["reopened"]), [0.5] * 6, again[-2000:])
+
 
 if __name__ == "__main__":
     harness.main()

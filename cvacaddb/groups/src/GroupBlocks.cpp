@@ -72,13 +72,18 @@ double ScaleOf(AcDbEntity* ent) {
 
 // Whether the entity holds a scale of its own (the suite's drawing gives
 // one; the host's does not).
+bool HoldsScale(const AcDbObject* obj) {
+    resbuf* stored = nullptr;
+    const bool holds = obj && GetXDataPairValue(obj, kCvAppName, kCvTagScale, stored) != 0;
+    if (stored) acutRelRb(stored);
+    return holds;
+}
+
 bool HoldsScale(AcDbObjectId id) {
     AcDbObject* obj = nullptr;
     bool viaTrans = false;
     if (id.isNull() || CvOpen(obj, id, AcDb::kForRead, viaTrans) != Acad::eOk) return false;
-    resbuf* stored = nullptr;
-    const bool holds = GetXDataPairValue(obj, kCvAppName, kCvTagScale, stored) != 0;
-    if (stored) acutRelRb(stored);
+    const bool holds = HoldsScale(obj);
     CvClose(obj, viaTrans);
     return holds;
 }
@@ -763,7 +768,8 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
         auto* ent = AcDbEntity::cast(obj);
         if (ent && ent->ownerId() == block) {
             AcadDb::PlaceBlockCopy(ent, toBlock);
-            SetScale(ent, ScaleOf(ent) / scale);
+            // An entity the suite did not draw keeps holding no scale.
+            if (HoldsScale(ent)) SetScale(ent, ScaleOf(ent) / scale);
         }
         CvClose(obj, viaTrans);
     }
@@ -816,8 +822,9 @@ Acad::ErrorStatus GroupManager::BuildGroupBlock(AcDbDictionary* dict, AcDbObject
     // block's scale: made a group again, the reference's scale is multiplied
     // by it, and a nested part would come back at the square of the scale.
     // A group whose marker holds no scale (made of entities the suite did
-    // not draw) gives its reference none either, where that is 1.
-    if (HoldsScale(origin) || scale / Divisor(parentScale) != 1.0) SetScale(ref, scale / Divisor(parentScale));
+    // not draw, whose members were divided by none) gives its reference
+    // none either.
+    if (HoldsScale(origin)) SetScale(ref, scale / Divisor(parentScale));
     AcDbObjectId refId;
     if (adb->AppendEntity(refId, ref, owner, false) != Acad::eOk) {
         delete ref;
@@ -981,7 +988,7 @@ Acad::ErrorStatus GroupManager::ConvertBlockRef(AcDbBlockReference* ref, AcDbObj
     for (void* p : pieces) {
         auto* ent = static_cast<AcDbEntity*>(p);
         pieceIds.insert(ent->objectId());
-        SetScale(ent, ScaleOf(ent) * refScale);
+        if (HoldsScale(ent)) SetScale(ent, ScaleOf(ent) * refScale);
         AcadDb::PlaceBlockCopy(ent, placement);
         if (auto* inner = AcDbBlockReference::cast(ent))
             nested.push_back(inner);
