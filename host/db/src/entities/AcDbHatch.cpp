@@ -744,7 +744,8 @@ bool AcDbHatch::seedFollowingLoop(const Loop& outer, const AcGePoint2d& seed, Ac
         const cvdb::CurvePiece& after = loop.pieces[k];
         if (before.kind != after.kind) return false;
         if (before.kind == cvdb::CurvePiece::kConic)
-            return before.c.distanceTo(after.c) <= tol && std::fabs(before.u.length() - after.u.length()) <= tol;
+            return before.c.distanceTo(after.c) <= tol &&
+                   std::fabs(before.u.length() - after.u.length()) <= tol;
         const double turn = before.u.crossProduct(after.u).length();
         return turn <= 1e-12 * before.u.length() * after.u.length();
     };
@@ -762,13 +763,22 @@ bool AcDbHatch::seedFollowingLoop(const Loop& outer, const AcGePoint2d& seed, Ac
     // to a centre of the objects, a vertex of the loop to an end of a piece.
     // Where a circle starts depends on the axes of its own plane, which a
     // UCS turns: the loop's vertices need not hold it.
+    // Each kind of pair only while that stays cheap (a loop of a thousand
+    // arcs against as many boundary arcs would take long); of the vertices
+    // then the first alone.
+    constexpr size_t kPairs = 4096;
     std::vector<AcGeVector2d> shifts;
-    for (const cvdb::CurvePiece& was : loop.pieces)
-        if (was.kind == cvdb::CurvePiece::kConic)
-            for (const cvdb::CurvePiece& now : objects.pieces)
-                if (now.kind == cvdb::CurvePiece::kConic) shifts.emplace_back(now.c.x - was.c.x, now.c.y - was.c.y);
-    // Every vertex only while that stays cheap; else the first, as before.
-    const size_t vertices = outer.pts.size() * objects.pieces.size() <= 4096 ? outer.pts.size() : 1;
+    auto conics = [](const cvdb::CurvePath& p) {
+        return std::count_if(p.pieces.begin(), p.pieces.end(),
+                             [](const cvdb::CurvePiece& q) { return q.kind == cvdb::CurvePiece::kConic; });
+    };
+    if (static_cast<size_t>(conics(loop)) * static_cast<size_t>(conics(objects)) <= kPairs)
+        for (const cvdb::CurvePiece& was : loop.pieces)
+            if (was.kind == cvdb::CurvePiece::kConic)
+                for (const cvdb::CurvePiece& now : objects.pieces)
+                    if (now.kind == cvdb::CurvePiece::kConic)
+                        shifts.emplace_back(now.c.x - was.c.x, now.c.y - was.c.y);
+    const size_t vertices = outer.pts.size() * objects.pieces.size() <= kPairs ? outer.pts.size() : 1;
     for (const cvdb::CurvePiece& piece : objects.pieces)
         for (double t : {piece.t0, piece.t1}) {
             const AcGePoint3d e = piece.at(t);
@@ -782,16 +792,21 @@ bool AcDbHatch::seedFollowingLoop(const Loop& outer, const AcGePoint2d& seed, Ac
     auto keepsSides = [&](const AcGeVector2d& d) {
         const AcGePoint3d before(seed.x, seed.y, 0.0), after(seed.x + d.x, seed.y + d.y, 0.0);
         for (const cvdb::CurvePiece& was : loop.pieces) {
-            const bool circle = was.kind == cvdb::CurvePiece::kConic &&
-                                std::fabs(was.u.length() - was.v.length()) <= tol;
+            const bool circle =
+                was.kind == cvdb::CurvePiece::kConic && std::fabs(was.u.length() - was.v.length()) <= tol;
             if (was.kind == cvdb::CurvePiece::kConic && !circle) continue;
-            const bool stayed = std::any_of(objects.pieces.begin(), objects.pieces.end(), [&](const cvdb::CurvePiece& now) {
-                if (now.kind != was.kind) return false;
-                if (circle) return now.c.distanceTo(was.c) <= tol && std::fabs(now.u.length() - was.u.length()) <= tol;
-                const double length = now.u.length();
-                auto off = [&](const AcGePoint3d& p) { return std::fabs(now.u.crossProduct(p - now.c).z) / length; };
-                return length > 0.0 && off(was.c) <= tol && off(was.c + was.u) <= tol;
-            });
+            const bool stayed =
+                std::any_of(objects.pieces.begin(), objects.pieces.end(), [&](const cvdb::CurvePiece& now) {
+                    if (now.kind != was.kind) return false;
+                    if (circle)
+                        return now.c.distanceTo(was.c) <= tol &&
+                               std::fabs(now.u.length() - was.u.length()) <= tol;
+                    const double length = now.u.length();
+                    auto off = [&](const AcGePoint3d& p) {
+                        return std::fabs(now.u.crossProduct(p - now.c).z) / length;
+                    };
+                    return length > 0.0 && off(was.c) <= tol && off(was.c + was.u) <= tol;
+                });
             if (!stayed) continue;
             auto side = [&](const AcGePoint3d& p) {
                 return circle ? p.distanceTo(was.c) - was.u.length() : was.u.crossProduct(p - was.c).z;
