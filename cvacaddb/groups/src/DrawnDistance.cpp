@@ -8,6 +8,7 @@
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/CvAccessors.h"
 #include "db/AcDb2dPolyline.h"
+#include "db/AcDb3dSolid.h"
 #include "db/AcDbBlockReference.h"
 #include "db/AcDbCurve.h"
 #include "db/AcDbDimension.h"
@@ -17,6 +18,7 @@
 #include "db/AcDbPoint.h"
 #include "db/AcDbSolid.h"
 #include "db/AcDbText.h"
+#include "db/AcGi.h"
 #include "ge/AcGeMatrix3d.h"
 #include "ge/AcGePlane.h"
 #include "ge/AcGePoint2d.h"
@@ -178,6 +180,102 @@ bool PiecesDistance(const AcDbEntity* ent, const View& view, double& d, double& 
     return any;
 }
 
+// What a solid body draws (its edges and outlines), taken from its own
+// drawing as the view shows it: the nearest of its lines to the pick.
+class WireDistance : public AcGiWorldDraw, public AcGiWorldGeometry, public AcGiSubEntityTraits {
+public:
+    explicit WireDistance(const View& view) : m_view(view) {}
+    double Nearest() const { return m_best; }
+
+    // The drawing.
+    AcGiRegenType regenType() const override { return kAcGiStandardDisplay; }
+    Adesk::Boolean regenAbort() const override { return false; }
+    AcGiSubEntityTraits& subEntityTraits() const override { return const_cast<WireDistance&>(*this); }
+    AcGiGeometry* rawGeometry() const override { return const_cast<WireDistance*>(this); }
+    Adesk::Boolean isDragging() const override { return false; }
+    Adesk::UInt32 numberOfIsolines() const override { return 4; }
+    AcGiWorldGeometry& geometry() const override { return const_cast<WireDistance&>(*this); }
+
+    // The traits, which do not change a distance.
+    void setColor(Adesk::UInt16) override {}
+    void setLayer(AcDbObjectId) override {}
+    void setLineType(AcDbObjectId) override {}
+    void setSelectionMarker(Adesk::LongPtr) override {}
+    void setFillType(AcGiFillType) override {}
+    void setLineWeight(AcDb::LineWeight) override {}
+    void setLineTypeScale(double) override {}
+    Adesk::UInt16 color() const override { return 256; }
+    AcDbObjectId layerId() const override { return AcDbObjectId(); }
+    AcDbObjectId lineTypeId() const override { return AcDbObjectId(); }
+    AcGiFillType fillType() const override { return kAcGiFillNever; }
+    AcDb::LineWeight lineWeight() const override { return AcDb::kLnWtByLayer; }
+    double lineTypeScale() const override { return 1.0; }
+
+    // The geometry.
+    Adesk::Boolean circle(const AcGePoint3d& centre, double radius,
+                          const AcGeVector3d& normal) const override {
+        return circularArc(centre, radius, normal, normal.perpVector(), 2.0 * M_PI);
+    }
+    Adesk::Boolean circularArc(const AcGePoint3d& centre, double radius, const AcGeVector3d& normal,
+                               const AcGeVector3d& start, double sweep,
+                               AcGiArcType = kAcGiArcSimple) const override {
+        if (normal.isZeroLength() || start.isZeroLength()) return false;
+        const AcGeVector3d u = start.normal() * radius;
+        const AcGeVector3d v = normal.normal().crossProduct(start.normal()) * radius;
+        AcGePoint3d last = centre + u;
+        for (int k = 1; k <= kArcSteps * 4; ++k) {
+            const double a = sweep * k / (kArcSteps * 4);
+            const AcGePoint3d next = centre + u * std::cos(a) + v * std::sin(a);
+            Segment(last, next);
+            last = next;
+        }
+        return false;
+    }
+    Adesk::Boolean polyline(Adesk::UInt32 count, const AcGePoint3d* points, const AcGeVector3d* = nullptr,
+                            Adesk::LongPtr = -1) const override {
+        for (Adesk::UInt32 i = 0; points && i < count; ++i)
+            Segment(points[i], points[i + 1 < count ? i + 1 : i]);
+        return false;
+    }
+    Adesk::Boolean polygon(Adesk::UInt32 count, const AcGePoint3d* points) const override {
+        for (Adesk::UInt32 i = 0; points && i < count; ++i)
+            Segment(points[i], points[(i + 1) % count]);
+        return false;
+    }
+    Adesk::Boolean text(const AcGePoint3d&, const AcGeVector3d&, const AcGeVector3d&, double, double, double,
+                        const ACHAR*) const override {
+        return false;
+    }
+    Adesk::Boolean text(const AcGePoint3d&, const AcGeVector3d&, const AcGeVector3d&, const ACHAR*,
+                        Adesk::Int32, Adesk::Boolean, const AcGiTextStyle&) const override {
+        return false;
+    }
+    Adesk::Boolean shell(Adesk::Int32 vertices, const AcGePoint3d* points, Adesk::Int32 size,
+                         const Adesk::Int32* faces, const AcGiEdgeData* = nullptr,
+                         const AcGiFaceData* = nullptr, const AcGiVertexData* = nullptr,
+                         const resbuf* = nullptr, bool = true) const override {
+        // Each face's edges: a count of vertices, then their indices.
+        for (Adesk::Int32 at = 0; points && faces && at < size;) {
+            const Adesk::Int32 n = std::abs(faces[at]);
+            if (n == 0 || at + n >= size) break;
+            for (Adesk::Int32 k = 0; k < n; ++k) {
+                const Adesk::Int32 a = faces[at + 1 + k], b = faces[at + 1 + (k + 1) % n];
+                if (a >= 0 && b >= 0 && a < vertices && b < vertices) Segment(points[a], points[b]);
+            }
+            at += n + 1;
+        }
+        return false;
+    }
+
+private:
+    void Segment(const AcGePoint3d& a, const AcGePoint3d& b) const {
+        m_best = std::min(m_best, SegmentDistance(m_view.Flat(a), m_view.Flat(b)));
+    }
+
+    const View& m_view;
+    mutable double m_best = kInf;
+};
+
 // `toLines` is the distance to what the entity draws as lines and points;
 // texts, solids and hatches cover an area and draw none.
 bool Measure(AcDbEntity* ent, const View& view, double& d, double& toLines, int depth) {
@@ -207,6 +305,14 @@ bool Measure(AcDbEntity* ent, const View& view, double& d, double& toLines, int 
         return true;
     }
     if (const AcDbHatch* hatch = AcDbHatch::cast(ent)) return HatchDistance(hatch, view, d);
+    // A solid body by the lines it draws, as the host's pick measures it.
+    if (AcDb3dSolid::cast(ent)) {
+        WireDistance wires(view);
+        ent->worldDraw(&wires);
+        if (!std::isfinite(wires.Nearest())) return false;
+        d = toLines = wires.Nearest();
+        return true;
+    }
     // A dimension by the picture it shows now, a block reference by its
     // block's entities placed as the reference shows them; an old-style
     // polyline by its segments.
