@@ -877,6 +877,10 @@ def ordinate_dim(rng, w):
 def group_worklist(rng, w):
     """A picked entity added to the work list, and the list made a group."""
     p = pick(rng, w)
+    # An entity on a locked layer stays out of the group: were the list to
+    # hold nothing else, no group would be made and no name asked.
+    if p and p[1] in w.locked:
+        return None
     return p and Step("cv group", ["cv 1000 5 x", w.typed(p[2]), "^C", "cv 1002 2 arg",
                                    rng.choice(["Teil1", "Teil2"]), "^C"], undos=2)
 
@@ -1619,6 +1623,11 @@ def frame_symbol(rng, w):
     place and the turn). It is no part: the lists give it no row and fold
     none into it. A window is the view's, so only in the world's UCS."""
     if not w.world_ucs():
+        return None
+    # What is drawn on a locked current layer cannot join a group: the title
+    # block would be no group, and its name and the store's answers would go
+    # to the command line.
+    if w.current_locked:
         return None
     reach = [p[2][0] for p in w.picks] + [p[0] for p in w.points]
     x0 = max([600.0] + [x + 100 for x in reach if abs(x) < 1e6])

@@ -617,6 +617,25 @@ class PlantedFaults(Base):
         self.assertEqual(self.session([chain, current, stored]).failures, [])
         self.assertFails(self.session([off, chain, current, stored]), "health")
 
+    def test_nothing_on_a_locked_layer_is_offered_to_a_new_group(self):
+        # What lies on a locked layer cannot join a group: a title block
+        # drawn on a locked current layer is no group, so its name and the
+        # store's answers went to the command line. Neither it nor a group
+        # of a picked entity on a locked layer is offered then.
+        lock = Step("LAYER lo", ["_-layer", "_m", "L1", "_s", "0", "_lo", "L1", ""])
+        current = Step("LAYER m", ["_-layer", "_m", "L1", ""])
+        line = Step("cv line", ["cv 1000 1 x", "155,140", "365,275", "^C"])
+        s = self.session([line, lock, current])
+        world = self.world_after(s)
+        self.assertTrue(world.current_locked)
+        self.assertTrue(all(steps.frame_symbol(random.Random(n), world) is None for n in range(5)))
+        offered = steps.frame_symbol(random.Random(1), self.world_after(self.session([line])))
+        self.assertIsNotNone(offered)
+        self.assertFails(self.session([line, lock, current, offered]), "health")
+        s = self.session([current, line, lock])
+        world = self.world_after(s)
+        self.assertTrue(all(steps.group_worklist(random.Random(n), world) is None for n in range(5)))
+
     def test_a_part_or_joint_on_a_locked_layer_is_edited_with_no_answers(self):
         # A screw and a joint placed on a locked current layer: their edit
         # (by pick, by the group edit, of (entlast)) and their level say that

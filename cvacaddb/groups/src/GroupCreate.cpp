@@ -11,6 +11,7 @@
 #include "CvOpen.h"
 #include "GroupKeys.h"
 #include "GroupTrans.h"
+#include "LockedMembers.h"
 #include "db/AcDbDictionary.h"
 #include "db/AcDbEntity.h"
 #include "ed/aced.h"
@@ -98,6 +99,8 @@ Acad::ErrorStatus GroupManager::MoveGroupDictionary(AcDbObjectId group, AcDbObje
 Acad::ErrorStatus GroupManager::CreateNewGroup(AcDbObjectIdArray& entities) {
     Acad::ErrorStatus es = EnsureRootGroup();
     if (es != Acad::eOk) return es;
+    // When none can join, no group is made and the caller keeps its list.
+    if (LeaveOutLockedMembers(entities) > 0 && entities.isEmpty()) return Acad::eOnLockedLayer;
     AcDbObjectId groupId;
     {
         GroupTrans tr(m_document);
@@ -127,8 +130,10 @@ Acad::ErrorStatus GroupManager::CreateNewGroup(AcDbObjectIdArray& entities) {
 
         const bool groupMode = TheCorvaneVars(AcDb::kForRead, m_document)->GetGroupMode(true) != 0;
         for (const AcDbObjectId& id : entities) {
+            // One that cannot be opened (erased meanwhile) stays out and does
+            // not fail the group made of the others.
             AcDbObject* entObj = nullptr;
-            es = tr.get(entObj, id, AcDb::kForWrite);
+            if (tr.get(entObj, id, AcDb::kForWrite) != Acad::eOk) continue;
             auto* ent = AcDbEntity::cast(entObj);
             if (!ent) continue;
             const AcDbObjectId present = CvFirstGroupReactor(ent);

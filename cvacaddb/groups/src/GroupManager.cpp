@@ -17,6 +17,7 @@
 #include "cvacaddb/SessionModes.h"
 #include "CvOpen.h"
 #include "GroupTrans.h"
+#include "LockedMembers.h"
 #include "PartLinks.h"
 #include "db/AcDbAttributeDefinition.h"
 #include "db/AcDbDictionary.h"
@@ -388,6 +389,7 @@ Acad::ErrorStatus GroupManager::AssignEntitiesToGroup(AcDbObjectIdArray& entitie
         }
     }
     if (target.isNull()) return es;
+    if (LeaveOutLockedMembers(entities, target) > 0 && entities.isEmpty()) return Acad::eOnLockedLayer;
     AcDbLongTransaction* longTrans = OpenLongTransaction(m_document);
     // Each record is opened once for the whole list and left in one pass: a
     // record opened per entity was copied for undo each time and searched
