@@ -33,12 +33,16 @@ def run_one(bindir, base, seed, length, steps=None, checks=None, avoid_known=Fal
     steps, its frame). With `hosts` (Hosts), in the host the session before
     left, where its steps need none of their own."""
     work = tempfile.mkdtemp(prefix=f"s{seed}-", dir=base)
-    host = hosts.take() if hosts is not None and not own_host(steps, frame) else None
+    shared = hosts is not None and not own_host(steps, frame)
+    # A session in a frame starts a host of its own, as its twin does
+    # (Session.start_frame), and leaves it for the next.
+    host = hosts.take() if shared and not frame else None
     try:
         s = Session(bindir, work, seed=seed, length=length, steps=steps, checks=checks, avoid_known=avoid_known,
-                    template=prepared_root(bindir, base), frame=frame, host=host, share=host is not None)
+                    template=prepared_root(bindir, base), frame=frame, host=host, share=shared,
+                    pool=hosts if shared else None)
         failures = s.run()
-        if host is not None:
+        if shared and not frame:
             hosts.give(s.left)
         return len(s.done), s.checks, failures, s.done, s.frame
     finally:
@@ -46,32 +50,53 @@ def run_one(bindir, base, seed, length, steps=None, checks=None, avoid_known=Fal
 
 
 class Hosts:
-    """A host handed from one session to the next (Session.left), each
-    session in a fresh drawing: a start of the host with every module costs
-    more than a short session's steps."""
+    """The hosts handed from one session to the next, each session in a
+    fresh drawing: its own (Session.left), that of its UCS checks' side runs
+    (Session.give_back), and a session in a frame its own and its twin's
+    together (role "frame", a pair). A start of the host with every
+    module costs more than a short session's steps."""
 
     def __init__(self, bindir, base):
-        self.bindir, self.base, self.host = bindir, base, None
+        self.bindir, self.base = bindir, base
+        self.hosts = {}  # role: the host waiting for the next session
+        self.made = []  # every host started, for what their ends report
 
-    def take(self):
-        host, self.host = self.host, None
-        if host is None:
-            root = tempfile.mkdtemp(prefix="h-", dir=self.base)
-            shutil.rmtree(root)
-            shutil.copytree(prepared_root(self.bindir, self.base), root, symlinks=True,
-                            ignore=shutil.ignore_patterns("ipc"))
-            host = Host(self.bindir, root)
+    def take(self, role="main"):
+        """The host of the role another session gave back; the main host is
+        started when there is none (the others are the session's to start)."""
+        host = self.hosts.pop(role, None)
+        if host is None and role == "main":
+            host = Host(self.bindir, self.root())
+            self.made.append(host)
         return host
 
-    def give(self, host):
-        if self.host is not None:
-            self.host.close()
-        self.host = host
+    def root(self):
+        root = tempfile.mkdtemp(prefix="h-", dir=self.base)
+        shutil.rmtree(root)
+        shutil.copytree(prepared_root(self.bindir, self.base), root, symlinks=True, ignore=shutil.ignore_patterns("ipc"))
+        return root
+
+    def give(self, host, role="main"):
+        """The host waits for the next session (none: the role has none)."""
+        if host is None:
+            self.hosts.pop(role, None)
+            return
+        given = host if isinstance(host, tuple) else (host,)
+        self.made += [h for h in given if h not in self.made]
+        old = self.hosts.get(role)
+        if old is not None and old is not host:
+            for h in old if isinstance(old, tuple) else (old,):
+                h.close()
+        self.hosts[role] = host
 
     def close(self):
-        if self.host is not None:
-            self.host.close()
-            self.host = None
+        """Every host ended: whether the end of one reported a sanitizer
+        finding (what it leaked shows only then)."""
+        for host in self.made:
+            host.close()
+        reported = any(host.sanitizer_report() for host in self.made)
+        self.hosts, self.made = {}, []
+        return reported
 
 
 def replay_all(bindir, base, paths, checks, jobs):
@@ -83,42 +108,49 @@ def replay_all(bindir, base, paths, checks, jobs):
     host's end shows (the sanitizer's leak report) is then checked for the
     scripts it ran: each replayed alone where its end reports one."""
     def share(part):
-        out, host, ran = [], None, []
+        out, hosts, ran = [], None, []
 
-        def run(path, given):
+        def run(path, pool):
             data, steps = read_script(path)
             work = tempfile.mkdtemp(prefix="r-", dir=base)
             try:
+                # A session in a frame starts a host of its own, as its twin
+                # does (Session.start_frame), and leaves it for the next.
+                given = pool.take() if pool and not data.get("frame") else None
                 s = Session(bindir, work, seed=data.get("seed", 0), steps=steps, checks=checks,
                             template=prepared_root(bindir, base), frame=data.get("frame"), host=given,
-                            share=given is not None)
+                            share=pool is not None, pool=pool)
                 s.run()
-                return (len(s.done), s.checks, s.failures), s.left
+                return (len(s.done), s.checks, s.failures), s
             finally:
                 shutil.rmtree(work, ignore_errors=True)
+
+        def ended():
+            # Where the end of a host reports a sanitizer finding, each
+            # script the hosts ran is replayed alone.
+            nonlocal out
+            if hosts is not None and hosts.close():
+                for j, path in ran:
+                    again = run(path, None)[0]
+                    out = [(k, again if k == j else r) for k, r in out]
 
         for i, path in part:
             data, steps = read_script(path)
             if own_host(steps, data.get("frame")) or data.get("alone"):
                 out.append((i, run(path, None)[0]))
                 continue
-            if host is None:
-                root = tempfile.mkdtemp(prefix="h-", dir=base)
-                shutil.rmtree(root)
-                shutil.copytree(prepared_root(bindir, base), root, symlinks=True, ignore=shutil.ignore_patterns("ipc"))
-                host, ran = Host(bindir, root), []
-            result, left = run(path, host)
+            if hosts is None:
+                hosts, ran = Hosts(bindir, base), []
+            result, s = run(path, hosts)
             out.append((i, result))
             ran.append((i, path))
-            if left is None:
-                # The host ended with the session (a finding).
-                for j, again in ended_report(host, ran, run):
-                    out = [(k, again if k == j else r) for k, r in out]
-                host, ran = None, []
-            else:
-                host = left
-        for j, again in ended_report(host, ran, run):
-            out = [(k, again if k == j else r) for k, r in out]
+            if s.failures:
+                # The hosts end with a finding.
+                ended()
+                hosts = None
+            elif not s.frame:
+                hosts.give(s.left)
+        ended()
         return out
 
     # Each job takes the next script as it gets free.
@@ -154,17 +186,6 @@ def replayed(bindir, base, where, checks, jobs):
                   + (f" ({f.known})" if f.known else ""), flush=True)
             failed += 0 if f.known else 1
     return sessions, steps_run, checks_run, failed
-
-
-def ended_report(host, ran, run):
-    """A shared host closed: where its end reports a sanitizer finding, each
-    script it ran replayed alone [(index, result)]; else none."""
-    if host is None:
-        return []
-    host.close()
-    if not host.sanitizer_report():
-        return []
-    return [(i, run(path, None)[0]) for i, path in ran]
 
 
 def shrunk(bindir, base, failure, steps, checks, alongside=(), frame=None, seconds=300):

@@ -326,7 +326,7 @@ class Session:
     or drawn from `seed` as the session goes on, `length` of them."""
 
     def __init__(self, bindir, workdir, seed=0, length=30, steps=None, timeout=60, checks=None, avoid_known=False,
-                 template=None, frame=None, host=None, share=False):
+                 template=None, frame=None, host=None, share=False, pool=None):
         self.bindir, self.dir, self.seed = bindir, workdir, seed
         self.rng = random.Random(seed)
         # The UCS and drawing scale the whole session runs in, with its twin
@@ -354,6 +354,9 @@ class Session:
         # session's; with `share`, `left` is the host this one leaves for the
         # next, where it ended without a finding (one that found any ends).
         self.given, self.share, self.left = host, share, None
+        # Where the host of the UCS checks' side runs comes from and goes
+        # back to, in a fresh drawing (main.Hosts).
+        self.pool = pool
         self.side = None  # the host of the UCS checks' side runs
         # The host the lists are exported in, the lists exported so far, and
         # what the lists show of the drawing as the last step left it.
@@ -527,18 +530,37 @@ class Session:
     def start(self, open_file=None):
         self.host = Host(self.bindir, self.root, open_file, self.timeout)
 
-    def start_frame(self):
+    def start_frame(self, fresh):
         """The session's frame set: the UCS and scale here, the scale alone
-        in the twin (in a root of its own); each drawing then saved and
-        opened again in a new process, so that no U of the session takes
-        the frame back."""
+        in the twin (in a root of its own); each drawing then saved, closed
+        and opened again, so that no U of the session takes the frame back.
+        Both hosts start fresh: what a host remembers from earlier drawings
+        (the last hatch pattern, the part dialog's last choice) would make
+        them differ. A host another session used (not `fresh`) is ended and
+        a new one opens its drawing."""
         self.host.run(ucs_lines(self.frame.ucs) + self.frame.scale_lines())
-        twin_root = os.path.join(self.dir, "twin-root")
-        shutil.copytree(self.template or self.root, twin_root, symlinks=True, ignore=shutil.ignore_patterns("ipc"))
-        self.twin = Host(self.bindir, twin_root, None, self.timeout)
+        if self.twin is None:
+            if self.share and self.pool:
+                twin_root = self.pool.root()
+            else:
+                twin_root = os.path.join(self.dir, "twin-root")
+                shutil.copytree(self.template or self.root, twin_root, symlinks=True,
+                                ignore=shutil.ignore_patterns("ipc"))
+            self.twin = Host(self.bindir, twin_root, None, self.timeout)
         self.twin.run(self.frame.scale_lines())
-        self.host = self.saved_and_opened(self.host, self.path("frame.dwg"), self.root)
-        self.twin = self.saved_and_opened(self.twin, self.path("twin-frame.dwg"), twin_root)
+        if fresh:
+            self.reopened_here(self.host, self.path("frame.dwg"))
+        else:
+            self.host = self.saved_and_opened(self.host, self.path("frame.dwg"), self.root)
+        self.reopened_here(self.twin, self.path("twin-frame.dwg"))
+
+    @staticmethod
+    def reopened_here(host, dwg):
+        """The drawing saved, closed and opened again in the same process:
+        what was done before it is no longer the drawing's to undo."""
+        out = host.run(["_saveas", dwg, "_close", "_open", dwg])
+        if not os.path.exists(dwg):
+            raise Hang("SAVEAS wrote no drawing: " + out[-300:])
 
     def saved_and_opened(self, host, dwg, root):
         out = host.run(["_saveas", dwg])
@@ -586,12 +608,29 @@ class Session:
 
     def run(self):
         os.makedirs(self.dir, exist_ok=True)
-        if self.given is not None:
+        self.fresh = self.given is None
+        # A session in a frame takes the pair of hosts (its own and its
+        # twin's) that an earlier session in a frame left: the two have run
+        # the same steps, so what they remember from earlier drawings agrees.
+        pair = self.pool.take("frame") if self.frame and self.share and self.pool and self.given is None else None
+        if pair is not None:
+            self.host, self.twin = pair
+            self.root = self.host.root
+        elif self.given is not None:
             self.host, self.given = self.given, None
         else:
-            if self.template and not os.path.exists(self.root):
+            if self.share and self.pool:
+                # A host left for the next session keeps its root when this
+                # session's folder goes.
+                self.root = self.pool.root()
+            elif self.template and not os.path.exists(self.root):
                 shutil.copytree(self.template, self.root, symlinks=True, ignore=shutil.ignore_patterns("ipc"))
             self.start()
+        if not self.fresh or pair is not None:
+            for host in (self.host, self.twin):
+                for path in named_files(self.fixed, host.root) if host else ():
+                    if os.path.isfile(path):
+                        os.remove(path)
         try:
             self._run()
         except Hang as e:
@@ -601,6 +640,11 @@ class Session:
             # A drawing or file the checks could not read is a finding too.
             self.fail("files", len(self.done) - 1, f"unreadable output: {type(e).__name__}: {e}")
         finally:
+            if self.frame and self.share and self.pool and self.twin and self.host and self.fresh:
+                # The pair goes on together, or ends together.
+                if self.keep(self.host) and self.keep(self.twin):
+                    self.pool.give((self.host, self.twin), "frame")
+                    self.host = self.twin = None
             if self.twin:
                 self.twin.close()
             if self.list_host:
@@ -609,10 +653,7 @@ class Session:
                 if report and not any("sanitizer" in f.what for f in self.failures):
                     self.fail("health", max(0, len(self.done) - 1), f"sanitizer (in the lists' side host): {report}")
             if self.side:
-                self.side.close()
-                report = self.side.sanitizer_report()
-                if report and not any("sanitizer" in f.what for f in self.failures):
-                    self.fail("health", max(0, len(self.done) - 1), f"sanitizer (in a side run): {report}")
+                self.give_back("side", self.side)
             if self.host and self.keep(self.host):
                 self.left = self.host
             elif self.host:
@@ -622,10 +663,21 @@ class Session:
                     self.fail("health", max(0, len(self.done) - 1), f"sanitizer: {report}")
         return self.failures
 
-    def keep(self, host):
+    def give_back(self, role, host):
+        """A side host back to the pool for the next session, or ended; what
+        its end reports is a finding."""
+        if self.pool and self.keep(host, True):
+            self.pool.give(host, role)
+            return
+        host.close()
+        report = host.sanitizer_report()
+        if report and not any("sanitizer" in f.what for f in self.failures):
+            self.fail("health", max(0, len(self.done) - 1), f"sanitizer (in the {role} host): {report}")
+
+    def keep(self, host, shared=None):
         """Whether the host goes on for another session: shared, still
         running, no finding, its drawing made fresh."""
-        if not self.share or self.failures or host.proc.poll() is not None or host.sanitizer_report():
+        if not (self.share if shared is None else shared) or self.failures or host.proc.poll() is not None or host.sanitizer_report():
             return False
         try:
             host.fresh_drawing()
@@ -635,7 +687,7 @@ class Session:
 
     def _run(self):
         if self.frame:
-            self.start_frame()
+            self.start_frame(self.fresh)
         current, dxf, text = self.export()
         doc = self.check_drawing(-1, dxf, text)
         self.last_shown = lists_shown(doc)
@@ -942,9 +994,18 @@ class Session:
         os.makedirs(side, exist_ok=True)
         # One side host for the session's checks, each in a fresh drawing.
         host, self.side = self.side, None
+        if host is None and self.pool:
+            host = self.pool.take("side")
+            for path in named_files(self.fixed, host.root) if host else ():
+                if os.path.isfile(path):
+                    os.remove(path)
         if host is None:
-            root = os.path.join(self.dir, "side-root")
-            shutil.copytree(self.template or self.root, root, symlinks=True, ignore=shutil.ignore_patterns("ipc"))
+            if self.pool:
+                # One the pool may keep: its root outlives this session's folder.
+                root = self.pool.root()
+            else:
+                root = os.path.join(self.dir, "side-root")
+                shutil.copytree(self.template or self.root, root, symlinks=True, ignore=shutil.ignore_patterns("ipc"))
             host = Host(self.bindir, root, None, self.timeout)
         try:
             a, b = os.path.join(side, "ucs.dxf"), os.path.join(side, "world.dxf")
@@ -1054,8 +1115,7 @@ class Session:
                          ignore=moved)
         self.start(dwg)
         if self.twin:
-            self.twin = self.saved_and_opened(self.twin, self.path(f"twin{self.reopens}.dwg"),
-                                              os.path.join(self.dir, "twin-root"))
+            self.twin = self.saved_and_opened(self.twin, self.path(f"twin{self.reopens}.dwg"), self.twin.root)
         opened, dxf, text = self.export()
         self.compare("files", i, current, drawing.without(opened, dead), "the drawing saved and opened again differs",
                      ignore=moved)
@@ -1216,10 +1276,27 @@ def describe_ucs(ucs):
 def own_host(steps, frame=None):
     """Whether a session needs a host of its own, not one another session
     left: one with steps that write the part list (the spreadsheet program
-    keeps the workbooks it opened) or a drawing file by a name (a file
-    another session wrote makes the host ask whether to replace it)."""
-    return any(s.kind == "partlist" or any(isinstance(line, str) and re.match(r"_wblock\b|cv 1000 51 ", line)
-                                           for line in s.lines) for s in steps or ())
+    keeps the workbooks it opened). The files a session names are taken
+    out of a shared host's drives before it runs (named_files)."""
+    return any(s.kind == "partlist" for s in steps or ())
+
+
+# A file on a drive of the host, as a step types it: "C:\S123.dwg", alone
+# or at the end of a request ("cv 1003 6 C:\S123.dwg").
+NAMED_FILE = re.compile(r"(?:^|\s)([A-Za-z]):\\([^\s]+)$")
+
+
+def named_files(steps, root):
+    """The files the steps name, in the root's drives: a host another
+    session used may hold one that session wrote, and would ask whether to
+    replace it, or read it where a fresh host finds none."""
+    out = []
+    for step in steps or ():
+        for line in step.lines:
+            m = NAMED_FILE.search(line) if isinstance(line, str) else None
+            if m:
+                out.append(os.path.join(root, "drives", m.group(1).lower(), *m.group(2).split("\\")))
+    return out
 
 
 def scratch():

@@ -68,8 +68,10 @@ class Base(unittest.TestCase):
         cls.template = prepared_root(BIN, cls.base)
         # The class's sessions' folders, removed with the class.
         cls.work = tempfile.mkdtemp(dir=cls.base)
-        # The host the last session left (Session.left), for the next one.
+        # The host the last session left (Session.left), for the next one,
+        # and the side hosts and frame pairs the sessions leave (main.Hosts).
         cls.host = None
+        cls.pool = main.Hosts(BIN, cls.base)
 
     @classmethod
     def tearDownClass(cls):
@@ -78,6 +80,8 @@ class Base(unittest.TestCase):
             cls.host.close()
             report = cls.host.sanitizer_report()
             cls.host = None
+        if cls.pool.close() and not report:
+            report = "in a side host or frame pair the sessions shared"
         shutil.rmtree(cls.work, ignore_errors=True)
         if report:
             raise AssertionError(f"sanitizer at the end of a host the sessions shared: {report}")
@@ -89,10 +93,14 @@ class Base(unittest.TestCase):
         (their own tests: each export costs a host of its own)."""
         work = tempfile.mkdtemp(dir=self.work)
         cls = type(self)
-        host = None if own_host(steps, frame) else cls.host
+        # A session in a frame takes a frame pair (Session.run); a planted
+        # fault may change what one host of a pair remembers, so a session
+        # with one shares no side host or pair.
+        host = None if own_host(steps, frame) or frame else cls.host
         if host is not None:
             cls.host = None
-        s = Session(BIN, work, steps=steps, template=self.template, frame=frame, host=host, share=True)
+        pool = None if seams or own_host(steps, frame) else cls.pool
+        s = Session(BIN, work, steps=steps, template=self.template, frame=frame, host=host, share=True, pool=pool)
         s.side_lists = side_lists
         for name, value in seams.items():
             setattr(s, name, value)
