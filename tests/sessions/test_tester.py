@@ -573,18 +573,23 @@ class PlantedFaults(Base):
         s = self.session([current, line, locked_current, row])
         self.assertEqual(s.failures, [])
 
+    def on_locked_current_layer(self, layer, line):
+        """The line drawn, then the layer made, locked and made current: the
+        two LAYER steps and the world after them."""
+        lock = Step("LAYER lo", ["_-layer", "_m", layer, "_s", "0", "_lo", layer, ""])
+        current = Step("LAYER m", ["_-layer", "_m", layer, ""])
+        world = self.world_after(self.session([line, lock, current]))
+        self.assertTrue(world.current_locked)
+        return lock, current, world
+
     def test_a_balloon_whose_attributes_lie_on_a_locked_layer_is_given_no_answers(self):
         # A balloon drawn on a locked current layer, and one renumbered after
         # its layer was locked: the host's attribute dialog says that its
         # attributes lie on a locked layer and asks nothing. The steps made
         # from the world type no answers, and pass; answers typed anyway go
         # to the request's next prompts and fail.
-        lock = Step("LAYER lo", ["_-layer", "_m", "L2", "_s", "0", "_lo", "L2", ""])
-        current = Step("LAYER m", ["_-layer", "_m", "L2", ""])
         line = Step("LINE", ["_line", "110,52", "160,52", ""])
-        s = self.session([line, lock, current])
-        world = self.world_after(s)
-        self.assertTrue(world.current_locked)
+        lock, current, world = self.on_locked_current_layer("L2", line)
         made = steps.balloon(random.Random(1), world)
         self.assertEqual(len(made.lines), 4, made.lines)
         self.assertEqual(self.session([line, lock, current, made]).failures, [])
@@ -630,12 +635,8 @@ class PlantedFaults(Base):
         # drawn on a locked current layer is no group, so its name and the
         # store's answers went to the command line. Neither it nor a group
         # of a picked entity on a locked layer is offered then.
-        lock = Step("LAYER lo", ["_-layer", "_m", "L1", "_s", "0", "_lo", "L1", ""])
-        current = Step("LAYER m", ["_-layer", "_m", "L1", ""])
         line = Step("cv line", ["cv 1000 1 x", "155,140", "365,275", "^C"])
-        s = self.session([line, lock, current])
-        world = self.world_after(s)
-        self.assertTrue(world.current_locked)
+        lock, current, world = self.on_locked_current_layer("L1", line)
         self.assertTrue(all(steps.frame_symbol(random.Random(n), world) is None for n in range(5)))
         offered = steps.frame_symbol(random.Random(1), self.world_after(self.session([line])))
         self.assertIsNotNone(offered)
