@@ -52,6 +52,12 @@ void ActionStretchBox::StretchEntities(AcDbObjectIdArray& ids, const AcGeVector3
             if (proto) proto->CollectDefiningPoints(ent, points);
             byProtocol = true;
         }
+        // An associative hatch takes its shape from its boundary, which is
+        // stretched in turn (below): its own outline moved as well would part
+        // from a boundary that stays, a circle whose centre lies outside.
+        AcDbObjectIdArray follows;
+        if (auto* hatch = AcDbHatch::cast(ent); hatch && hatch->associative()) hatch->getAssocObjIds(follows);
+        if (!follows.isEmpty()) points.setLogicalLength(0);
         AcDbIntArray inside;
         for (int k = 0; k < points.length(); ++k)
             if (db->IsInside(polygon, points[k])) inside.append(k);
