@@ -119,6 +119,48 @@ class PaletteStepsAndDimensions(harness.E2ETest):
                 out, again = self.run_states(["@opened"], ["--open", os.path.join(self.root, "drives", "c", dwg)])
                 self.assertEqual(loops(again["opened"]), before, out[-3000:])
 
+    def test_a_hatched_circle_of_an_inserted_drawing_made_a_group_block(self):
+        # A circle hatched by the suite in a drawing written out and inserted
+        # again; the reference made a group by the work list's request, then
+        # that group made a block by the palette. The hatch follows its
+        # circle inside the palette's step: the DXFOUT after it changes
+        # nothing, one U gives back the group, one REDO the block with its
+        # hatch filling the circle, in the drawing saved and opened again too.
+        drawing = ["_circle", "210,230", "35", "cv 1007 1 x", "210,230", "",
+                   "_wblock", "C:\\hatched.dwg", "*", "_-insert", "C:\\hatched.dwg", "170,235", "1", "1", "0",
+                   "cv 1000 5 x", "415,465", "^C", "cv 1002 17 arg", "", "^C"]
+        to_block = ["UIACTION", TITLE, "expand 200 0", "UIACTION", TITLE, "rclick 200 0/hatched", "choose 32783"]
+
+        def hatches_off_their_circles(doc):
+            """Each hatch's outline points that lie off the circle of its block."""
+            off = []
+            for block in doc.blocks:
+                circles = block.query("CIRCLE")
+                for h in block.query("HATCH"):
+                    points = [v[:2] for p in h.paths for v in getattr(p, "vertices", [])]
+                    points += [e.start_point[:2] for p in h.paths for e in getattr(p, "edges", [])]
+                    self.assertTrue(points and circles, f"{block.name}: hatch or circle missing")
+                    for x, y in points:
+                        if not any(abs(((x - c.dxf.center.x) ** 2 + (y - c.dxf.center.y) ** 2) ** 0.5 -
+                                       c.dxf.radius) < 1e-6 for c in circles):
+                            off.append((block.name, round(x, 4), round(y, 4)))
+            return off
+
+        out, docs = self.run_states(drawing + ["@before"] + to_block + ["@changed", "_u", "@undone", "_redo",
+                                                                         "@redone", "_saveas", "C:\\blocked.dwg"])
+        self.assertEqual(undo_names(out), ["CVGED_TOBLOCKREF"], out[-3000:])
+        changed = docs["changed"]
+        self.assertIn("hatched", [b.name for b in changed.blocks])
+        # The drawing's own circle and hatch stay beside the reference.
+        self.assertEqual(sorted(e.dxftype() for e in changed.modelspace()), ["CIRCLE", "HATCH", "INSERT"])
+        self.assertEqual(state(docs["undone"]), state(docs["before"]), out[-3000:])
+        self.assertEqual(state(docs["redone"]), state(changed), out[-3000:])
+        for name in ("changed", "redone"):
+            self.assertEqual(hatches_off_their_circles(docs[name]), [], name)
+        out2, again = self.run_states(["@opened"], ["--open", os.path.join(self.root, "drives", "c", "blocked.dwg")])
+        self.assertEqual(state(again["opened"]), state(changed), out2[-3000:])
+        self.assertEqual(hatches_off_their_circles(again["opened"]), [])
+
 
 if __name__ == "__main__":
     harness.main()

@@ -9,6 +9,7 @@
 #include "db/AcDbDatabase.h"
 #include "db/AcDbDatabaseReactor.h"
 #include "db/AcDbHostApplicationServices.h"
+#include "db/Boundary.h"
 #include "db/DbDatabase.h"
 #include "ed/AcEdInputPointManager.h"
 #include "ed/DocFiles.h"
@@ -364,6 +365,11 @@ Acad::ErrorStatus AcApDocManager::unlockDocument(AcApDocument* doc) {
     ed::DocState& ds = ed::docState(doc);
     if (ds.lockStepBelow >= 0 && doc->m_locks.size() <= static_cast<size_t>(ds.lockStepBelow)) {
         ds.lockStepBelow = -1;
+        // Associative hatches follow what the step did to their boundaries
+        // within it, as at a command's end: left for the next command, they
+        // would land in its undo step.
+        if (cvdb::settleAssociativeHatches(doc->database()) > 0)
+            ed::print(L"\nHatch boundary associativity removed.\n");
         if (cvdb::undoGroupDepth(doc->database()) > 0) cvdb::endUndoGroup(doc->database());
     }
     AcAp::DocLockMode after = doc->myLockMode();
