@@ -21,6 +21,7 @@
 #include "db/AcDbSymbolTable.h"
 #include "db/AcRxEvent.h"
 #include "db/DbDatabase.h"
+#include "db/FrameChange.h"
 #include "win/WinPath.h"
 
 void dbCollectIds(const AcDbObject* obj, std::vector<std::pair<AcDbObjectId, AcDb::ReferenceType>>& refs) {
@@ -552,7 +553,9 @@ Acad::ErrorStatus AcDbDatabase::insert(const AcGeMatrix3d& xform, AcDbDatabase* 
             if (!p.isPrimary() || !p.isCloned()) continue;
             auto* e = AcDbEntity::cast(objOf(p.value()));
             if (!e) continue;
-            e->transformBy(xform);
+            // The drawing is laid into this one's frame: a dimension's text
+            // reads along the direction it read along there.
+            cvdb::transformIntoFrame(e, xform);
             // A dimension shows itself through its block, made where its
             // clone arrived: remade where it now lies (no close remakes it
             // here, and the file would keep the picture at the source's place).

@@ -5,6 +5,7 @@
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
 #include "db/AcDbSymbolTable.h"
+#include "db/FrameChange.h"
 #include "ed/HostCommandKit.h"
 #include "ed/SysVars.h"
 
@@ -99,7 +100,9 @@ Acad::ErrorStatus wblockInUcs(AcDbDatabase* db, const AcDbObjectIdArray& ids, co
         // would be turned twice where the drawing is inserted in the UCS.
         AcDbEntity* e = nullptr;
         if (openMadeForWrite(e, id) != Acad::eOk) continue;
-        e->transformBy(toUcs);
+        // A change of frame: a dimension's text reads along the same
+        // direction in the written drawing as in this one.
+        cvdb::transformIntoFrame(e, toUcs);
         e->close();
     }
     out->setInsbase(ucsBase);
