@@ -635,7 +635,9 @@ def nearest_seen_alike(w, p, points, margin=1e-2):
         ranked = sorted(range(len(points)), key=lambda k: distance(points[k]))
         first, second = (distance(points[k]) for k in ranked[:2])
         return ranked[0] if second - first > margin else None
-    in_plane = nearest(lambda q: math.dist(p, q))
+    # A pick's point in the plane z 0 comes without its height.
+    at = tuple(p) + (0.0,) * (3 - len(p))
+    in_plane = nearest(lambda q: math.dist(at, tuple(q) + (0.0,) * (3 - len(q))))
     seen = sorted(math.hypot(q[0] - p[0], q[1] - p[1]) for q in points)
     if seen[1] - seen[0] < 1e-7:
         # Alike across the view (a plane edge-on shows the ends over one

@@ -1368,6 +1368,15 @@ class Picks(unittest.TestCase):
                 made = {tuple(step.lines[1:3]) for step in (steps.break_at(random.Random(k), w) for k in range(40))
                         if step}
                 self.assertEqual((w.typed(at), w.typed(on(angle))) in made, offered, made)
+        # A pick at z 0 comes without its height (drawing.point_on): a line of
+        # the plane picked so is trimmed as one with it (seed 642000113).
+        doc = ezdxf.new()
+        line = doc.modelspace().add_line((20, 0, 0), (60, 0, 0))
+        shown = drawing.Shown()
+        drawing.pick_points(doc, shown)
+        w = World([("LINE", line.dxf.handle, (30.0, 0.0), "")], ucs=front)
+        w.shown = shown
+        self.assertEqual(steps.trim(random.Random(0), w).lines[1], w.typed((30.0, 0.0)))
 
     def test_a_framed_session_offers_a_pick_only_where_its_twin_sees_it_alone_too(self):
         # A part's marker (a block of a point) a hair above another marker's
