@@ -648,10 +648,7 @@ class Session:
             if self.twin:
                 self.twin.close()
             if self.list_host:
-                self.list_host.close()
-                report = self.list_host.sanitizer_report()
-                if report and not any("sanitizer" in f.what for f in self.failures):
-                    self.fail("health", max(0, len(self.done) - 1), f"sanitizer (in the lists' side host): {report}")
+                self.give_back("list", self.list_host)
             if self.side:
                 self.give_back("side", self.side)
             if self.host and self.keep(self.host):
@@ -909,15 +906,26 @@ class Session:
         parts = listed_parts(doc, doc.modelspace(), purged=purged_markers(doc, cvdwg.groups(dwg)))
         shown = balloons(doc, doc.modelspace())
         self.listed += 1
+        # One lists' host for the session, which goes on to the next session.
         host, self.list_host = self.list_host, None
+        if host is None and self.pool:
+            host = self.pool.take("list")
         if host is None:
-            root = os.path.join(self.dir, "list-root")
-            if not os.path.exists(root):
-                shutil.copytree(self.template or self.root, root, symlinks=True, ignore=shutil.ignore_patterns("ipc"))
+            if self.pool:
+                root = self.pool.root()
+            else:
+                root = os.path.join(self.dir, "list-root")
+                if not os.path.exists(root):
+                    shutil.copytree(self.template or self.root, root, symlinks=True,
+                                    ignore=shutil.ignore_patterns("ipc"))
             host = Host(self.bindir, root, None, self.timeout)
+        # The drawings are named by the host's count, not the session's: a
+        # workbook of an earlier session's drawing stays open in its
+        # spreadsheet program.
+        host.listed = getattr(host, "listed", 0) + 1
         proj = os.path.join(host.root, "drives", "c", "proj")
         os.makedirs(proj, exist_ok=True)
-        name = f"L{self.listed}"
+        name = f"L{host.listed}"
         shutil.copyfile(dwg, os.path.join(proj, name + ".dwg"))
         # The attribute extract of the balloons (cv 1003 15), written anew.
         stuli = os.path.join(host.root, "drives", "c", "Users", "corvane", "Documents", "stuli.txt")
@@ -931,7 +939,7 @@ class Session:
             if report:
                 self.fail("health", i, f"sanitizer (in the lists' side host): {report}")
                 host.close()
-            elif self.listed % 10 == 0:
+            elif host.listed % 10 == 0:
                 # Each workbook stays open in the spreadsheet program and is
                 # saved again by every XLSAVE: a new host now and then.
                 host.close()
