@@ -22,6 +22,7 @@
 #include "cvacaddb/CvXData.h"
 #include "cvacaddb/DimensionReactors.h"
 #include "CvOpen.h"
+#include "LockedMembers.h"
 #include "PartLinks.h"
 #include "cvacaddb/GroupManager.h"
 #include "GroupTrans.h"
@@ -189,22 +190,13 @@ AcDbObjectIdArray ChildGroups(AcDbDictionary* dict) {
     return children;
 }
 
-// How the layer of an entity protects it from a change: locked, or hidden
-// (frozen or off: the user does not see it).
-enum class LayerHold { kNone, kLocked, kHidden };
-
+// How the layer of an entity protects it from a change.
 LayerHold HoldOfLayer(AcDbObjectId id) {
     AcDbEntity* ent = nullptr;
     if (acdbOpenObject(ent, id, AcDb::kForRead) != Acad::eOk) return LayerHold::kNone;
     const AcDbObjectId layerId = ent->layerId();
     ent->close();
-    AcDbLayerTableRecord* layer = nullptr;
-    if (acdbOpenObject(layer, layerId, AcDb::kForRead) != Acad::eOk) return LayerHold::kNone;
-    const LayerHold hold = layer->isLocked()                     ? LayerHold::kLocked
-                           : layer->isFrozen() || layer->isOff() ? LayerHold::kHidden
-                                                                 : LayerHold::kNone;
-    layer->close();
-    return hold;
+    return HoldOfLayerRecord(layerId);
 }
 
 // Whether a group's origin marker can be read.

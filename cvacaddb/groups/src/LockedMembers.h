@@ -1,5 +1,6 @@
-// Entities on a locked layer cannot take a group record's reactor: the
-// commands that put entities into a group leave them out and say so.
+// What a layer holds back from an edit. Entities on a locked layer cannot
+// take a group record's reactor: the commands that put entities into a
+// group leave them out and say so.
 #pragma once
 
 #include "cvacaddb/CvMessages.h"
@@ -7,6 +8,20 @@
 #include "db/AcDbEntity.h"
 #include "db/AcDbSymbolTable.h"
 #include "ed/aced.h"
+
+// How a layer protects its entities from a change: locked, or hidden
+// (frozen or off: the user does not see them).
+enum class LayerHold { kNone, kLocked, kHidden };
+
+inline LayerHold HoldOfLayerRecord(AcDbObjectId layerId) {
+    AcDbLayerTableRecord* layer = nullptr;
+    if (acdbOpenObject(layer, layerId, AcDb::kForRead) != Acad::eOk) return LayerHold::kNone;
+    const LayerHold hold = layer->isLocked()                     ? LayerHold::kLocked
+                           : layer->isFrozen() || layer->isOff() ? LayerHold::kHidden
+                                                                 : LayerHold::kNone;
+    layer->close();
+    return hold;
+}
 
 // Takes the entities on a locked layer out of the list and tells the user
 // how many stay out of the group; returns their number. Those the group's
@@ -23,11 +38,7 @@ inline int LeaveOutLockedMembers(AcDbObjectIdArray& entities, AcDbObjectId recor
             const AcDbObjectId layerId = ent->layerId();
             const bool member = !record.isNull() && CvFirstGroupReactor(ent) == record;
             ent->close();
-            AcDbLayerTableRecord* layer = nullptr;
-            if (acdbOpenObject(layer, layerId, AcDb::kForRead) == Acad::eOk) {
-                held = layer->isLocked() && !member;
-                layer->close();
-            }
+            held = !member && HoldOfLayerRecord(layerId) == LayerHold::kLocked;
         }
         if (held)
             ++locked;
