@@ -12,7 +12,9 @@
 #include "cvacaddb/CorvaneEntityProtocols.h"
 #include "cvacaddb/CorvaneVars.h"
 #include "cvacaddb/CvAccessors.h"
+#include "cvacaddb/CvMessages.h"
 #include "cvacaddb/GroupManager.h"
+#include "cvacaddb/HiddenLayers.h"
 #include "cvacaddb/SelectionSet.h"
 #include "db/AcDbDatabase.h"
 #include "db/AcDbEntity.h"
@@ -29,6 +31,34 @@ constexpr auto kNoDisplayLists = static_cast<Acad::ErrorStatus>(15);
 
 using cvidlist::IdCounts;
 using IdSet = std::unordered_set<AcDbObjectId>;
+
+// The listed entities the drafter sees: those on a layer frozen or turned
+// off since they were listed are neither erased nor grouped with the list,
+// and the user is told how many stay as they are.
+AcDbObjectIdArray ShownOf(const AcDbObjectIdArray& listed) {
+    constexpr int kMsgHiddenUnchanged = 343;
+    constexpr int kMsgHiddenUnchangedMany = 344;
+    AcDbObjectIdArray shown;
+    std::unordered_set<AcDbObjectId> left;
+    HiddenLayers hidden;
+    for (const AcDbObjectId& id : listed) {
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) == Acad::eOk) {
+            const AcDbObjectId layer = ent->layerId();
+            ent->close();
+            if (hidden.IsHidden(layer)) {
+                left.insert(id);
+                continue;
+            }
+        }
+        shown.append(id);
+    }
+    const int count = static_cast<int>(left.size());
+    if (count > 0)
+        acutPrintf(L"\n%d %s.\n", count,
+                   CvMessageText(count == 1 ? kMsgHiddenUnchanged : kMsgHiddenUnchangedMany).c_str());
+    return shown;
+}
 
 IdSet SetOf(const AcDbObjectIdArray& ids) {
     IdSet set;
@@ -217,7 +247,7 @@ void AcadDb::UpdateWorkList() {
 void AcadDb::EraseWorkList() {
     if (!m_workList) return;
     if (SelectMode() == 0) GetWorkListEntities();
-    const AcDbObjectIdArray doomed = *m_workList;
+    const AcDbObjectIdArray doomed = ShownOf(*m_workList);
     for (const AcDbObjectId& id : doomed)
         EraseEntity(id, true);
     HighlightWorkList(false);
@@ -230,7 +260,8 @@ Acad::ErrorStatus AcadDb::CreateGroupFromList() {
     if (SelectMode() == 0) GetWorkListEntities();
     if (m_workList->isEmpty() || !DoesAcadDbExist(m_document)) return Acad::eOk;
     // A copy: the group editor, told of the new group, may touch the list.
-    AcDbObjectIdArray members = *m_workList;
+    AcDbObjectIdArray members = ShownOf(*m_workList);
+    if (members.isEmpty()) return Acad::eOk;
     const Acad::ErrorStatus es = TheGroupMgr(m_document)->CreateNewGroup(members);
     if (es != Acad::eOk) return es;
     HighlightWorkList(false);

@@ -86,3 +86,28 @@ int LeaveLockedForCopy(AcDbObjectIdArray& ids) {
     ReportLockedLayerUnchanged(static_cast<int>(left.size()));
     return static_cast<int>(left.size());
 }
+
+int LeaveHiddenOut(AcDbObjectIdArray& ids) {
+    AcDbObjectIdArray kept;
+    std::unordered_set<AcDbObjectId> left;
+    for (const AcDbObjectId& id : ids) {
+        bool hidden = false;
+        AcDbEntity* ent = nullptr;
+        if (acdbOpenObject(ent, id, AcDb::kForRead) == Acad::eOk) {
+            AcDbLayerTableRecord* layer = nullptr;
+            if (acdbOpenObject(layer, ent->layerId(), AcDb::kForRead) == Acad::eOk) {
+                hidden = layer->isFrozen() || layer->isOff();
+                layer->close();
+            }
+            ent->close();
+        }
+        if (hidden)
+            left.insert(id);
+        else
+            kept.append(id);
+    }
+    if (left.empty()) return 0;
+    ids = kept;
+    ReportCount(static_cast<int>(left.size()), 365, 364);
+    return static_cast<int>(left.size());
+}

@@ -44,7 +44,7 @@ bool Gone(const AcDbObjectId& id) {
     return id.isNull() || !id.isValid() || id.isErased();
 }
 
-// The work list's entities that are still in the drawing. With a work list
+// The work list's entities that are still in the drawing and shown. With a work list
 // of its own (SelectMode not 0) the entities erased since they were listed
 // (host ERASE, U) leave it first: a transform would change nothing with
 // them, or bring back copies of what is gone.
@@ -64,6 +64,10 @@ AcDbObjectIdArray LiveWorkList(AcadDb* db) {
     if (!work) return live;
     for (const AcDbObjectId& id : *work)
         if (!Gone(id)) live.append(id);
+    // What was listed and lies on a layer since frozen or turned off is not
+    // seen: it is neither transformed nor copied, and stays listed for when
+    // its layer is shown again. The user is told how many.
+    LeaveHiddenOut(live);
     return live;
 }
 

@@ -66,6 +66,15 @@ AcDbObjectIdArray* WorkListOf(AcadDb*& adb) {
     return adb ? adb->GetWorkListEntities() : nullptr;
 }
 
+// The listed entities a step changes: those on a layer frozen or turned off
+// since they were listed are not seen and stay as they are; the user is
+// told how many.
+AcDbObjectIdArray ShownIds(const AcDbObjectIdArray& list) {
+    AcDbObjectIdArray ids = list;
+    LeaveHiddenOut(ids);
+    return ids;
+}
+
 void AlertText(int number) {
     acedAlert(DrafterText(number).c_str());
 }
@@ -192,14 +201,16 @@ int DaWorkList::EntityScale() {
     AcDbObjectIdArray* list = WorkListOf(adb);
     if (!list) return 0;
     if (list->isEmpty()) return svcsteps::RunChartPath(m_dispatcher, new ScaleEntChart);
+    const AcDbObjectIdArray shown = ShownIds(*list);
+    if (shown.isEmpty()) return 0;
 
     std::vector<AcDbEntity*> opened;
     // The scales of the suite; an entity the host drew has none to differ.
     double reference = 0.0;
     bool mixed = false;
-    for (int i = 0; i < list->length(); ++i) {
+    for (const AcDbObjectId& id : shown) {
         AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, (*list)[i], AcDb::kForWrite) != Acad::eOk) continue;
+        if (acdbOpenObject(ent, id, AcDb::kForWrite) != Acad::eOk) continue;
         const double scale = SuiteScaleOf(ent);
         if (reference == 0.0)
             reference = scale;
@@ -272,9 +283,9 @@ int DaWorkList::TextStyle(int code) {
             rec->close();
         }
     }
-    for (int i = 0; i < list->length(); ++i) {
+    for (const AcDbObjectId& id : ShownIds(*list)) {
         AcDbEntity* ent = nullptr;
-        if (acdbOpenObject(ent, (*list)[i], AcDb::kForWrite) != Acad::eOk) continue;
+        if (acdbOpenObject(ent, id, AcDb::kForWrite) != Acad::eOk) continue;
         if (AcDbText* text = AcDbText::cast(ent)) {
             if (applyHeight) text->setHeight(height);
             if (code == 8) {
@@ -314,7 +325,7 @@ int DaWorkList::RenumberMarkers(int code) {
     AcDbObjectIdArray* list = WorkListOf(adb);
     AcDbObjectIdArray ids;
     if (list && !list->isEmpty()) {
-        ids = *list;
+        ids = ShownIds(*list);
         adb->ClearWorkList(false);
     } else {
         SelectionSet set;
@@ -372,9 +383,9 @@ int DaWorkList::DimTextStyle() {
     if (!list || list->isEmpty()) return 0;
     if (AskYesNo(kWlMsgDimTextStyle, 0) == 1) {
         const AcDbObjectId textStyle = WorkDb()->dimtxsty();
-        for (int i = 0; i < list->length(); ++i) {
+        for (const AcDbObjectId& id : ShownIds(*list)) {
             AcDbDimension* dim = nullptr;
-            if (acdbOpenObject(dim, (*list)[i], AcDb::kForWrite) != Acad::eOk) continue;
+            if (acdbOpenObject(dim, id, AcDb::kForWrite) != Acad::eOk) continue;
             AcDbDimStyleTableRecord* style = nullptr;
             if (acdbOpenObject(style, dim->dimensionStyle(), AcDb::kForRead) == Acad::eOk) {
                 if (CorvaneEntityProtocols* proto = ProtocolsOf(dim))
@@ -395,9 +406,9 @@ int DaWorkList::DimStyle() {
     if (!list || list->isEmpty()) return 0;
     if (AskYesNo(kWlMsgDimStyle, 0) == 1) {
         const AcDbObjectId style = WorkDb()->dimstyle();
-        for (int i = 0; i < list->length(); ++i) {
+        for (const AcDbObjectId& id : ShownIds(*list)) {
             AcDbDimension* dim = nullptr;
-            if (acdbOpenObject(dim, (*list)[i], AcDb::kForWrite) != Acad::eOk) continue;
+            if (acdbOpenObject(dim, id, AcDb::kForWrite) != Acad::eOk) continue;
             dim->setDimensionStyle(style);
             dim->close();
         }
@@ -563,8 +574,7 @@ int DaWorkList::PerEntity(int code) {
         return svcsteps::RunChartPath(m_dispatcher, chart);
     if (AskYesNo(question, 1) != 1) return 0;
     const AcGePlane plane = adb->GetUcsPlane();
-    for (int i = 0; i < list->length(); ++i) {
-        AcDbObjectId id = (*list)[i];
+    for (AcDbObjectId id : ShownIds(*list)) {
         if (code == 21) {
             adb->GetDatabaseProperties(id);
             continue;

@@ -34,3 +34,8 @@ int CountOnLockedLayers(const AcDbObjectIdArray& ids);
 int LeaveLockedForCopy(AcDbObjectIdArray& ids);
 // Whether a copy of the entity would add to a locked layer.
 bool IsLockedForCopy(const AcDbObjectId& id);
+// What lies on a frozen or off layer is not shown: an edit or copy that
+// takes the work list (listed before the layer was hidden) leaves it alone.
+// The entities on such a layer leave `ids` (each counted once), and the user
+// is told how many ("n" and text 364, of one text 365). How many left.
+int LeaveHiddenOut(AcDbObjectIdArray& ids);
