@@ -50,7 +50,7 @@ TEST_F(Frame, StartUpRegistersTheGroupWithCvLast) {
     EXPECT_NE(DrafterCatalog(), nullptr);
     EXPECT_EQ(DrafterText(32), L"Ja");
     EXPECT_EQ(DrafterText(33), L"Nein");
-    EXPECT_EQ(DrafterCatalog()->Size(), 314u); // every number the engine's commands name
+    EXPECT_EQ(DrafterCatalog()->Size(), 316u); // every number the engine's commands name
     struct Row {
         const wchar_t* name;
         int flags;
