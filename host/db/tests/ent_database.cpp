@@ -18,6 +18,7 @@
 #include "db/AcDbHatch.h"
 #include "db/AcDbIdMapping.h"
 #include "db/AcDbLine.h"
+#include "db/AcDbRotatedDimension.h"
 #include "db/AcDbText.h"
 #include "db/DbDatabase.h"
 #include "db/DbDxfFiler.h"
@@ -343,6 +344,45 @@ TEST_F(DbEntDatabase, DimensionBlockIsMadeAndRemade) {
             found = near(l->endPoint(), AcGePoint3d(40, -20, 0));
     EXPECT_TRUE(found);
     open->close();
+}
+
+TEST_F(DbEntDatabase, DimensionMeasuringAFewMillionthsExplodesAsItsExactTwin) {
+    // The second point level with the first (exactly, and as six typed
+    // decimals in a turned UCS leave it), and on the dimension line too:
+    // extension line and text only, never a line of no length or arrows
+    // about a point.
+    struct Case {
+        double off, level;
+        int lines;
+    };
+    for (const Case c :
+         {Case{0.0, 8.0, 1}, Case{4e-7, 8.0, 1}, Case{0.0, -10.0, 0}, Case{4e-7, -10.0 + 3e-7, 0}}) {
+        SCOPED_TRACE(c.off);
+        SCOPED_TRACE(c.level);
+        const AcDbObjectId id = add(new AcDbRotatedDimension(
+            0.0, AcGePoint3d(0, 0, 0), AcGePoint3d(c.off, c.level, 0), AcGePoint3d(0, -10, 0)));
+        AcDbRotatedDimension* open = nullptr;
+        ASSERT_EQ(acdbOpenObject(open, id, AcDb::kForRead), Acad::eOk);
+        AcDbVoidPtrArray parts;
+        ASSERT_EQ(open->explode(parts), Acad::eOk);
+        open->close();
+        enttest::Owned owned;
+        owned.take(parts);
+        int lines = 0, texts = 0, others = 0;
+        for (auto& e : owned.items) {
+            if (auto* l = AcDbLine::cast(e.get())) {
+                ++lines;
+                EXPECT_GT(l->startPoint().distanceTo(l->endPoint()), 0.1);
+            } else if (AcDbText::cast(e.get())) {
+                ++texts;
+            } else {
+                ++others;
+            }
+        }
+        EXPECT_EQ(lines, 1 + c.lines);
+        EXPECT_EQ(texts, 1);
+        EXPECT_EQ(others, 0);
+    }
 }
 
 TEST_F(DbEntDatabase, DimensionTextFollowsItsJustification) {

@@ -92,9 +92,11 @@ void linearGeometry(const AcDbDimension& dim, const TextBlock& text, double scal
     const AcGePoint3d base = onPlane(dimLine, x1, n);
     const AcGePoint3d p1 = base + u * (x1 - base).dotProduct(u);
     const AcGePoint3d p2 = base + u * (x2 - base).dotProduct(u);
+    // Spans this short are none: the picture is that of the exact points.
+    const double tol = negligibleLength(dim, scale);
     auto extLine = [&](const AcGePoint3d& from, const AcGePoint3d& to) {
         const AcGeVector3d e = to - from;
-        if (e.isZeroLength()) return;
+        if (e.length() <= tol) return;
         const AcGeVector3d d = e.normal();
         line(from + d * exo, to + d * exe);
     };
@@ -108,7 +110,7 @@ void linearGeometry(const AcDbDimension& dim, const TextBlock& text, double scal
         if (!sd1) line(p1, mid);
         if (!sd2) line(mid, p2);
     }
-    if (!p1.isEqualTo(p2)) {
+    if (p1.distanceTo(p2) > tol) {
         const AcGeVector3d d = (p1 - p2).normal();
         if (!sd1) arrow(p1, d);
         if (!sd2) arrow(p2, -d);
@@ -122,7 +124,7 @@ void linearGeometry(const AcDbDimension& dim, const TextBlock& text, double scal
         const AcGePoint3d& from = just == 3 ? x1 : x2;
         const AcGePoint3d& to = just == 3 ? p1 : p2;
         AcGeVector3d e = to - from;
-        e = e.isZeroLength() ? n.crossProduct(u).normal() : e.normal();
+        e = e.length() <= tol ? n.crossProduct(u).normal() : e.normal();
         textAngle = readableAngle(dim, ocsAngle(e, n));
         const double length = textLength(dim, text, txt);
         textPos = to + e * (exe + gap + 0.5 * length);
@@ -143,7 +145,7 @@ void linearGeometry(const AcDbDimension& dim, const TextBlock& text, double scal
         const AcGePoint3d& nearEnd = just == 1 ? p1 : p2;
         const AcGePoint3d& farEnd = just == 1 ? p2 : p1;
         const double span = (farEnd - nearEnd).length();
-        const AcGeVector3d in = span > 0.0 ? (farEnd - nearEnd) / span : (just == 1 ? u : -u);
+        const AcGeVector3d in = span > tol ? (farEnd - nearEnd) / span : (just == 1 ? u : -u);
         const double asz = dim.dimasz() * scale;
         const double length = textLength(dim, text, txt);
         const int fit = dim.dimatfit();

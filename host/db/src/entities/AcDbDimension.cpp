@@ -306,6 +306,14 @@ bool sameValue(const resbuf* a, const resbuf* b) {
 
 namespace cvdb {
 
+double negligibleLength(const AcDbDimension& dim, double scale) {
+    // A millionth-scale part of the picture's own sizes, at least the
+    // global point tolerance.
+    const double size = std::max(dim.dimasz(), dim.dimtxt()) * scale;
+    const double tol = AcGeContext::gTol.equalPoint();
+    return std::isfinite(size) && size * 1e-5 > tol ? size * 1e-5 : tol;
+}
+
 // Angle of a direction turned so that text along it reads from left or below.
 double readableAngle(double a) {
     a = cvdb::normAngle(a);
@@ -768,7 +776,7 @@ cvdb::TextBlock AcDbDimension::textBlock() const {
 }
 
 void AcDbDimension::addLine(std::vector<AcDbEntity*>& out, const AcGePoint3d& a, const AcGePoint3d& b) const {
-    if (a.isEqualTo(b)) return;
+    if (a.distanceTo(b) <= cvdb::negligibleLength(*this, effectiveScale())) return;
     AcDbLine* l = new AcDbLine(a, b);
     l->setNormal(m_normal);
     out.push_back(l);
@@ -1082,10 +1090,18 @@ Acad::ErrorStatus AcDbDimension::explode(AcDbVoidPtrArray& entitySet) const {
         acdbOpenObject(rec, m_dimBlock, AcDb::kForRead) == Acad::eOk) {
         const std::vector<AcDbObjectId> ids = rec->entityIds();
         rec->close();
+        // A picture saved before spans this short were left out may hold a
+        // line of no length: it is no piece of the dimension.
+        const double tol = cvdb::negligibleLength(*this, effectiveScale());
         for (const AcDbObjectId& id : ids) {
             if (id.isErased()) continue;
             AcDbEntity* e = nullptr;
             if (acdbOpenObject(e, id, AcDb::kForRead) != Acad::eOk) continue;
+            const AcDbLine* line = AcDbLine::cast(e);
+            if (line && line->startPoint().distanceTo(line->endPoint()) <= tol) {
+                e->close();
+                continue;
+            }
             if (AcDbEntity* c = AcDbEntity::cast(e->clone())) entitySet.append(c);
             e->close();
         }

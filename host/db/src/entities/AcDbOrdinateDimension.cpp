@@ -101,7 +101,8 @@ void AcDbOrdinateDimension::kindGeometry(std::vector<AcDbEntity*>& out, AcGePoin
     // The leader runs along the measured axis' perpendicular: for an X datum
     // upwards, for a Y datum sideways; the text sits beyond its end.
     const AcGeVector3d x = xAxisOf(*this);
-    const AcGeVector3d dir = lead.isZeroLength() ? (m_xAxis ? n.crossProduct(x) : x) : lead.normal();
+    const AcGeVector3d dir =
+        lead.length() <= cvdb::negligibleLength(*this, s) ? (m_xAxis ? n.crossProduct(x) : x) : lead.normal();
     addLine(out, m_defining + dir * exo, m_leaderEnd);
     // Readable as seen along the dimension's own X axis.
     textAngle = cvdb::readableAngle(*this, cvdb::ocsAngle(dir, n));

@@ -38,6 +38,12 @@ struct TextBlock {
 // The length of the text: the pieces' width, else the plain text measured.
 double textLength(const AcDbDimension& dim, const TextBlock& text, double height);
 
+// The length below which a span of a dimension's picture counts as none: a
+// point typed or snapped in a turned UCS lands a few millionths off where the
+// drafter put it, so a dimension line, extension line or leader that short
+// is drawn (or left out) as its exact twin is, never as a line of no length.
+double negligibleLength(const AcDbDimension& dim, double scale);
+
 // Angle of a direction turned so that text along it reads from left or below.
 double readableAngle(double a);
 // The same, as seen along the dimension's horizontal direction (the X axis of
