@@ -314,6 +314,28 @@ def offset(rng):
     return f"{fmt(rng.randrange(-20, 21) * 5)},{fmt(rng.randrange(-20, 21) * 5)}"
 
 
+def shift(rng, w, then=()):
+    """The base point and the second point of a displacement: 0,0 and an
+    offset. The suite's charts take the entity at each (and its scale, which
+    a part placed later is drawn at): in a frame, where a pick box's corner
+    reaches a curve from either, or from a point `then` (x, y) typed after
+    them relative to the second (in_pick_corner), they move on together, the
+    displacement kept, as a corner's pick takes the curve in one run only."""
+    to = offset(rng)
+    if not getattr(w, "framed", False):
+        return ["0,0", to]
+    d = [float(v) for v in to.split(",")]
+    base = (0.0, 0.0)
+    for _ in range(50):
+        ends = [(0.0, 0.0), tuple(d)] + [(d[0] + t[0], d[1] + t[1]) for t in then]
+        if not any(in_pick_corner(w, w.to_world((base[0] + e[0], base[1] + e[1]))) for e in ends):
+            break
+        base = coord(rng)
+    if base == (0.0, 0.0):
+        return ["0,0", to]
+    return [f"{fmt(base[0])},{fmt(base[1])}", f"{fmt(base[0] + d[0])},{fmt(base[1] + d[1])}"]
+
+
 # ---------------------------------------------------------------- the steps
 # Each maker returns a Step, or None where the drawing offers nothing to work on.
 
@@ -532,7 +554,7 @@ def row_turned(rng, w):
     p = pick(rng, w, TRANSFORMED)
     if not p:
         return None
-    return Step("cv row turned", ["cv 1004 6 x", w.typed(p[2]), "0,0", offset(rng),
+    return Step("cv row turned", ["cv 1004 6 x", w.typed(p[2]), *shift(rng, w),
                                   fmt(rng.choice([0, 15, 30, 90, -45])), str(rng.choice([1, 2, 3])), "^C"])
 
 
@@ -601,13 +623,13 @@ three_point_angle = picked("cv dim angle3", ("LINE", "ARC"),
 # An arc's three-point angle, placed at the line after the pick: a line
 # picked first would ask for a second line there instead.
 arc_angle = picked("cv dim angle3", ("ARC",), lambda r, w, p: ["cv 1000 28 x", p, w.typed(near(r, w, p))] + DIM_END)
-dim_line_moved = picked("cv dim line", ("DIMENSION",), lambda r, w, p: ["cv 1000 26 x", p, offset_of(r, p), "^C"])
-dim_text_moved = picked("cv dim text", ("DIMENSION",), lambda r, w, p: ["cv 1000 30 x", p, offset_of(r, p), "^C"])
+dim_line_moved = picked("cv dim line", ("DIMENSION",), lambda r, w, p: ["cv 1000 26 x", p, offset_of(r, p, w), "^C"])
+dim_text_moved = picked("cv dim text", ("DIMENSION",), lambda r, w, p: ["cv 1000 30 x", p, offset_of(r, p, w), "^C"])
 dim_text_home = picked("cv dim home", ("DIMENSION",), lambda r, w, p: ["cv 1000 31 x", p, "^C"])
-suite_move = picked("cv move", TRANSFORMED, lambda r, w, p: ["cv 1004 0 x", p, "0,0", offset(r), "@10,0", "^C"])
-suite_copy = picked("cv copy", TRANSFORMED, lambda r, w, p: ["cv 1004 1 x", p, "0,0", offset(r), "@10,0", "^C"])
-suite_rotate = picked("cv rotate", TRANSFORMED, lambda r, w, p: ["cv 1004 2 x", p, p, offset_of(r, p),
-                                                          offset_of(r, p), "^C"])
+suite_move = picked("cv move", TRANSFORMED, lambda r, w, p: ["cv 1004 0 x", p, *shift(r, w, [(10, 0)]), "@10,0", "^C"])
+suite_copy = picked("cv copy", TRANSFORMED, lambda r, w, p: ["cv 1004 1 x", p, *shift(r, w, [(10, 0)]), "@10,0", "^C"])
+suite_rotate = picked("cv rotate", TRANSFORMED, lambda r, w, p: ["cv 1004 2 x", p, p, offset_of(r, p, w),
+                                                          offset_of(r, p, w), "^C"])
 def divide(rng, w):
     """The suite's divide of a curve into 2 or 3. A curve on a locked layer is
     left alone and the pick asked again: no count follows it (the count would
@@ -661,13 +683,14 @@ def trim(rng, w):
     if not w.facing_view() and not (along and nearest_seen_alike(w, p[2], [along[0], along[-1]])):
         return None
     at = w.typed(p[2])
-    return Step("cv trim", ["cv 1000 42 x", at, offset_of(rng, at), "^C"])
+    return Step("cv trim", ["cv 1000 42 x", at, offset_of(rng, at, w), "^C"])
 
 
 worklist_add = picked("cv worklist add", None, lambda r, w, p: ["cv 1000 5 x", p, "^C"])
 group_rename = picked("cv group rename", None, lambda r, w, p: ["cv 1000 47 x", p, r.choice(["Welle", "Lager"]), "^C"],
                       grouped=True)
-host_offset = picked("OFFSET", CURVES, lambda r, w, p: ["_offset", str(r.choice([2, 5, 10])), p, offset_of(r, p), ""],
+host_offset = picked("OFFSET", CURVES,
+                     lambda r, w, p: ["_offset", str(r.choice([2, 5, 10])), p, offset_of(r, p, w), ""],
                      prompts=[COMMAND, "offset distance", "object to offset", "side to offset", "object to offset"])
 host_explode = picked("EXPLODE", ("INSERT", "LWPOLYLINE", "DIMENSION"), lambda r, w, p: ["_explode", p, ""],
                       prompts=PICKED)
@@ -693,7 +716,7 @@ def host_array(rng, w):
             lines.append(fmt(rng.choice([-30, 15, 30, 50])))
             prompts.append("distance between columns")
         return Step("ARRAY rectangular", lines, prompts=prompts)
-    return Step("ARRAY polar", ["_array", at, "", "_p", offset_of(rng, at), str(rng.choice([2, 3, 4, 6])),
+    return Step("ARRAY polar", ["_array", at, "", "_p", offset_of(rng, at, w), str(rng.choice([2, 3, 4, 6])),
                                 rng.choice(["", "90", "180", "-120"]), rng.choice(["_y", "_n"])],
                 prompts=PICKED + ["type of array", "center point", "number of items", "angle to fill",
                                   "Rotate arrayed"])
@@ -711,9 +734,17 @@ def near(rng, w, typed):
     return p
 
 
-def offset_of(rng, typed):
+def offset_of(rng, typed, w=None):
+    """A point typed near the typed one; in a frame (`w` framed), none that
+    a pick box's corner reaches a curve from (in_pick_corner): the suite's
+    chart takes the scale of what it picks there in one run and not in the
+    other."""
     x, y = (float(v) for v in typed.split(",")[:2])
-    return f"{fmt(x + rng.randrange(-6, 7) * 5)},{fmt(y + rng.randrange(-6, 7) * 5)}"
+    for _ in range(50):
+        u = (x + rng.randrange(-6, 7) * 5, y + rng.randrange(-6, 7) * 5)
+        if not (getattr(w, "framed", False) and in_pick_corner(w, w.to_world(u))):
+            break
+    return f"{fmt(u[0])},{fmt(u[1])}"
 
 
 def two_picks(rng, w, kinds, other_kinds=None, parts=True):
@@ -759,7 +790,7 @@ def angle_dim(rng, w):
     if not a or not b or a[1] == b[1] or run_alike(w, a[1], b[1]):
         return None
     p = w.typed(a[2]), w.typed(b[2])
-    return Step("cv dim angle", ["cv 1000 27 x", p[0], p[1], offset_of(rng, p[1])] + DIM_END)
+    return Step("cv dim angle", ["cv 1000 27 x", p[0], p[1], offset_of(rng, p[1], w)] + DIM_END)
 
 
 def mirror(rng, w):
@@ -895,7 +926,7 @@ def stretch(rng, w):
     if not points:
         return None
     return Step("cv stretch", ["cv 1000 18 x", *window_about(rng, w, rng.choice(points), [2, 5, 10]),
-                               "0,0", offset(rng), "^C"])
+                               *shift(rng, w), "^C"])
 
 
 def scale(rng, w):
@@ -1073,7 +1104,7 @@ worklist_to_group = worklist_convert(17, "cv worklist block group", ("INSERT",),
 pick_to_block = pick_convert(18, "cv pick group block", None, True)
 pick_to_group = pick_convert(17, "cv pick block group", ("INSERT",), False)
 group_dissolve = picked("cv group dissolve", None, lambda r, w, p: ["cv 1000 17 x", p, "", "^C"], grouped=True)
-group_origin = picked("cv group origin", None, lambda r, w, p: ["cv 1000 92 x", p, offset_of(r, p), "^C"],
+group_origin = picked("cv group origin", None, lambda r, w, p: ["cv 1000 92 x", p, offset_of(r, p, w), "^C"],
                       grouped=True)
 
 
@@ -1108,7 +1139,7 @@ def stretch_polygon(rng, w):
     lines = ["cv 1000 43 x"]
     for _ in range(rng.choice([1, 1, 2])):
         x, y = (float(v) for v in w.typed(rng.choice(points)).split(",")[:2])
-        lines += closed(rng, around(rng, x, y, rng.choice([3, 6, 10, 30]))) + ["0,0", offset(rng)]
+        lines += closed(rng, around(rng, x, y, rng.choice([3, 6, 10, 30]))) + shift(rng, w)
     return Step("cv stretch polygon", lines + ["^C"])
 
 
@@ -1443,7 +1474,7 @@ def centre_axis(rng, w):
     if not p:
         return None
     at = w.typed(p[2])
-    return Step("cv centre axis", ["cv 1000 35 x", at, offset_of(rng, at), offset_of(rng, at), "^C"])
+    return Step("cv centre axis", ["cv 1000 35 x", at, offset_of(rng, at, w), offset_of(rng, at, w), "^C"])
 
 
 def off_curve(w, handle, typed, margin=1e-2):
@@ -1488,7 +1519,7 @@ def perpendicular(rng, w):
         return None
     at = w.typed(p[2])
     for _ in range(10):
-        to = offset_of(rng, at)
+        to = offset_of(rng, at, w)
         if off_curve(w, p[1], to):
             return Step("cv perpendicular", ["cv 1000 36 x", at, to, "^C"])
     return None
@@ -1503,7 +1534,7 @@ def parallel(rng, w):
     at = w.typed(p[2])
     if rng.random() < 0.5:
         return Step("cv parallel", ["cv 1000 37 x", fmt(rng.choice([2, 5, 10, 20])), at, "^C"])
-    return Step("cv parallel through", ["cv 1000 38 x", at, offset_of(rng, at), "^C"])
+    return Step("cv parallel through", ["cv 1000 38 x", at, offset_of(rng, at, w), "^C"])
 
 
 # ---------------------------------------------------------------- tolerances, symbols, balloons, hatches
@@ -1681,7 +1712,7 @@ def balloon(rng, w):
     # asks nothing, so answers would go to the request's next prompts.
     if w.current_locked:
         answers = []
-    return Step("cv balloon", ["cv 1000 75 x", at, offset_of(rng, at)] + answers + ["^C"])
+    return Step("cv balloon", ["cv 1000 75 x", at, offset_of(rng, at, w)] + answers + ["^C"])
 
 
 def balloon_renumbered(rng, w):

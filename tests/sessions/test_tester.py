@@ -939,6 +939,29 @@ class PickCorners(unittest.TestCase):
             place = w.to_world(tuple(float(v) for v in step.lines[3].split(",")[:2]))
             self.assertFalse(steps.in_pick_corner(w, place), (seed, step.lines))
 
+    def test_a_displacement_typed_in_a_frame_keeps_clear_of_the_corners(self):
+        # An arc passing 4.1 from 0,0: the base point 0,0 of a stretch, move
+        # or copy takes the arc's scale in a UCS turned about Z and not in
+        # the world, and a part placed after it is drawn at another size in
+        # the two runs. In a frame both points of the displacement keep
+        # clear of the corners, and so do the points typed near a pick.
+        doc = ezdxf.new()
+        doc.modelspace().add_arc((400, 30), 397.02, 143.7, 196.7)
+        shown = drawing.Shown()
+        w = World(drawing.pick_points(doc, shown), points=[(10.0, 5.0, 0.0)])
+        w.shown = shown
+        self.assertTrue(steps.in_pick_corner(w, (0, 0)))
+        w.framed = True
+        for seed in range(100):
+            rng = random.Random(seed)
+            made = steps.shift(rng, w) + [steps.offset_of(rng, "0,0", w)]
+            for typed in made:
+                q = w.to_world(tuple(float(v) for v in typed.split(",")))
+                self.assertFalse(steps.in_pick_corner(w, q), (seed, made))
+            for typed in steps.stretch_polygon(rng, w).lines[-3:-1]:
+                q = w.to_world(tuple(float(v) for v in typed.split(",")))
+                self.assertFalse(steps.in_pick_corner(w, q), (seed, typed))
+
 
 class ShrunkPicks(unittest.TestCase):
     def test_a_pick_of_nothing_shown_keeps_what_it_was_aimed_at(self):
