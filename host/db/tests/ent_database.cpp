@@ -33,6 +33,17 @@ namespace {
 
 class DbEntDatabase : public enttest::EntDb {};
 
+// The pieces the entity of `id` explodes into, owned by `owned`.
+void explodeInto(const AcDbObjectId& id, enttest::Owned& owned) {
+    AcDbEntity* open = nullptr;
+    ASSERT_EQ(acdbOpenObject(open, id, AcDb::kForRead), Acad::eOk);
+    AcDbVoidPtrArray parts;
+    const Acad::ErrorStatus es = open->explode(parts);
+    open->close();
+    ASSERT_EQ(es, Acad::eOk);
+    owned.take(parts);
+}
+
 std::vector<std::wstring> tagsOf(const AcDbBlockReference* ref) {
     std::vector<std::wstring> tags;
     std::unique_ptr<AcDbObjectIterator> it(ref->attributeIterator());
@@ -361,13 +372,8 @@ TEST_F(DbEntDatabase, DimensionMeasuringAFewMillionthsExplodesAsItsExactTwin) {
         SCOPED_TRACE(c.level);
         const AcDbObjectId id = add(new AcDbRotatedDimension(
             0.0, AcGePoint3d(0, 0, 0), AcGePoint3d(c.off, c.level, 0), AcGePoint3d(0, -10, 0)));
-        AcDbRotatedDimension* open = nullptr;
-        ASSERT_EQ(acdbOpenObject(open, id, AcDb::kForRead), Acad::eOk);
-        AcDbVoidPtrArray parts;
-        ASSERT_EQ(open->explode(parts), Acad::eOk);
-        open->close();
         enttest::Owned owned;
-        owned.take(parts);
+        explodeInto(id, owned);
         int lines = 0, texts = 0, others = 0;
         for (auto& e : owned.items) {
             if (auto* l = AcDbLine::cast(e.get())) {
@@ -445,13 +451,8 @@ TEST_F(DbEntDatabase, DimensionTextFollowsItsJustification) {
     moved->useSetTextPosition();
     moved->setTextPosition(AcGePoint3d(30, 25, 0));
     const AcDbObjectId id = add(moved);
-    AcDbAlignedDimension* open = nullptr;
-    ASSERT_EQ(acdbOpenObject(open, id, AcDb::kForRead), Acad::eOk);
-    AcDbVoidPtrArray parts;
-    ASSERT_EQ(open->explode(parts), Acad::eOk);
-    open->close();
     enttest::Owned owned;
-    owned.take(parts);
+    explodeInto(id, owned);
     int texts = 0;
     for (auto& e : owned.items)
         if (auto* t = AcDbText::cast(e.get())) {
@@ -526,13 +527,8 @@ TEST_F(DbEntDatabase, AngularDimensionTextFollowsItsJustification) {
         dim->setDimjust(just);
         dim->setDimtad(0);
         const AcDbObjectId id = add(dim);
-        AcDb3PointAngularDimension* open = nullptr;
-        ASSERT_EQ(acdbOpenObject(open, id, AcDb::kForRead), Acad::eOk);
-        AcDbVoidPtrArray parts;
-        ASSERT_EQ(open->explode(parts), Acad::eOk);
-        open->close();
         enttest::Owned owned;
-        owned.take(parts);
+        explodeInto(id, owned);
         for (auto& e : owned.items) {
             if (auto* t = AcDbText::cast(e.get())) {
                 text.setAlignmentPoint(t->alignmentPoint());
