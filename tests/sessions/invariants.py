@@ -634,7 +634,7 @@ def said_locked(step, out, on_locked=None, current_locked=False):
     # The suite's moves, copies, turns and mirrors take what the work list
     # holds where it holds something, and ask for no pick then: their first
     # point is the base point, which picks nothing ("... wählen" not asked).
-    if step.lines and step.lines[0].startswith("cv 1004 ") and "wählen" not in out:
+    if any(line.startswith("cv 1004 ") for line in step.lines) and "wählen" not in out:
         return []
     edited = EDITS.get(step.name, ()) or (() if current_locked else COPIES.get(step.name, ()))
     if not any(k in edited for k in getattr(step, "locked", ()) or ()):

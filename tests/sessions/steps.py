@@ -554,8 +554,9 @@ def row_turned(rng, w):
     p = pick(rng, w, TRANSFORMED)
     if not p:
         return None
-    return Step("cv row turned", ["cv 1004 6 x", w.typed(p[2]), *shift(rng, w),
-                                  fmt(rng.choice([0, 15, 30, 90, -45])), str(rng.choice([1, 2, 3])), "^C"])
+    return Step("cv row turned", EMPTIED + ["cv 1004 6 x", w.typed(p[2]), *shift(rng, w),
+                                            fmt(rng.choice([0, 15, 30, 90, -45])), str(rng.choice([1, 2, 3])), "^C"],
+                undos=2)
 
 
 def suite_ucs(rng, w):
@@ -602,12 +603,12 @@ def undos_when_missed(step):
     return 0 if step.lines and step.lines[0] in ("_copyclip", "_cutclip") else step.undos
 
 
-def picked(name, kinds, make, grouped=False, prompts=()):
+def picked(name, kinds, make, grouped=False, prompts=(), undos=1):
     """A step that picks an entity of the kinds (any when None; a member of
     a group when `grouped`); `prompts` those of a host command's lines."""
     def maker(rng, w):
         p = pick(rng, w, kinds, grouped)
-        return Step(name, make(rng, w, w.typed(p[2])), prompts=list(prompts)) if p else None
+        return Step(name, make(rng, w, w.typed(p[2])), prompts=list(prompts), undos=undos) if p else None
     maker.__name__ = name
     return maker
 
@@ -626,10 +627,19 @@ arc_angle = picked("cv dim angle3", ("ARC",), lambda r, w, p: ["cv 1000 28 x", p
 dim_line_moved = picked("cv dim line", ("DIMENSION",), lambda r, w, p: ["cv 1000 26 x", p, offset_of(r, p, w), "^C"])
 dim_text_moved = picked("cv dim text", ("DIMENSION",), lambda r, w, p: ["cv 1000 30 x", p, offset_of(r, p, w), "^C"])
 dim_text_home = picked("cv dim home", ("DIMENSION",), lambda r, w, p: ["cv 1000 31 x", p, "^C"])
-suite_move = picked("cv move", TRANSFORMED, lambda r, w, p: ["cv 1004 0 x", p, *shift(r, w, [(10, 0)]), "@10,0", "^C"])
-suite_copy = picked("cv copy", TRANSFORMED, lambda r, w, p: ["cv 1004 1 x", p, *shift(r, w, [(10, 0)]), "@10,0", "^C"])
-suite_rotate = picked("cv rotate", TRANSFORMED, lambda r, w, p: ["cv 1004 2 x", p, p, offset_of(r, p, w),
-                                                          offset_of(r, p, w), "^C"])
+# The suite's moves, copies, turns and mirrors take what the work list holds
+# where it holds something (and ask for no pick then), else they ask for
+# picks. What the list holds after a step is more than the session knows (a
+# copy, an offset and a cut list what they made), so the picking forms empty
+# it first (EMPTIED: one undo step more, and ^C ends the chart it resumes);
+# listed_transform works on the list.
+EMPTIED = ["cv 1002 0 x", "^C"]
+suite_move = picked("cv move", TRANSFORMED, lambda r, w, p: EMPTIED + ["cv 1004 0 x", p, *shift(r, w, [(10, 0)]),
+                                                                      "@10,0", "^C"], undos=2)
+suite_copy = picked("cv copy", TRANSFORMED, lambda r, w, p: EMPTIED + ["cv 1004 1 x", p, *shift(r, w, [(10, 0)]),
+                                                                      "@10,0", "^C"], undos=2)
+suite_rotate = picked("cv rotate", TRANSFORMED, lambda r, w, p: EMPTIED + ["cv 1004 2 x", p, p, offset_of(r, p, w),
+                                                                          offset_of(r, p, w), "^C"], undos=2)
 def divide(rng, w):
     """The suite's divide of a curve into 2 or 3. A curve on a locked layer is
     left alone and the pick asked again: no count follows it (the count would
@@ -795,7 +805,39 @@ def angle_dim(rng, w):
 
 def mirror(rng, w):
     p = two_picks(rng, w, TRANSFORMED, ("LINE",))
-    return p and Step("cv mirror", ["cv 1004 4 x", p[0], p[1], "^C"])
+    return p and Step("cv mirror", EMPTIED + ["cv 1004 4 x", p[0], p[1], "^C"], undos=2)
+
+
+def listed_transform(rng, w):
+    """A move, copy, turn, row of turned copies or mirror of what the work
+    list holds: an entity picked into it first (cv 1000 5 after the list
+    emptied), or whatever earlier steps left there. The chart asks for no
+    pick then: the points of the transform (the move's and the copy's
+    direction of turn kept, @10,0 from the target), or the mirror's axis
+    (a line picked). With an empty list the chart takes the first point as
+    a pick, which in a frame finds nothing there in either run (the points
+    keep clear of the pick box's corners)."""
+    lines, undos = [], 1
+    if rng.random() < 0.5:
+        p = pick(rng, w, TRANSFORMED)
+        if not p:
+            return None
+        lines, undos = EMPTIED + ["cv 1000 5 x", w.typed(p[2]), "^C"], 3
+    code = rng.choice([0, 1, 2, 4, 6])
+    if code == 4:
+        axis = pick(rng, w, ("LINE",))
+        if not axis:
+            return None
+        return Step("cv listed mirror", lines + ["cv 1004 4 x", w.typed(axis[2]), "^C"], undos=undos)
+    base, to = shift(rng, w, [(10, 0)])
+    if code in (0, 1):
+        ends = [base, to, "@10,0"]
+    elif code == 2:
+        ends = [base, offset_of(rng, base, w), offset_of(rng, base, w)]
+    else:
+        ends = [base, to, fmt(rng.choice([0, 15, 30, 90, -45])), str(rng.choice([1, 2, 3]))]
+    name = {0: "cv listed move", 1: "cv listed copy", 2: "cv listed rotate", 6: "cv listed row"}[code]
+    return Step(name, lines + [f"cv 1004 {code} x", *ends, "^C"], undos=undos)
 
 
 def crossings(w, cutter, target):
@@ -1785,7 +1827,7 @@ TABLE = [
     (worklist_to_group, 1), (pick_to_block, 1), (pick_to_group, 1), (group_dissolve, 1), (group_origin, 1),
     (suite_chamfer, 1), (suite_fillet, 1), (suite_fillet_corner, 1), (suite_corner_placed, 1), (centre_axis, 1),
     (perpendicular, 1), (parallel, 1), (cancelled_chart, 2), (enter_at_prompt, 1), (mirrtext, 1),
-    (orthomode, 1), (row_turned, 1), (suite_ucs, 1),
+    (orthomode, 1), (row_turned, 1), (listed_transform, 1), (suite_ucs, 1),
     (tolerance_dim, 2), (tolerance_off, 1), (symbol, 1), (frame_symbol, 1), (balloon, 2), (balloon_renumbered, 1), (host_hatch, 1),
     (host_pedit, 1), (host_ddedit, 1), (host_cutclip, 1), (host_dimoverride, 1),
 ]

@@ -1109,6 +1109,37 @@ class Picks(unittest.TestCase):
                 self.assertNotIn("35,31.875", step.lines, maker.__name__)
         self.assertIsNone(steps.suite_move(random.Random(0), World([("DIMENSION", "1D", (35.0, 31.875), "")])))
 
+    def test_the_suites_picking_transforms_empty_the_work_list_and_the_listed_ones_type_its_answers(self):
+        # A transform with a filled work list asks for no pick: a move took
+        # its pick as the base point and a mirror its two picks as two axes,
+        # mirroring twice, the second time about a line the tester had not
+        # seen (seed 645000451: in a UCS turned about Z a pick box's corner
+        # took another line). The picking forms empty the list first.
+        w = World([("LINE", "1E", (20.0, 10.0), ""), ("LINE", "1F", (40.0, 60.0), "")])
+        for maker in (steps.suite_move, steps.suite_copy, steps.suite_rotate, steps.row_turned, steps.mirror):
+            step = next(filter(None, (maker(random.Random(seed), w) for seed in range(20))))
+            self.assertEqual(step.lines[:3], ["cv 1002 0 x", "^C", step.lines[2]], maker.__name__)
+            self.assertTrue(step.lines[2].startswith("cv 1004 "), step.lines)
+            self.assertEqual(step.undos, 2, maker.__name__)
+        # The listed forms: after an entity picked into the emptied list (or
+        # with what the list holds) the chart's answers, and a mirror picks
+        # only its axis.
+        seen = set()
+        for seed in range(60):
+            step = steps.listed_transform(random.Random(seed), w)
+            transform = next(k for k, line in enumerate(step.lines) if line.startswith("cv 1004 "))
+            filled = transform > 0
+            self.assertEqual(step.lines[:transform], ["cv 1002 0 x", "^C", "cv 1000 5 x", step.lines[3], "^C"]
+                             if filled else [], step.lines)
+            self.assertEqual(step.undos, 3 if filled else 1)
+            answers = step.lines[transform + 1:-1]
+            code = step.lines[transform].split()[2]
+            self.assertEqual(len(answers), {"0": 3, "1": 3, "2": 3, "4": 1, "6": 4}[code], step.lines)
+            if code == "4":
+                self.assertIn(answers[0], ("20,10", "40,60"))
+            seen.add((code, filled))
+        self.assertEqual(len(seen), 10, seen)
+
     def test_a_divide_of_a_curve_on_a_locked_layer_types_no_count(self):
         # The divide leaves such a curve alone and asks the pick again, where
         # the count said "Point or option keyword required." (seed 570000073).
