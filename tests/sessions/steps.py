@@ -814,16 +814,17 @@ def listed_transform(rng, w):
     emptied), or whatever earlier steps left there. The chart asks for no
     pick then: the points of the transform (the move's and the copy's
     direction of turn kept, @10,0 from the target), or the mirror's axis
-    (a line picked). With an empty list the chart takes the first point as
-    a pick, which in a frame finds nothing there in either run (the points
-    keep clear of the pick box's corners)."""
+    (a line picked). With an empty list the chart takes the points as
+    picks, which in a frame find the same in both runs (they keep clear of
+    the pick box's corners); a row's angle and count would be no picks, so
+    a row is made of a list filled here."""
     lines, undos = [], 1
-    if rng.random() < 0.5:
+    code = rng.choice([0, 1, 2, 4, 6])
+    if code == 6 or rng.random() < 0.5:
         p = pick(rng, w, TRANSFORMED)
         if not p:
             return None
         lines, undos = EMPTIED + ["cv 1000 5 x", w.typed(p[2]), "^C"], 3
-    code = rng.choice([0, 1, 2, 4, 6])
     if code == 4:
         axis = pick(rng, w, ("LINE",))
         if not axis:

@@ -1138,7 +1138,8 @@ class Picks(unittest.TestCase):
             if code == "4":
                 self.assertIn(answers[0], ("20,10", "40,60"))
             seen.add((code, filled))
-        self.assertEqual(len(seen), 10, seen)
+        # A row's angle and count are no picks: its list is filled first.
+        self.assertEqual(seen, {(c, f) for c in "01246" for f in (True, False)} - {("6", False)})
 
     def test_a_divide_of_a_curve_on_a_locked_layer_types_no_count(self):
         # The divide leaves such a curve alone and asks the pick again, where
