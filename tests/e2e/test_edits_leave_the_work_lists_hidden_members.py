@@ -1,9 +1,9 @@
 """The suite's edits that take the work list leave what it holds on a frozen
 or off layer as it is, with every module of the suite loaded (as scripts/run
 loads them): entities listed while their layer was shown and hidden since
-are neither moved, turned, mirrored, copied, erased nor grouped, and the
-step says how many it left; in the world and in a turned UCS, and across a
-save."""
+are neither moved, turned, mirrored, copied, erased, grouped, joined nor
+offset, and the step says how many it left; in the world and in a turned
+UCS, and across a save."""
 
 import math
 
@@ -41,6 +41,8 @@ REQUESTS = [
     ("move repeated", lambda t: ["cv 1004 0 x", t(0, 0), t(10, 10), t(30, 10), "^C", "cv 1004 7 x", "^C"]),
     ("erase", lambda t: ["cv 1002 1 x", "Ja", "^C"]),
     ("group", lambda t: ["cv 1002 2 arg", "Teil1", "^C"]),
+    ("offset", lambda t: ["cv 1002 14 x", "5", t(20, 30), "^C"]),
+    ("offset through", lambda t: ["cv 1002 15 x", t(20, 30), "^C"]),
 ]
 
 

@@ -425,6 +425,17 @@ int DaWorkList::OffsetWorkList(int code) {
     AcadDb* adb = nullptr;
     AcDbObjectIdArray* list = WorkListOf(adb);
     if (!list) return 1;
+    // What lies on a layer since frozen or turned off is not seen: it is
+    // neither joined nor offset, and leaves the list the offset works on.
+    const AcDbObjectIdArray shown = ShownIds(*list);
+    if (shown.length() != list->length()) {
+        AcDbObjectIdArray hidden;
+        for (const AcDbObjectId& id : *list)
+            if (!shown.contains(id)) hidden.append(id);
+        adb->RemoveFromWorkList(&hidden);
+        list = adb->GetWorkListEntities();
+        if (!list) return 1;
+    }
     if (list->length() <= 1) return svcsteps::RunChartPath(m_dispatcher, chart);
 
     AcDbObjectIdArray copyIds;
