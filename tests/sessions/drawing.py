@@ -3,6 +3,7 @@ objects by handle with their tags (floats compared within a tolerance), the
 header's variables without those that only tell when or how often the
 drawing was written; and the points a session picks entities by."""
 
+import collections
 import itertools
 import math
 import os
@@ -316,7 +317,7 @@ def pick_points(doc, shown=None, twin=None, solids=None, blocks=None):
     return picks
 
 
-def group_paths(doc):
+def group_paths(doc, namesakes=False):
     """The suite's groups of the drawing as the group editor's tree shows
     them below the drawing's node, each by its path of names from the top
     ([("Welle",), ("Welle", "Lager"), ...]). A group is a dictionary below
@@ -331,8 +332,12 @@ def group_paths(doc):
     loaded when, which the drawing does not tell. Left out: a group with no
     members and no groups below it (the tree shows none), and a group whose
     name a path cannot give (empty, with a blank or "/", a number, one a
-    sibling before it has too: the driver takes the first node of a text)
-    with the groups below it."""
+    sibling has too: the driver takes the first node of a text, and which of
+    the two that is the tree's history tells, not the drawing: a group
+    renamed keeps its place, out of the names' order, and a node inserted
+    in order after it may come before or after its namesake) with the
+    groups below it. `namesakes` keeps those whose name a sibling has too
+    (to tell a change of the groups)."""
     referenced = set()
     for e in doc.entitydb.values():
         reactors = getattr(e, "reactors", None)
@@ -346,15 +351,13 @@ def group_paths(doc):
         return members or any(hasattr(v, "items") for k, v in d.items() if k != "CV_GRPMEMBERS")
 
     def walk(d, path, depth):
-        names = set()
-        for key, child in d.items():
-            if not key.startswith("$CV$") or not hasattr(child, "items") or not shown(child):
+        children = [(key[8:][:255], child) for key, child in d.items()
+                    if key.startswith("$CV$") and hasattr(child, "items") and shown(child)]
+        shared = collections.Counter(name.casefold() for name, _ in children)
+        for name, child in children:
+            if (not name or re.search(r'[\s/"]', name) or re.fullmatch(r"[+-]?\d+", name)
+                    or (shared[name.casefold()] > 1 and not namesakes)):
                 continue
-            name = key[8:][:255]
-            if not name or re.search(r'[\s/"]', name) or re.fullmatch(r"[+-]?\d+", name) or name in names:
-                names.add(name)
-                continue
-            names.add(name)
             out.append(path + (name,))
             if depth < 64:
                 walk(child, path + (name,), depth + 1)

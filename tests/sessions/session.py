@@ -197,7 +197,7 @@ def lists_shown(doc):
     # Every reference with attributes, listed or not (a title block), which
     # the lists must leave out.
     carriers = sorted(tuple(sorted(tags_of(e).items())) for e in doc.modelspace().query("INSERT") if e.attribs)
-    return parts, shown, sorted(drawing.group_paths(doc)), carriers, listable
+    return parts, shown, sorted(drawing.group_paths(doc, namesakes=True)), carriers, listable
 
 
 def part_list_findings(rows, parts):

@@ -1783,9 +1783,13 @@ class PaletteSteps(Base):
         s = self.session([SCREW, self.JOINT] + origins)
         self.assertEqual(s.failures, [])
         self.assertEqual(len(s.done), 2 + len(world.groups))
-        # The driver takes the first node of a name: one washer is offered.
+        # The driver takes the first node of a name, and which of two that is
+        # the tree's history tells (a group renamed keeps its place out of
+        # the names' order, and a namesake inserted in order after it may
+        # come first: seed 651000036 made a block of the inserted screw in
+        # one run and of the placed one in the other). No washer is offered.
         self.assertIn(("Schraubverbindung", "Sechskantmutter_ISO_4032_M8"), world.groups)
-        self.assertEqual(len([p for p in world.groups if p[-1] == "Scheibe_ISO_7089_M8"]), 1)
+        self.assertEqual([p for p in world.groups if p[-1] == "Scheibe_ISO_7089_M8"], [])
 
     def test_a_shrunk_palette_step_keeps_the_group_it_works_on(self):
         # Planted: the menu's entry typed again once the step is done, an
