@@ -11,7 +11,8 @@ from it: more than a millionth of the curve's length. The piece erase
 picked beside the joint leaves no sliver there; a circle that two lines
 cross some 6e-6 apart is cut at one place and goes whole. In the world and
 in a UCS turned about Z at drawing scale 5, alike, also when the figure was
-saved by one process and the erase is done by a second."""
+saved by one process and the erase is done by a second. A break whose zone's
+edge passes a short line's end so leaves the line whole."""
 
 import math
 
@@ -111,6 +112,26 @@ class NoSliverWhereCuttersMeetNearOnePoint(harness.E2ETest):
                             self.assertAlmostEqual(left[frame][0][1][0].distance(Vec3(*start)), 0.0, places=6)
                 with self.subTest(case=case, saved=saved, compare="frames"):
                     self.assertEqual(harness.unmatched(left.get("about Z"), left.get("world"), 1e-5), [])
+
+
+    def test_break_whose_edge_passes_a_short_lines_end_leaves_the_line_whole(self):
+        """The edge of the break's zone (5 beside the cutter, at 10 degrees
+        to the line) crosses a line 2 long 6.4e-6 from its end, and the
+        cutter misses the line: nothing is broken, and the line keeps its
+        end, in the world and in a turned UCS, in a second process."""
+        drawn = ["cv 1000 1 x", "0,0", "2,0", "^C", "cv 1000 1 x", "-16.827919,-8.397002", "22.564391,-1.451075", "^C"]
+        for frame, ucs_lines in FRAMES.items():
+            with self.subTest(frame=frame):
+                dwg = self.path(f"break-{frame}.dwg")
+                self.run_states(ucs_lines + drawn + ["_saveas", dwg])
+                out, docs = self.run_states(["cv 1000 86 x", "0,-5.432", "1.9,0", "^C", "@broken"], extra=["--open", dwg])
+                ucs = harness.ucs_of(docs["broken"])
+                lines = [[ucs.from_wcs(Vec3(p)) for p in (e.dxf.start, e.dxf.end)]
+                         for e in docs["broken"].modelspace().query("LINE")]
+                short = [ends for ends in lines if ends[0].distance(Vec3(0, 0, 0)) < 1e-6]
+                self.assertEqual(len(lines), 2, out[-1500:])
+                self.assertEqual(len(short), 1, out[-1500:])
+                self.assertAlmostEqual(short[0][1].distance(Vec3(2, 0, 0)), 0.0, places=7)
 
 
 def on_z0(e):
