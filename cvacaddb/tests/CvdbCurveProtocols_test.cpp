@@ -212,6 +212,77 @@ TEST_F(CvdbCurves, LineSplitSortsAlongTheLineAndDropsRepeatsOfTheStart) {
     DeleteAll(pieces);
 }
 
+// A cut 7e-6 from an end of a curve some 5 long (a cutter typed through the
+// end, crossing at a slant), or two cuts 6e-6 apart, are one cut, however
+// short the curve: no piece of no length is made. A closed curve cut twice at
+// one place is not cut at all.
+TEST_F(CvdbCurves, CutsWithinTheRoundingOfTypedPointsAreOne) {
+    const double r = 275.0, a0 = 200 * kDeg, a1 = a0 + 5.0 / r;
+    const AcGePoint3d c(340, 265, 0);
+    auto onArc = [&](double along) {
+        const double a = a1 - along / r;
+        return c + AcGeVector3d(std::cos(a), std::sin(a), 0) * r;
+    };
+    const AcGePoint3d s(85, 160, 0), e(87, 155, 0);
+    const AcGeVector3d u = (e - s).normal();
+    const AcGeVector3d major(10, 0, 0);
+    auto onEllipse = [](double t) { return AcGePoint3d(10 * std::cos(t), 5 * std::sin(t), 0); };
+    struct Row {
+        const char* name;
+        std::function<AcDbEntity*()> make;
+        AcGePoint3dArray cuts;
+        int pieces;
+    };
+    const Row rows[] = {
+        {"arc, near its end", [=] { return new AcDbArc(c, r, a0, a1); }, {onArc(7e-6), onArc(2.0)}, 2},
+        {"arc, two cuts on one place",
+         [=] { return new AcDbArc(c, r, a0, a1); },
+         {onArc(2.0), onArc(2.0 + 6e-6)},
+         2},
+        {"line, near its end", [=] { return new AcDbLine(s, e); }, {e - u * 7e-6, s + u * 2.0}, 2},
+        {"line, two cuts on one place",
+         [=] { return new AcDbLine(s, e); },
+         {s + u * 2.0, s + u * (2.0 + 6e-6)},
+         2},
+        {"circle, two cuts on one place",
+         [=] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 100.0); },
+         {AcGePoint3d(100, 0, 0), AcGePoint3d(100 * std::cos(6e-8), 100 * std::sin(6e-8), 0)},
+         0},
+        {"circle, three cuts, two on one place",
+         [=] { return new AcDbCircle(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, 100.0); },
+         {AcGePoint3d(100, 0, 0), AcGePoint3d(100 * std::cos(6e-8), 100 * std::sin(6e-8), 0),
+          AcGePoint3d(-100, 0, 0)},
+         2},
+        {"open ellipse, near its end",
+         [=] {
+             return new AcDbEllipse(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, major, 0.5, 0.0,
+                                    AcGe::kHalfPi);
+         },
+         {onEllipse(AcGe::kHalfPi - 7e-7), onEllipse(AcGe::kHalfPi / 2)},
+         2},
+        {"closed ellipse, two cuts on one place",
+         [=] { return new AcDbEllipse(AcGePoint3d(0, 0, 0), AcGeVector3d::kZAxis, major, 0.5); },
+         {onEllipse(1.0), onEllipse(1.0 + 1e-6)},
+         0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<AcDbEntity> ent(row.make());
+        AcGePoint3dArray cuts = row.cuts;
+        AcDbVoidPtrArray pieces;
+        P(ent.get())->SplitAtPoints(ent.get(), cuts, pieces);
+        EXPECT_EQ(pieces.length(), row.pieces);
+        for (void* p : pieces) {
+            auto* piece = static_cast<AcDbCurve*>(static_cast<AcRxObject*>(p));
+            double end = 0.0, length = 0.0;
+            ASSERT_EQ(piece->getEndParam(end), Acad::eOk);
+            ASSERT_EQ(piece->getDistAtParam(end, length), Acad::eOk);
+            EXPECT_GT(length, 1e-3);
+        }
+        DeleteAll(pieces);
+    }
+}
+
 TEST_F(CvdbCurves, LineTrimsKeepTheRestAndRegisterWhatWasCut) {
     struct Row {
         const char* name;

@@ -80,8 +80,14 @@ void CircleCvProto::SplitAtPoints(AcDbEntity* ent, AcGePoint3dArray& points, AcD
     const AcGePoint3d c = circle->center();
     const AcGeVector3d ref = points[0] - c, n = circle->normal();
     cvcurve::BubbleSort(points, [&](const AcGePoint3d& p) { return ref.angleTo(p - c, n); });
+    // Cuts on one place are one: they would leave an arc of no length. A
+    // circle cut at one place only is not cut.
+    AcGePoint3dArray cuts = points;
+    const AcGePoint3d on = c + n.perpVector() * circle->radius();
+    cvcurve::DropRepeatedCuts(cuts, cvcurve::CutTol(kTwoPi * circle->radius(), c, on), true);
+    if (cuts.length() < 2) return;
     AcDbVoidPtrArray arcs;
-    circle->getSplitCurves(points, arcs);
+    circle->getSplitCurves(cuts, arcs);
     const double scale = GetEntityScale(circle);
     for (void* p : arcs) {
         if (AcDbArc* arc = AcDbArc::cast(static_cast<AcRxObject*>(p))) {

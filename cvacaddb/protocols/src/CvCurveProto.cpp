@@ -44,14 +44,38 @@ bool Coincide(const AcGePoint3d& a, const AcGePoint3d& b) {
     return a.distanceTo(b) < PointTol();
 }
 
+double CutTol(double length, const AcGePoint3d& a, const AcGePoint3d& b) {
+    // Typed points carry six decimals: a cutter typed through a curve's end
+    // misses it by about a millionth, and where it crosses at a slant its
+    // crossing lies several times that along the curve. Far out, a crossing
+    // also carries the rounding of the coordinates' size.
+    double size = 0.0;
+    for (int k = 0; k < 3; ++k)
+        size = std::max({size, std::fabs(a[k]), std::fabs(b[k])});
+    const double typed = 1e-5 + (std::isfinite(size) ? size * 1e-12 : 0.0);
+    return std::max({PointTol(), std::isfinite(length) ? length * 1e-6 : 0.0, typed});
+}
+
+void DropRepeatedCuts(AcGePoint3dArray& points, double tol, bool closed) {
+    for (int i = 1; i < points.length();) {
+        if (points[i].distanceTo(points[i - 1]) < tol)
+            points.removeAt(i);
+        else
+            ++i;
+    }
+    // Round a closed curve the last cut comes before the first again.
+    if (closed && points.length() > 1 && points.last().distanceTo(points.first()) < tol) points.removeLast();
+}
+
 void DropCutsAtEnds(AcGePoint3dArray& points, const AcGePoint3d& s, const AcGePoint3d& e, double length) {
-    const double tol = std::max(PointTol(), std::isfinite(length) ? length * 1e-6 : 0.0);
+    const double tol = CutTol(length, s, e);
     for (int i = 0; i < points.length();) {
         if (points[i].distanceTo(s) < tol || points[i].distanceTo(e) < tol)
             points.removeAt(i);
         else
             ++i;
     }
+    DropRepeatedCuts(points, tol, false);
 }
 
 void FitLinetypeScale(AcDbEntity* ent, double length) {

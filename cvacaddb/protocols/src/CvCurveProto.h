@@ -25,10 +25,18 @@ AcGePlane UcsPlane();
 // The host's point tolerance.
 double PointTol();
 bool Coincide(const AcGePoint3d& a, const AcGePoint3d& b);
-// The cuts of an open curve from s to e, `length` long, without those that
-// lie on one of its ends: a cut nearer an end than a millionth of the
-// curve's length (the rounding of typed and picked points, at the least the
-// point tolerance) is that end, and would leave a piece of no length.
+// How near two cuts of a curve `length` long, whose points a and b (its
+// ends, or its centre and a point on it) tell the coordinates' size, are one
+// cut: a millionth of its length, and however short it is at the least the
+// rounding of typed points crossed at a slant (1e-5), more far out.
+double CutTol(double length, const AcGePoint3d& a, const AcGePoint3d& b);
+// Cuts in their order along a curve without those nearer than tol to the
+// one before (and, round a closed curve, the last one near the first): a
+// piece between them would have no length.
+void DropRepeatedCuts(AcGePoint3dArray& points, double tol, bool closed);
+// The cuts of an open curve from s to e, `length` long, in their order
+// along it, without those that lie on one of its ends or on the cut before
+// (within CutTol): they would leave a piece of no length.
 void DropCutsAtEnds(AcGePoint3dArray& points, const AcGePoint3d& s, const AcGePoint3d& e, double length);
 
 // The linetype scale that keeps LTScalePatterns patterns on a curve of that

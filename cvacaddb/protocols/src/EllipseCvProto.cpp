@@ -80,17 +80,17 @@ void EllipseCvProto::SplitAtPoints(AcDbEntity* ent, AcGePoint3dArray& points, Ac
     ellipse->getEndPoint(e);
     const AcGeVector3d ref = closed ? ellipse->majorAxis() : s - c, n = ellipse->normal();
     cvcurve::BubbleSort(points, [&](const AcGePoint3d& p) { return ref.angleTo(p - c, n); });
+    double endParam = 0.0, length = 0.0;
+    if (ellipse->getEndParam(endParam) != Acad::eOk || ellipse->getDistAtParam(endParam, length) != Acad::eOk)
+        length = 0.0;
     if (!closed) {
-        // An open ellipse is not cut at its own ends.
-        for (const AcGePoint3d& end : {s, e}) {
-            for (int i = 0; i < points.length();) {
-                if (cvcurve::Coincide(points[i], end))
-                    points.removeAt(i);
-                else
-                    ++i;
-            }
-        }
+        // An open ellipse is not cut at its own ends, nor twice on one place.
+        cvcurve::DropCutsAtEnds(points, s, e, length);
         if (points.isEmpty()) return;
+    } else {
+        // Cuts on one place are one; a closed ellipse cut at one place only is not cut.
+        cvcurve::DropRepeatedCuts(points, cvcurve::CutTol(length, c, s), true);
+        if (points.length() < 2) return;
     }
     ellipse->getSplitCurves(points, pieces);
 }
