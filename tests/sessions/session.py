@@ -980,6 +980,54 @@ class Session:
         for m in found:
             self.fail("lists", i, m)
 
+    def side_host(self):
+        """The session's side host, else one another session left (in a
+        fresh drawing, the files this session names taken out of its
+        drives), else a new one: each side run starts no process of its own."""
+        host, self.side = self.side, None
+        if host is None and self.pool:
+            host = self.pool.take("side")
+            for path in named_files(self.fixed, host.root) if host else ():
+                if os.path.isfile(path):
+                    os.remove(path)
+        if host is None:
+            if self.pool:
+                # One the pool may keep: its root outlives this session's folder.
+                root = self.pool.root()
+            else:
+                root = os.path.join(self.dir, "side-root")
+                shutil.copytree(self.template or self.root, root, symlinks=True, ignore=shutil.ignore_patterns("ipc"))
+            host = Host(self.bindir, root, None, self.timeout)
+        return host
+
+    def opened_aside(self, i, dwg):
+        """The drawing file `dwg` opened in the side host, a process that did
+        not write it, and exported there: its normal form. The side host
+        goes on in a fresh drawing (ended where its end or run reports a
+        finding)."""
+        host = self.side_host()
+        try:
+            host.opened = getattr(host, "opened", 0) + 1
+            proj = os.path.join(host.root, "drives", "c", "proj")
+            os.makedirs(proj, exist_ok=True)
+            name = f"R{host.opened}"
+            shutil.copyfile(dwg, os.path.join(proj, name + ".dwg"))
+            self.snaps += 1
+            dxf = self.path(f"s{self.snaps:04d}.dxf")
+            out = host.run(["_open", f"C:\\proj\\{name}.dwg", "_dxfout", dxf])
+            if not os.path.exists(dxf):
+                raise Hang(f"DXFOUT of the drawing opened aside wrote nothing: {out[-500:]}")
+            report = host.sanitizer_report()
+            if report:
+                self.fail("health", i, f"sanitizer (in the side host that opened the drawing): {report}")
+            else:
+                host.run(["_close", "_n"])
+                host, self.side = None, host
+            return drawing.normal_form(dxf)
+        finally:
+            if host is not None:
+                host.close()
+
     def ucs_check(self, i, step, world, dxf):
         """The placing step run in a side session under the same UCS (made
         there from its origin and axes) and in the world makes the same
@@ -1001,20 +1049,7 @@ class Session:
         side = os.path.join(self.dir, f"side{i}")
         os.makedirs(side, exist_ok=True)
         # One side host for the session's checks, each in a fresh drawing.
-        host, self.side = self.side, None
-        if host is None and self.pool:
-            host = self.pool.take("side")
-            for path in named_files(self.fixed, host.root) if host else ():
-                if os.path.isfile(path):
-                    os.remove(path)
-        if host is None:
-            if self.pool:
-                # One the pool may keep: its root outlives this session's folder.
-                root = self.pool.root()
-            else:
-                root = os.path.join(self.dir, "side-root")
-                shutil.copytree(self.template or self.root, root, symlinks=True, ignore=shutil.ignore_patterns("ipc"))
-            host = Host(self.bindir, root, None, self.timeout)
+        host = self.side_host()
         try:
             a, b = os.path.join(side, "ucs.dxf"), os.path.join(side, "world.dxf")
             host.run(ucs_lines(world.ucs) + step.lines + ["_ucs", "_w", "_dxfout", a])
@@ -1115,10 +1150,7 @@ class Session:
         if self.on_saved:
             self.on_saved(dwg)
         if whole:
-            self.start(whole)
-            written, _, _ = self.export()
-            written = drawing.without(written, dead)
-            self.host.close()
+            written = drawing.without(self.opened_aside(i, whole), dead)
             self.compare("files", i, current, written, "the drawing written with WBLOCK * and opened differs",
                          ignore=moved)
         self.start(dwg)

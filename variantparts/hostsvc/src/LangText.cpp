@@ -34,6 +34,15 @@ struct LangState {
     std::wstring listBuffer;
     std::size_t listPos = 0;
     int dialogPick = -1;
+    // The compiled file as last read, with the size and time of the last
+    // write it had then (see CompiledBytes).
+    std::wstring heldPath;
+    std::uint64_t heldSize = 0;
+    FILETIME heldWritten{};
+    std::vector<std::uint8_t> held;
+    bool holding = false;
+    // How often the compiled file was read (see LangTextsKey).
+    std::uint64_t reads = 0;
 };
 
 LangState& Lang() {
@@ -91,14 +100,47 @@ bool SourceSize(std::int32_t& size) {
     return true;
 }
 
+// The compiled file's content, read again only where its size or time of
+// last write changed since it was last read: a dialog looks up its texts one
+// at a time, and reading the whole file for each costs more than the dialog.
+// Null where the file cannot be read.
+const std::vector<std::uint8_t>* CompiledBytes() {
+    LangState& s = Lang();
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(s.compiledPath.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        s.holding = false;
+        s.held.clear();
+        return nullptr;
+    }
+    const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if (s.holding && s.heldPath == s.compiledPath && s.heldSize == size &&
+        s.heldWritten.dwLowDateTime == data.ftLastWriteTime.dwLowDateTime &&
+        s.heldWritten.dwHighDateTime == data.ftLastWriteTime.dwHighDateTime)
+        return &s.held;
+    s.holding = false;
+    ++s.reads;
+    if (!ReadFileBytes(s.compiledPath, false, s.held)) return nullptr;
+    // A file that changed while it was read is read again next time.
+    s.holding = s.held.size() == size;
+    s.heldPath = s.compiledPath;
+    s.heldSize = size;
+    s.heldWritten = data.ftLastWriteTime;
+    return &s.held;
+}
+
 bool ReadCompiled(std::vector<std::uint8_t>& bytes, LncImage& image) {
-    return ReadFileBytes(Lang().compiledPath, false, bytes) && LncRead(bytes, image);
+    const std::vector<std::uint8_t>* held = CompiledBytes();
+    if (!held) return false;
+    bytes = *held;
+    return LncRead(bytes, image);
 }
 
 bool IsStale() {
     LangState& s = Lang();
-    std::vector<std::uint8_t> bytes;
-    if (!ReadFileBytes(s.compiledPath, false, bytes)) return true;
+    const std::vector<std::uint8_t>* held = CompiledBytes();
+    if (!held) return true;
+    const std::vector<std::uint8_t>& bytes = *held;
     if (bytes.size() < kLncHeaderSize || static_cast<std::uint32_t>(ReadI32(bytes, 0)) != kLncMagic)
         return true;
     s.current = LangNormaliseName(FieldText(bytes, 4, 100));
@@ -353,6 +395,7 @@ int LangCompile() {
         if (compiled.empty()) {
             LangAlert(error.empty() ? L"error: <language file too large>!" : error.c_str());
         } else {
+            s.holding = false;
             _wremove(s.compiledPath.c_str());
             FILE* f = _wfopen(s.compiledPath.c_str(), L"wb");
             bool written = f && std::fwrite(compiled.data(), 1, compiled.size(), f) == compiled.size();
@@ -373,9 +416,9 @@ int LangCompile() {
 const wchar_t* LangGetText(int id, const wchar_t* prefix, const wchar_t* defaultText, const wchar_t* suffix) {
     LangState& s = Lang();
     if (id >= 0 && id < s.count) {
-        std::vector<std::uint8_t> bytes;
+        const std::vector<std::uint8_t>* bytes = CompiledBytes();
         std::string text;
-        if (ReadFileBytes(s.compiledPath, false, bytes) && LncText(bytes, s.tablePos, s.count, id, text)) {
+        if (bytes && LncText(*bytes, s.tablePos, s.count, id, text)) {
             const std::wstring joined = Joined(prefix, Wide(text), suffix, kLangTextChars);
             s.textBuffer = Transliterate(joined.c_str(), kTranslitIn);
             LineBreaks(s.textBuffer);
@@ -391,6 +434,14 @@ const wchar_t* LangGetText(int id, const wchar_t* prefix, const wchar_t* default
     s.defaultBuffer = out;
     LineBreaks(s.defaultBuffer);
     return s.defaultBuffer.c_str();
+}
+
+std::wstring LangTextsKey() {
+    LangState& s = Lang();
+    const bool readable = CompiledBytes() != nullptr;
+    // A file read anew counts as another: what was taken from it may differ.
+    return s.compiledPath + L"|" + std::to_wstring(s.reads) + (readable ? L"|" : L"|-|") +
+           std::to_wstring(s.tablePos) + L"|" + std::to_wstring(s.count);
 }
 
 int LangSelect(const wchar_t* name) {

@@ -2,7 +2,10 @@
 
 #include "Cp1252Text.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <string>
 #include <cwchar>
 
 #include "ed/aced.h"
@@ -22,6 +25,12 @@ struct LineState {
     int currentSlot = 0;
     int dcl = -1;
     int pickPosition = 0;
+    // The classes as the last read left them, and what that read stood on:
+    // the file's path, size and time of last write (or its absence) and the
+    // language texts of the defaults (see LineClassesRead).
+    std::wstring readKey;
+    LineClassDef readSlots[kLineClassSlots];
+    int readResult = 0;
 };
 
 LineState& Lines() {
@@ -344,11 +353,29 @@ int LineClassSet(int slot, const wchar_t* name, const wchar_t* layer, const wcha
     return 1;
 }
 
-int LineClassesRead() {
+namespace {
+
+// What a read of the classes stands on: the file's path, size and time of
+// last write, or its absence, and the language texts of the defaults.
+std::wstring LineClassesKey(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    std::wstring key = path + L"|";
+    if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        key += std::to_wstring(data.dwFileAttributes) + L"|" + std::to_wstring(data.nFileSizeHigh) + L"|" +
+               std::to_wstring(data.nFileSizeLow) + L"|" +
+               std::to_wstring(data.ftLastWriteTime.dwHighDateTime) + L"|" +
+               std::to_wstring(data.ftLastWriteTime.dwLowDateTime);
+    else
+        key += L"none";
+    return key + L"|" + LangTextsKey();
+}
+
+// The classes read from the file, or the defaults where there is none.
+int LineClassesReadFile(const std::wstring& path) {
     LineState& s = Lines();
     s.slots[0].used = false;
     std::vector<std::uint8_t> bytes;
-    FILE* f = _wfopen(LineClassesPath().c_str(), L"rb");
+    FILE* f = _wfopen(path.c_str(), L"rb");
     if (!f) {
         static constexpr KmdTextRef kDefaults[] = {
             KmdTextRef{76, L"dicke Linie"}, KmdTextRef{77, L"d/uenne Linie"},
@@ -381,8 +408,31 @@ int LineClassesRead() {
     return 1;
 }
 
+} // namespace
+
+int LineClassesRead() {
+    LineState& s = Lines();
+    // The classes are read for every element a part places: where neither the
+    // file nor the texts changed since the last read, they are what that read
+    // gave, whatever was changed in memory since (a dialog cancelled).
+    const std::wstring path = LineClassesPath();
+    const std::wstring key = LineClassesKey(path);
+    if (!s.readKey.empty() && key == s.readKey) {
+        std::copy(std::begin(s.readSlots), std::end(s.readSlots), std::begin(s.slots));
+        return s.readResult;
+    }
+    s.readKey.clear();
+    const int result = LineClassesReadFile(path);
+    std::copy(std::begin(s.slots), std::end(s.slots), std::begin(s.readSlots));
+    s.readResult = result;
+    // A file that changed while it was read is read again next time.
+    if (LineClassesKey(path) == key) s.readKey = key;
+    return result;
+}
+
 int LineClassesWrite() {
     const std::wstring path = LineClassesPath();
+    Lines().readKey.clear();
     const std::vector<std::uint8_t> bytes = LineClassesBytes(LineClassesInUse());
     FILE* f = _wfopen(path.c_str(), L"wb");
     bool ok = f != nullptr;

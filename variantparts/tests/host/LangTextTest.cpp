@@ -1,6 +1,7 @@
 // Language texts: compiling the source, staleness and damaged compiled files,
 // lookups with defaults and slash sequences, and the language dialog.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "kmdhost/LangText.h"
 #include "kmdhost/Transliterate.h"
 #include "win/TextCodec.h"
+#include "win/WinPath.h"
 #include "win/WinFile.h"
 
 namespace {
@@ -130,6 +132,31 @@ TEST_F(LangTextTest, StaleWhenTheSourceChangesSize) {
     ASSERT_EQ(LangLoad(L"KMD2ACAD"), 1);
     EXPECT_TRUE(Compiled());
     EXPECT_EQ(Text(1), L"Neuer 1");
+}
+
+// The texts come from the compiled file as it is on disk: one changed
+// behind the module's back (another text of the same size written later, or
+// the file cut short) is read again at the next lookup.
+TEST_F(LangTextTest, ACompiledFileChangedOnDiskIsReadAgain) {
+    WriteBytes(kSource, Section("Deutsch", "Alt", 2));
+    ASSERT_EQ(LangLoad(L"KMD2ACAD"), 1);
+    EXPECT_EQ(Text(1), L"Alt 1");
+    EXPECT_EQ(Text(0), L"Alt 0");
+    const std::string good = ReadBytes(kCompiled);
+    std::string changed = good;
+    for (std::size_t at = changed.find("Alt"); at != std::string::npos; at = changed.find("Alt", at + 3))
+        changed.replace(at, 3, "Neu");
+    ASSERT_NE(changed, good);
+    const std::filesystem::path file = win::MapPath(kCompiled);
+    const auto written = std::filesystem::last_write_time(file);
+    WriteBytes(kCompiled, changed);
+    // A later time of last write, whatever the file system's clock step.
+    std::filesystem::last_write_time(file, written + std::chrono::seconds(2));
+    EXPECT_EQ(Text(1), L"Neu 1");
+    WriteBytes(kCompiled, good.substr(0, 60));
+    EXPECT_EQ(Text(1), L"?");
+    _wremove(kCompiled);
+    EXPECT_EQ(Text(1), L"?");
 }
 
 TEST_F(LangTextTest, DamagedCompiledFileIsRebuilt) {

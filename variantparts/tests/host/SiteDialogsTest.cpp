@@ -1,6 +1,8 @@
 // The colour dialog and the local line definitions: the file KMD2ACAD.LTY
 // byte by byte, the class queries, and the dialogs with their picks.
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "kmdhost/LineDefs.h"
 #include "ui/DclDialog.h"
 #include "win/WinFile.h"
+#include "win/WinPath.h"
 
 namespace {
 
@@ -173,6 +176,30 @@ TEST_F(SiteDialogsTest, LineDefinitionFileByteForByte) {
     EXPECT_EQ(LineClassesWrite(), 0);
     EXPECT_NE(transcript().find(L"Error: <failed to write C:\\Corvane\\Kelmonda\\KMD2ACAD.LTY!"),
               std::wstring::npos);
+}
+
+// A read gives the classes of the file as it is on disk: changed there
+// behind the module's back (the same size, written later) they are read
+// again; changed in memory only (a dialog cancelled) they are the file's.
+TEST_F(SiteDialogsTest, LineClassesFollowTheFileOnDisk) {
+    WriteAll(kLty, LineClassesBytes({Def("a", "KONTUR", 5, 0)}));
+    ASSERT_EQ(LineClassesRead(), 1);
+    const int colour = 3;
+    LineClassSet(0, L"changed", nullptr, nullptr, &colour, nullptr, nullptr, nullptr);
+    ASSERT_EQ(LineClassesRead(), 1);
+    ASSERT_EQ(LineClassesInUse().size(), 1u);
+    EXPECT_EQ(LineClassesInUse()[0].name, "a");
+    EXPECT_EQ(LineClassesInUse()[0].colour, 5);
+    const std::filesystem::path file = win::MapPath(kLty);
+    const auto written = std::filesystem::last_write_time(file);
+    WriteAll(kLty, LineClassesBytes({Def("b", "ACHSEN", 6, 0)}));
+    std::filesystem::last_write_time(file, written + std::chrono::seconds(2));
+    ASSERT_EQ(LineClassesRead(), 1);
+    EXPECT_EQ(LineClassesInUse()[0].name, "b");
+    EXPECT_EQ(LineClassesInUse()[0].colour, 6);
+    _wremove(kLty);
+    EXPECT_EQ(LineClassesRead(), 0);
+    EXPECT_EQ(LineClassesInUse().size(), 7u);
 }
 
 TEST_F(SiteDialogsTest, ClassQueries) {

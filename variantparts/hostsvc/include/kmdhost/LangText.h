@@ -21,6 +21,10 @@ int LangCompile();
 // default ("<invalid>" for a null default). The result stays valid until the
 // next lookup of the same kind (a text from the file, or a default).
 const wchar_t* LangGetText(int id, const wchar_t* prefix, const wchar_t* defaultText, const wchar_t* suffix);
+// What the texts of LangGetText stand on (the compiled file as read, the
+// language chosen): the same key, the same texts; another where the file
+// changed on disk since.
+std::wstring LangTextsKey();
 int LangSelect(const wchar_t* name);
 const wchar_t* LangCurrent();
 // The next language name of the compiled file (restart > 0: the first), or null.
