@@ -554,13 +554,28 @@ def _in_new_block(key, before, after):
     return False
 
 
+def _attribute_of_new_reference(key, before, after):
+    """Whether an entity of the normal form `after` is an attribute of a
+    block reference made since `before`: its attributes take the layers of
+    their definitions in the block, as the block's entities do (a locked
+    one too: the reference is made, nothing on that layer is edited)."""
+    body = after[key]
+    if body[0][1] != "ATTRIB":
+        return False
+    owner = _owner(body)
+    reference = after.get(("O", owner)) if owner is not None else None
+    return bool(reference) and reference[0][1] == "INSERT" and ("O", owner) not in before
+
+
 def protected(step, before, after, follow=frozenset()):
     """What a step did to what the user protects (normal forms before and
     after it): nothing on a locked, frozen or off layer changed or erased,
     no new entity on a locked layer that is not the current one (a piece
-    beside a kept original), and no layer's state changed but by a LAYER
-    step. The keys of `follow` (dimensions following their geometry, and
-    their pictures: `following`) are no change of the step's. U, REDO and a
+    beside a kept original; a new block's entities and a new reference's
+    attributes lie where their definitions put them), and no layer's state
+    changed but by a LAYER step. The keys of `follow` (dimensions following
+    their geometry, and their pictures: `following`) are no change of the
+    step's. U, REDO and a
     reopening give back or keep a whole drawing, which the undo and files
     checks compare."""
     from drawing import content, entities
@@ -582,7 +597,7 @@ def protected(step, before, after, follow=frozenset()):
     for key, body in new.items():
         layer = _layer(body)
         if key not in old and key not in follow and LOCKED in states.get(layer, set()) and layer != current \
-                and not _in_new_block(key, before, after):
+                and not _in_new_block(key, before, after) and not _attribute_of_new_reference(key, before, after):
             found.append(f"{step.name} drew a {body[0][1]} {key[1]} on the locked layer {layer}, "
                          "which is not the current one")
     if not step.name.startswith("LAYER"):

@@ -747,6 +747,15 @@ class PlantedFaults(Base):
             with self.subTest(name):
                 s = self.session([lock, current, line, lock, Step("planted", lines)], enabled={"layers"})
                 self.assertFails(s, "layers")
+        # The drawing written and inserted, its attribute defined on L2: the
+        # new reference's attribute lies on L2 as its definition does, and is
+        # no piece drawn there (seed 657000000).
+        attdef = Step("ATTDEF", ["_-attdef", "", "ZN", "Zeichnungsnummer", "ZN 1", "10,20", "2.5", "0"])
+        insert = Step("INSERT", ["_wblock", "C:\\b1.dwg", "*", "_-insert", "C:\\b1.dwg", "100,100", "1", "1", "0",
+                                 "ZN 12"])
+        s = self.session([lock, current, attdef, lock, insert], enabled={"layers"})
+        self.assertEqual(s.failures, [])
+        self.assertIn("Zeichnungsnummer <ZN 1>: ZN 12", s.outputs[-1])
 
     def test_a_dimension_on_a_hidden_or_locked_layer_follows_its_line(self):
         # The line on layer 0, its dimension on L2, which is then frozen,
