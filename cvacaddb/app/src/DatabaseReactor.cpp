@@ -107,6 +107,10 @@ void DatabaseReactor::objectErased(const AcDbDatabase* db, const AcDbObject* obj
     }
     if (!erased || !m_modes.collectExploded) return;
     // An entity is exploded: its pieces were appended, then it is erased.
+    // What it owns (the attributes of a reference) goes with it and keeps
+    // the pieces for it.
+    const AcDbObjectId extra = m_modes.extraBlockId;
+    if (obj->ownerId() != adb->GetModelBlockId() && (extra.isNull() || extra != obj->ownerId())) return;
     AcRxClass* groupClass = CvGroup::desc();
     for (const AcDbObjectId& reactor : obj->getPersistentReactors()) {
         AcRxClass* cls = reactor.isNull() ? nullptr : reactor.objectClass();
