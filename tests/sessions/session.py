@@ -1243,8 +1243,9 @@ def purged_groups(form, groups):
     """What the purge at a drawing's opening removes, as hex handles: each
     group below the root (walked children first) that is left with no entry
     but its record, whose members are none but its origin marker and part
-    reference, with the record and those markers. `form` is the normal form
-    of the drawing, `groups` its records as `cvdwg.groups` reads them."""
+    reference, with the record and those markers and what they own (their
+    attributes). `form` is the normal form of the drawing, `groups` its
+    records as `cvdwg.groups` reads them."""
     entries = {key[1]: [v for c, v in body if c in (350, 360)]
                for key, body in form.items() if key[0] == "O" and body and body[0] == (0, "DICTIONARY")}
     named = next((h for h, body in form.items() if h[0] == "O" and body and body[0] == (0, "DICTIONARY")
@@ -1279,6 +1280,9 @@ def purged_groups(form, groups):
         for child in entries.get(root, []):
             if child in entries and empty(child):
                 removed.add(child)
+    # A marker erased takes what it owns with it: its attributes and their end.
+    if removed:
+        removed |= {key[1] for key, body in form.items() if key[0] == "O" and invariants._owner(body) in removed}
     return removed
 
 
