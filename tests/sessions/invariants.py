@@ -567,17 +567,32 @@ def _attribute_of_new_reference(key, before, after):
     return bool(reference) and reference[0][1] == "INSERT" and ("O", owner) not in before
 
 
+def _follows_its_reference(key, body, state, states, old, new):
+    """Whether an attribute on a frozen or off layer (not a locked one)
+    changed with its reference, which lies on a layer the user sees and
+    which the step changed: the attributes go where their reference goes
+    (a balloon drawn while that layer was current, moved)."""
+    if LOCKED in state or body[0][1] != "ATTRIB":
+        return False
+    owner = _owner(body)
+    was, now = old.get(("O", owner)), new.get(("O", owner))
+    if not was or not now or was[0][1] != "INSERT" or states.get(_layer(was)):
+        return False
+    from drawing import content
+    return content(was) != content(now)
+
+
 def protected(step, before, after, follow=frozenset()):
     """What a step did to what the user protects (normal forms before and
-    after it): nothing on a locked, frozen or off layer changed or erased,
-    no new entity on a locked layer that is not the current one (a piece
-    beside a kept original; a new block's entities and a new reference's
-    attributes lie where their definitions put them), and no layer's state
-    changed but by a LAYER step. The keys of `follow` (dimensions following
-    their geometry, and their pictures: `following`) are no change of the
-    step's. U, REDO and a
-    reopening give back or keep a whole drawing, which the undo and files
-    checks compare."""
+    after it): nothing on a locked, frozen or off layer changed or erased
+    (but the attributes on a frozen or off layer of a reference the user
+    sees, which go with it), no new entity on a locked layer that is not
+    the current one (a piece beside a kept original; a new block's entities
+    and a new reference's attributes lie where their definitions put them),
+    and no layer's state changed but by a LAYER step. The keys of `follow`
+    (dimensions following their geometry, and their pictures: `following`)
+    are no change of the step's. U, REDO and a reopening give back or keep
+    a whole drawing, which the undo and files checks compare."""
     from drawing import content, entities
     if step.kind in ("undo", "redo", "reopen"):
         return []
@@ -587,7 +602,7 @@ def protected(step, before, after, follow=frozenset()):
     found = []
     for key, body in old.items():
         state = states.get(_layer(body), set())
-        if not state or key in follow:
+        if not state or key in follow or _follows_its_reference(key, body, state, states, old, new):
             continue
         what = f"{body[0][1]} {key[1]} on the {' and '.join(sorted(state))} layer {_layer(body)}"
         if key not in new:
