@@ -419,10 +419,20 @@ void WriteRecord(AcDbObjectId owner, const ACHAR* key, const resbuf* data) {
     AcDbObject* obj = nullptr;
     if (acdbOpenObject(obj, owner, AcDb::kForRead) != Acad::eOk) return;
     AcDbObjectId extId = obj->extensionDictionary();
-    if (extId.isNull() && data && obj->upgradeOpen() == Acad::eOk &&
-        obj->createExtensionDictionary() == Acad::eOk)
-        extId = obj->extensionDictionary();
+    const bool entity = AcDbEntity::cast(obj) != nullptr;
     obj->close();
+    // The record is bookkeeping, no edit of the user's: a reference on a
+    // locked layer (a part drawn on a locked current layer) keeps it too, or
+    // the dimension links it carries would be lost.
+    if (extId.isNull() && data) {
+        AcDbEntity* ent = nullptr;
+        const Acad::ErrorStatus es =
+            entity ? OpenEntityPastLock(ent, owner) : acdbOpenObject(obj, owner, AcDb::kForWrite);
+        if (entity) obj = ent;
+        if (es != Acad::eOk) return;
+        if (obj->createExtensionDictionary() == Acad::eOk) extId = obj->extensionDictionary();
+        obj->close();
+    }
     AcDbDictionary* ext = nullptr;
     if (extId.isNull() || acdbOpenObject(ext, extId, AcDb::kForWrite) != Acad::eOk) return;
     AcDbObjectId recordId;
