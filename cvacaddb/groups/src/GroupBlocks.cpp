@@ -970,7 +970,12 @@ Acad::ErrorStatus GroupManager::ConvertBlockRef(AcDbBlockReference* ref, AcDbObj
     const AcDbObjectId block = ref->blockTableRecord();
     bool anonymous = false;
     const std::wstring blockName = BlockNameOf(block, &anonymous);
-    if (!ref->scaleFactors().isProportional() || anonymous || blockName == kSharedMarkerBlock ||
+    // A reference scaled unevenly stays one: its pieces could not show it.
+    // A mirrored one (a negative factor, as a mirror of the group leaves its
+    // block) is mirrored pieces, and becomes a group as any other.
+    const AcGeScale3d factors = ref->scaleFactors();
+    const AcGeScale3d size(std::fabs(factors.sx), std::fabs(factors.sy), std::fabs(factors.sz));
+    if (!size.isProportional() || anonymous || blockName == kSharedMarkerBlock ||
         blockName.rfind(kAttributeBlockPrefix, 0) == 0)
         return Acad::eInvalidInput;
     // A block that holds itself (a damaged drawing) is not converted again.
