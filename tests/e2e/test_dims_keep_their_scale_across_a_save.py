@@ -64,5 +64,52 @@ class DimsKeepTheirScaleAcrossASave(harness.E2ETest):
                     self.assertEqual(dimensions(opened), dims, f"{kind}, {how}: {again[-2000:]}")
                     self.assertNotIn("folgen der ohne Corvane", again)
 
+# An angle between a line drawn at 1:1 (picked second) and one drawn at the
+# drawing scale (picked first), made at that scale: an aligned dimension
+# between the ends of the second line links to it, and the angle follows it,
+# taking its scale. (case, UCS, drawing scale)
+ANGLE_CASES = [("1:5", [], "5"), ("2:1", [], "0.5"),
+               ("1:5 in a UCS off z 0", harness.ucs_lines(*harness.EVERY_UCS["moved off z 0"]), "5")]
+
+
+def angle(scale):
+    return (["cv 1000 1 x", "0,0", "100,0", "^C", "cv 1006 0 x", scale, "^C", "cv 1000 1 x", "-10,10", "-10,100", "^C",
+             "cv 1000 27 x", "-10,50", "50,0", "30,30", "^C", "^C",
+             "cv 1000 24 x", "-10,10", "-10,100", "-30,50", "^C", "^C"])
+
+
+def xdata(doc):
+    """Each dimension's extended data: {handle: {application: [(code, value)]}}."""
+    return {dim.dxf.handle: {app: [tuple(t) for t in tags] for app, tags in dim.xdata.data.items()} if dim.xdata else {}
+            for dim in doc.modelspace().query("DIMENSION")}
+
+
+class AnglesKeepTheirScaleAcrossASave(harness.E2ETest):
+    prefix = "cv-e2e-angle-scale-save-"
+
+    def setUp(self):
+        super().setUp()
+        self.modules = harness.suite_modules()
+
+    def test_an_angle_that_took_the_scale_of_its_line_keeps_it(self):
+        for case, ucs, scale in ANGLE_CASES:
+            with self.subTest(case):
+                name = case.replace(" ", "-").replace(":", "-")
+                dwg = self.path(f"{name}.dwg")
+                whole = self.path(f"{name}-whole.dwg")
+                out, made = self.session(name, ucs + angle(scale) + ["_wblock", whole, "*"], save=dwg)
+                dims = dimensions(made)
+                saved = xdata(made)
+                # The angle took the drawing scale of the line it follows.
+                angles = [d for d in made.modelspace().query("DIMENSION") if d.dimtype & 7 == 2]
+                self.assertEqual(len(angles), 1, out[-3000:])
+                self.assertEqual(dims[angles[0].dxf.handle], (float(scale), ["90%%d"]), out[-3000:])
+                for how, path in (("reopened", dwg), ("written whole", whole)):
+                    again, opened = self.session(f"{name}-{how.replace(' ', '-')}", [], open_dwg=path)
+                    self.assertEqual(xdata(opened), saved, f"{case}, {how}: {again[-2000:]}")
+                    self.assertEqual(dimensions(opened), dims, f"{case}, {how}")
+                    self.assertNotIn("folgen der ohne Corvane", again)
+
+
 if __name__ == "__main__":
     harness.main()
