@@ -64,24 +64,35 @@ class DimsKeepTheirScaleAcrossASave(harness.E2ETest):
                     self.assertEqual(dimensions(opened), dims, f"{kind}, {how}: {again[-2000:]}")
                     self.assertNotIn("folgen der ohne Corvane", again)
 
-# An angle between a line drawn at 1:1 (picked second) and one drawn at the
-# drawing scale (picked first), made at that scale: an aligned dimension
-# between the ends of the second line links to it, and the angle follows it,
-# taking its scale. (case, UCS, drawing scale)
-ANGLE_CASES = [("1:5", [], "5"), ("2:1", [], "0.5"),
-               ("1:5 in a UCS off z 0", harness.ucs_lines(*harness.EVERY_UCS["moved off z 0"]), "5")]
+
+# An angle between a line drawn at 1:1 and one drawn at the drawing scale,
+# made at that scale: an aligned dimension between the ends of one of the
+# lines links to it, and the angle follows that line, taking its scale.
+FIRST, SECOND = "-10,50", "50,0"
+AT_SCALE = ["cv 1000 24 x", "-10,10", "-10,100", "-30,50", "^C", "^C"]
+AT_ONE = ["cv 1000 24 x", "0,0", "100,0", "50,-20", "^C", "^C"]
+# (case, UCS, drawing scale, the angle's request, lines picked, the line
+# dimensioned, the angle's scale then)
+ANGLE_CASES = [("1:5", [], "5", 27, (FIRST, SECOND), AT_SCALE, 5.0),
+               ("2:1", [], "0.5", 27, (FIRST, SECOND), AT_SCALE, 0.5),
+               ("1:5 in a UCS off z 0", harness.ucs_lines(*harness.EVERY_UCS["moved off z 0"]), "5", 27,
+                (FIRST, SECOND), AT_SCALE, 5.0),
+               ("the line at 1:1 followed last", [], "5", 27, (SECOND, FIRST), AT_ONE, 1.0),
+               ("the three-point request on two lines", [], "5", 28, (FIRST, SECOND), AT_SCALE, 5.0)]
 
 
-def angle(scale):
+def angle(scale, request, picks, dimensioned):
     return (["cv 1000 1 x", "0,0", "100,0", "^C", "cv 1006 0 x", scale, "^C", "cv 1000 1 x", "-10,10", "-10,100", "^C",
-             "cv 1000 27 x", "-10,50", "50,0", "30,30", "^C", "^C",
-             "cv 1000 24 x", "-10,10", "-10,100", "-30,50", "^C", "^C"])
+             f"cv 1000 {request} x", *picks, "30,30", "^C", "^C"] + dimensioned)
 
 
-def xdata(doc):
-    """Each dimension's extended data: {handle: {application: [(code, value)]}}."""
-    return {dim.dxf.handle: {app: [tuple(t) for t in tags] for app, tags in dim.xdata.data.items()} if dim.xdata else {}
-            for dim in doc.modelspace().query("DIMENSION")}
+def kept(doc):
+    """Each dimension's extended data ({application: [(code, value)]}), its
+    scale and texts, in an order that no handle decides (WBLOCK of a
+    selection gives new ones)."""
+    shown = dimensions(doc)
+    return sorted(repr(({app: [tuple(t) for t in tags] for app, tags in dim.xdata.data.items()} if dim.xdata else {},
+                        shown[dim.dxf.handle])) for dim in doc.modelspace().query("DIMENSION"))
 
 
 class AnglesKeepTheirScaleAcrossASave(harness.E2ETest):
@@ -92,22 +103,22 @@ class AnglesKeepTheirScaleAcrossASave(harness.E2ETest):
         self.modules = harness.suite_modules()
 
     def test_an_angle_that_took_the_scale_of_its_line_keeps_it(self):
-        for case, ucs, scale in ANGLE_CASES:
+        for case, ucs, scale, request, picks, dimensioned, taken in ANGLE_CASES:
             with self.subTest(case):
-                name = case.replace(" ", "-").replace(":", "-")
+                name = "".join(c if c.isalnum() else "-" for c in case)
                 dwg = self.path(f"{name}.dwg")
                 whole = self.path(f"{name}-whole.dwg")
-                out, made = self.session(name, ucs + angle(scale) + ["_wblock", whole, "*"], save=dwg)
+                chosen = self.path(f"{name}-chosen.dwg")
+                out, made = self.session(name, ucs + angle(scale, request, picks, dimensioned)
+                                         + ["_wblock", whole, "*", "_wblock", chosen, "", "0,0", "_all", ""], save=dwg)
                 dims = dimensions(made)
-                saved = xdata(made)
-                # The angle took the drawing scale of the line it follows.
-                angles = [d for d in made.modelspace().query("DIMENSION") if d.dimtype & 7 == 2]
+                # The angle took the scale of the line it followed last.
+                angles = [d for d in made.modelspace().query("DIMENSION") if d.dimtype & 7 in (2, 5)]
                 self.assertEqual(len(angles), 1, out[-3000:])
-                self.assertEqual(dims[angles[0].dxf.handle], (float(scale), ["90%%d"]), out[-3000:])
-                for how, path in (("reopened", dwg), ("written whole", whole)):
+                self.assertEqual(dims[angles[0].dxf.handle], (taken, ["90%%d"]), out[-3000:])
+                for how, path in (("reopened", dwg), ("written whole", whole), ("written chosen", chosen)):
                     again, opened = self.session(f"{name}-{how.replace(' ', '-')}", [], open_dwg=path)
-                    self.assertEqual(xdata(opened), saved, f"{case}, {how}: {again[-2000:]}")
-                    self.assertEqual(dimensions(opened), dims, f"{case}, {how}")
+                    self.assertEqual(kept(opened), kept(made), f"{case}, {how}: {again[-2000:]}")
                     self.assertNotIn("folgen der ohne Corvane", again)
 
 
