@@ -121,6 +121,20 @@ class AnglesKeepTheirScaleAcrossASave(harness.E2ETest):
                     self.assertEqual(kept(opened), kept(made), f"{case}, {how}: {again[-2000:]}")
                     self.assertNotIn("folgen der ohne Corvane", again)
 
+    def test_an_angle_inserted_from_the_written_drawing_and_exploded_keeps_it(self):
+        # The whole drawing written, inserted into another and exploded there:
+        # the angle keeps its links to the lines and its scale, and so it
+        # opens again once that drawing is saved.
+        case = ANGLE_CASES[0]
+        whole = self.path("whole.dwg")
+        self.session("made", angle(*case[2:6]) + ["_wblock", whole, "*"])
+        dwg = self.path("inserted.dwg")
+        out, inserted = self.session("inserted", ["_insert", whole, "0,0", "1", "1", "0", "_explode", "_l", ""], save=dwg)
+        scales = [scale for scale, texts in dimensions(inserted).values() if texts == ["90%%d"]]
+        self.assertEqual(scales, [case[6]], out[-3000:])
+        again, opened = self.session("opened", [], open_dwg=dwg)
+        self.assertEqual(kept(opened), kept(inserted), again[-2000:])
+
 
 if __name__ == "__main__":
     harness.main()
