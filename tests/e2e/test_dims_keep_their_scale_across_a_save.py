@@ -129,7 +129,8 @@ class AnglesKeepTheirScaleAcrossASave(harness.E2ETest):
         whole = self.path("whole.dwg")
         self.session("made", angle(*case[2:6]) + ["_wblock", whole, "*"])
         dwg = self.path("inserted.dwg")
-        out, inserted = self.session("inserted", ["_insert", whole, "0,0", "1", "1", "0", "_explode", "_l", ""], save=dwg)
+        insert = ["_insert", whole, "0,0", "1", "1", "0", "_explode", "_l", ""]
+        out, inserted = self.session("inserted", insert, save=dwg)
         scales = [scale for scale, texts in dimensions(inserted).values() if texts == ["90%%d"]]
         self.assertEqual(scales, [case[6]], out[-3000:])
         again, opened = self.session("opened", [], open_dwg=dwg)
