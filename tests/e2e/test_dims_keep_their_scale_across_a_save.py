@@ -64,5 +64,78 @@ class DimsKeepTheirScaleAcrossASave(harness.E2ETest):
                     self.assertEqual(dimensions(opened), dims, f"{kind}, {how}: {again[-2000:]}")
                     self.assertNotIn("folgen der ohne Corvane", again)
 
+
+# An angle between a line drawn at 1:1 and one drawn at the drawing scale,
+# made at that scale: an aligned dimension between the ends of one of the
+# lines links to it, and the angle follows that line, taking its scale.
+FIRST, SECOND = "-10,50", "50,0"
+AT_SCALE = ["cv 1000 24 x", "-10,10", "-10,100", "-30,50", "^C", "^C"]
+AT_ONE = ["cv 1000 24 x", "0,0", "100,0", "50,-20", "^C", "^C"]
+# (case, UCS, drawing scale, the angle's request, lines picked, the line
+# dimensioned, the angle's scale then)
+ANGLE_CASES = [("1:5", [], "5", 27, (FIRST, SECOND), AT_SCALE, 5.0),
+               ("2:1", [], "0.5", 27, (FIRST, SECOND), AT_SCALE, 0.5),
+               ("1:5 in a UCS off z 0", harness.ucs_lines(*harness.EVERY_UCS["moved off z 0"]), "5", 27,
+                (FIRST, SECOND), AT_SCALE, 5.0),
+               ("the line at 1:1 followed last", [], "5", 27, (SECOND, FIRST), AT_ONE, 1.0),
+               ("the three-point request on two lines", [], "5", 28, (FIRST, SECOND), AT_SCALE, 5.0)]
+
+
+def angle(scale, request, picks, dimensioned):
+    return (["cv 1000 1 x", "0,0", "100,0", "^C", "cv 1006 0 x", scale, "^C", "cv 1000 1 x", "-10,10", "-10,100", "^C",
+             f"cv 1000 {request} x", *picks, "30,30", "^C", "^C"] + dimensioned)
+
+
+def kept(doc):
+    """Each dimension's extended data ({application: [(code, value)]}), its
+    scale and texts, in an order that no handle decides (WBLOCK of a
+    selection gives new ones)."""
+    shown = dimensions(doc)
+    return sorted(repr(({app: [tuple(t) for t in tags] for app, tags in dim.xdata.data.items()} if dim.xdata else {},
+                        shown[dim.dxf.handle])) for dim in doc.modelspace().query("DIMENSION"))
+
+
+class AnglesKeepTheirScaleAcrossASave(harness.E2ETest):
+    prefix = "cv-e2e-angle-scale-save-"
+
+    def setUp(self):
+        super().setUp()
+        self.modules = harness.suite_modules()
+
+    def test_an_angle_that_took_the_scale_of_its_line_keeps_it(self):
+        for case, ucs, scale, request, picks, dimensioned, taken in ANGLE_CASES:
+            with self.subTest(case):
+                name = "".join(c if c.isalnum() else "-" for c in case)
+                dwg = self.path(f"{name}.dwg")
+                whole = self.path(f"{name}-whole.dwg")
+                chosen = self.path(f"{name}-chosen.dwg")
+                out, made = self.session(name, ucs + angle(scale, request, picks, dimensioned)
+                                         + ["_wblock", whole, "*", "_wblock", chosen, "", "0,0", "_all", ""], save=dwg)
+                dims = dimensions(made)
+                # The angle took the scale of the line it followed last.
+                angles = [d for d in made.modelspace().query("DIMENSION") if d.dimtype & 7 in (2, 5)]
+                self.assertEqual(len(angles), 1, out[-3000:])
+                self.assertEqual(dims[angles[0].dxf.handle], (taken, ["90%%d"]), out[-3000:])
+                for how, path in (("reopened", dwg), ("written whole", whole), ("written chosen", chosen)):
+                    again, opened = self.session(f"{name}-{how.replace(' ', '-')}", [], open_dwg=path)
+                    self.assertEqual(kept(opened), kept(made), f"{case}, {how}: {again[-2000:]}")
+                    self.assertNotIn("folgen der ohne Corvane", again)
+
+    def test_an_angle_inserted_from_the_written_drawing_and_exploded_keeps_it(self):
+        # The whole drawing written, inserted into another and exploded there:
+        # the angle keeps its links to the lines and its scale, and so it
+        # opens again once that drawing is saved.
+        case = ANGLE_CASES[0]
+        whole = self.path("whole.dwg")
+        self.session("made", angle(*case[2:6]) + ["_wblock", whole, "*"])
+        dwg = self.path("inserted.dwg")
+        insert = ["_insert", whole, "0,0", "1", "1", "0", "_explode", "_l", ""]
+        out, inserted = self.session("inserted", insert, save=dwg)
+        scales = [scale for scale, texts in dimensions(inserted).values() if texts == ["90%%d"]]
+        self.assertEqual(scales, [case[6]], out[-3000:])
+        again, opened = self.session("opened", [], open_dwg=dwg)
+        self.assertEqual(kept(opened), kept(inserted), again[-2000:])
+
+
 if __name__ == "__main__":
     harness.main()

@@ -3,6 +3,8 @@
 // moved or went meanwhile, and no reactor told them.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <cwchar>
 #include <set>
 #include <string>
 #include <vector>
@@ -147,6 +149,35 @@ std::vector<std::wstring> AppsOf(const resbuf* chain) {
     return apps;
 }
 
+// Whether two extended-data chains hold the same items, value for value.
+bool SameXData(const resbuf* a, const resbuf* b) {
+    for (; a && b; a = a->rbnext, b = b->rbnext) {
+        if (a->restype != b->restype) return false;
+        const int t = a->restype;
+        bool same = true;
+        if (t == 1004) {
+            same = a->resval.rbinary.clen == b->resval.rbinary.clen &&
+                   (a->resval.rbinary.clen <= 0 ||
+                    std::memcmp(a->resval.rbinary.buf, b->resval.rbinary.buf, a->resval.rbinary.clen) == 0);
+        } else if (t >= 1000 && t <= 1009) {
+            const ACHAR* x = a->resval.rstring;
+            const ACHAR* y = b->resval.rstring;
+            same = (!x || !y) ? x == y : std::wcscmp(x, y) == 0;
+        } else if (t >= 1010 && t <= 1039) {
+            same = a->resval.rpoint[0] == b->resval.rpoint[0] && a->resval.rpoint[1] == b->resval.rpoint[1] &&
+                   a->resval.rpoint[2] == b->resval.rpoint[2];
+        } else if (t >= 1040 && t <= 1059) {
+            same = a->resval.rreal == b->resval.rreal;
+        } else if (t >= 1060 && t <= 1070) {
+            same = a->resval.rint == b->resval.rint;
+        } else if (t == 1071) {
+            same = a->resval.rlong == b->resval.rlong;
+        }
+        if (!same) return false;
+    }
+    return !a && !b;
+}
+
 // Gives the dimension the extended data it had (kept), the applications it
 // has gained since removed, and draws it again.
 void PutBackXData(AcDbDimension* dim, const resbuf* kept) {
@@ -191,18 +222,20 @@ int RefitLinkedDimensions(AcadDb* adb, DocumentData* rec) {
             const bool dropped = DropLinksToTheGone(dim);
             FollowEachLinkedEntity(dim, proto);
             bool moved = !StateOf(proto, dim).SameAs(before);
-            if (moved) {
+            resbuf* followed = dim->xData(nullptr);
+            if (!SameXData(saved, followed)) {
                 // Following takes over the scale of what the dimension is
                 // linked to, which the suite gave it and no other program
                 // changes: where the geometry is as it was, so is the
-                // dimension (made at the drawing's scale beside a part drawn
-                // at 1, it would otherwise change its value at each open).
-                resbuf* followed = dim->xData(nullptr);
+                // dimension with its scale and style overrides (made at the
+                // drawing's scale beside a part drawn at 1, a length would
+                // otherwise change its value at each open, and an angle,
+                // whose value no scale changes, its scale).
                 PutBackXData(dim, saved);
                 moved = !StateOf(proto, dim).SameAs(before);
                 if (moved) PutBackXData(dim, followed);
-                if (followed) acutRelRb(followed);
             }
+            if (followed) acutRelRb(followed);
             if (saved) acutRelRb(saved);
             if ((dropped && !erasedInSuite.contains(id)) || moved) ++changed;
         }
