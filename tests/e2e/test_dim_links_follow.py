@@ -7,7 +7,8 @@ associative hatch keeps its boundary through a move and its undo."""
 import math
 
 import harness
-from harness import suite_modules
+from ezdxf.math import Vec3
+from harness import EVERY_UCS, suite_modules, ucs_lines
 
 
 def dimensions(doc):
@@ -98,6 +99,51 @@ class DimLinksFollow(harness.E2ETest):
                 # The legs lie on the lines, as drawn; the drawing opens as it was left.
                 self.assertEqual(angle(edited)[:4], angle(drawn)[:4], out)
                 self.assertEqual(angle(reopened), angle(edited), again)
+
+    def test_radius_moved_alone_past_the_end_of_its_arc_opens_as_it_was_left(self):
+        # A quarter arc about 0,0 of radius 100 and its radius, the text at
+        # 80,90; the dimension moved alone so that its text lies where the arc
+        # does not reach. It keeps measuring its arc, its chord point at the
+        # arc's nearer end and its text turned onto the ray through it; the
+        # drawing opens as it was left. Typed in the world, in a turned UCS,
+        # by the suite's move of the work list in a tilted one and at 1:5;
+        # and the session found: an arc drawn in a UCS turned by 45 degrees,
+        # its radius moved in a UCS set by a line.
+        arc = ["_arc", "100,0", "70.710678,70.710678", "0,100",
+               "cv 1000 25 x", "70.710678,70.710678", "80,90", "^C", "^C"]
+        move = ["_move", "L", "", "0,0", "50,-150"]
+        listed = ["cv 1002 0 x", "^C", "cv 1000 5 x", "80,90", "^C", "cv 1004 0 x", "0,0", "50,-150", "@10,0", "^C"]
+        found = ["cv 1000 2 x", "230,260", "40,280", "^C", "cv 1000 33 x", "-100,-25", "^C", "_ucs", "_z", "45",
+                 "cv 1000 15 x", "200,300", "330,115", "300,200", "^C", "_ucs", "_w",
+                 "cv 1000 25 x", "52.393953,293.413202", "57.393953,273.413202", "^C", "^C",
+                 "cv 1000 34 x", "40,276", "^C", "_move", "288.847036,-59.639122", "", "0,0", "-10,90"]
+        tilted = ucs_lines(*EVERY_UCS["tilted"])
+        # (case, the lines)
+        cases = [
+            ("moved in the world", arc + move),
+            ("moved in UCS Z 90", ["_ucs", "_z", "90"] + arc + move),
+            ("the work list moved in a tilted UCS", tilted + arc + listed),
+            ("moved at 1:5 in UCS Z 30", ["cv 1006 0 x", "5", "^C", "_ucs", "_z", "30"] + arc + move),
+            ("the session found", found),
+        ]
+
+        def radius(doc):
+            d = dimensions(doc)[0]
+            text = d.ocs().to_wcs(d.dxf.text_midpoint)
+            shown = [d.ocs().to_wcs(e.dxf.insert) for e in doc.blocks.get(d.dxf.geometry) if e.dxftype() == "TEXT"]
+            return [tuple(round(c, 6) + 0.0 for c in p) for p in [d.dxf.defpoint, d.dxf.defpoint4, text] + shown]
+
+        for case, lines in cases:
+            with self.subTest(case):
+                dwg = self.path("radius.dwg")
+                out, edited = self.session("edited", lines, save=dwg)
+                again, reopened = self.session("reopened", [], open_dwg=dwg)
+                self.assertEqual(radius(reopened), radius(edited), again)
+                self.assertNotIn("Bemaßungen folgen", again)
+                # Text and chord point on one ray from the centre.
+                centre, chord, text = (Vec3(p) for p in radius(edited)[:3])
+                self.assertAlmostEqual((text - centre).normalize().distance((chord - centre).normalize()), 0,
+                                       places=6, msg=out[-3000:])
 
     def test_a_dimension_at_the_end_two_lines_share_follows_the_first_in_every_ucs(self):
         # A line ending where a second one starts, and a dimension from that
