@@ -4,6 +4,7 @@ keeps its geometry through the host's OFFSET, a move of the dimension alone,
 a crossing move, a break of its circle and edits made without the suite; an
 associative hatch keeps its boundary through a move and its undo."""
 
+import itertools
 import math
 
 import harness
@@ -144,6 +145,49 @@ class DimLinksFollow(harness.E2ETest):
                 centre, chord, text = (Vec3(p) for p in radius(edited)[:3])
                 self.assertAlmostEqual((text - centre).normalize().distance((chord - centre).normalize()), 0,
                                        places=6, msg=out[-3000:])
+
+    def test_radii_and_angles_moved_turned_or_mirrored_alone_go_back_onto_their_geometry(self):
+        # Drawn in the world: a radius of a quarter arc, the three-point angle
+        # of that arc and the three-point angle of two lines. Each dimension
+        # moved alone in a front view and in a tilted UCS (out of the plane of
+        # its geometry), turned and mirrored alone with the work list: it goes
+        # back onto its geometry at once, into its plane, and measures what it
+        # was made for; the drawing opens as it was left.
+        arc = ["_arc", "100,0", "70.710678,70.710678", "0,100"]
+        lines = ["_line", "0,0", "50,0", "", "_line", "0,0", "0,50", ""]
+        # (kind, its lines, a point on the dimension, what it measures)
+        kinds = [("radius", arc + ["cv 1000 25 x", "70.710678,70.710678", "80,90", "^C", "^C"], "80,90", 100),
+                 ("angle of an arc", arc + ["cv 1000 28 x", "70.710678,70.710678", "80,90", "^C", "^C"], "80,90",
+                  math.pi / 2),
+                 ("angle of two lines", lines + ["cv 1000 28 x", "25,0", "0,35", "15,15", "^C", "^C"], "15,15",
+                  math.pi / 2)]
+        moved = ["_move", "L", "", "0,0", "20,-30"]
+
+        def listed(at, transform):
+            return ["cv 1002 0 x", "^C", "cv 1000 5 x", at, "^C"] + transform
+
+        # (case, the edit of the dimension picked at a point)
+        edits = [("moved in a front view", lambda at: ["_ucs", "_x", "90"] + moved),
+                 ("moved in a tilted UCS", lambda at: ucs_lines(*EVERY_UCS["tilted"]) + moved),
+                 ("turned with the work list", lambda at: listed(at, ["cv 1004 2 x", "0,0", "10,0", "-10,10", "^C"])),
+                 ("mirrored with the work list",
+                  lambda at: listed(at, ["_line", "0,0", "100,-40", "", "cv 1004 4 x", "50,-20", "^C"]))]
+
+        def state(doc):
+            d = dimensions(doc)[0]
+            points = [d.dxf.get(a) for a in ("defpoint", "defpoint2", "defpoint3", "defpoint4") if d.dxf.hasattr(a)]
+            points.append(d.ocs().to_wcs(d.dxf.text_midpoint))
+            return round(d.dxf.actual_measurement, 6), [tuple(round(c, 6) + 0.0 for c in p) for p in points]
+
+        for (kind, draw, at, value), (case, edit) in itertools.product(kinds, edits):
+            with self.subTest(kind=kind, case=case):
+                dwg = self.path("alone.dwg")
+                out, edited = self.session("edited", draw + edit(at), save=dwg)
+                again, reopened = self.session("reopened", [], open_dwg=dwg)
+                self.assertEqual(state(reopened), state(edited), again)
+                measured, points = state(edited)
+                self.assertEqual((measured, [p[2] for p in points]), (round(value, 6), [0.0] * len(points)),
+                                 out[-3000:])
 
     def test_a_dimension_at_the_end_two_lines_share_follows_the_first_in_every_ucs(self):
         # A line ending where a second one starts, and a dimension from that

@@ -47,9 +47,11 @@ void RadialDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent, AcGePo
     // Without a circle to measure (chord point on the centre) nothing changes.
     if (g.radius() > AcGeContext::gTol.equalPoint()) {
         // A dimension moved on its own keeps measuring its arc: the centre
-        // goes back to the arc's centre, as the chord point goes onto it.
+        // goes back to the arc's centre, as the chord point goes onto it;
+        // moved out of the arc's plane (in a UCS of another plane) it comes
+        // back into it, as following the arc puts it there.
         if (entity) {
-            c = OntoPlane(g.center(), c, normal);
+            c = g.center();
             dim->setCenter(c);
         }
         AcGePoint3d p = OntoPlane(point, g.center(), g.normal());
