@@ -146,21 +146,26 @@ class DimLinksFollow(harness.E2ETest):
                 self.assertAlmostEqual((text - centre).normalize().distance((chord - centre).normalize()), 0,
                                        places=6, msg=out[-3000:])
 
-    def test_radii_and_angles_moved_turned_or_mirrored_alone_go_back_onto_their_geometry(self):
+    def test_radii_and_angles_moved_turned_mirrored_or_scaled_alone_go_back_onto_their_geometry(self):
         # Drawn in the world: a radius of a quarter arc, the three-point angle
-        # of that arc and the three-point angle of two lines. Each dimension
-        # moved alone in a front view and in a tilted UCS (out of the plane of
-        # its geometry), turned and mirrored alone with the work list: it goes
-        # back onto its geometry at once, into its plane, and measures what it
-        # was made for; the drawing opens as it was left.
+        # of that arc, the three-point angle of two lines and the angle between
+        # them. Each dimension moved alone in a front view and in a tilted UCS
+        # (out of the plane of its geometry), turned, mirrored and scaled alone
+        # with the work list: it goes back onto its geometry at once and
+        # measures what it was made for; the drawing opens as it was left.
+        # Radius and three-point angle come back into the plane of their
+        # geometry; the angle between two lines, as a linear dimension's
+        # line, keeps the plane it was moved to.
         arc = ["_arc", "100,0", "70.710678,70.710678", "0,100"]
         lines = ["_line", "0,0", "50,0", "", "_line", "0,0", "0,50", ""]
-        # (kind, its lines, a point on the dimension, what it measures)
-        kinds = [("radius", arc + ["cv 1000 25 x", "70.710678,70.710678", "80,90", "^C", "^C"], "80,90", 100),
+        # (kind, its lines, a point on the dimension, what it measures, whether it comes back into the plane)
+        kinds = [("radius", arc + ["cv 1000 25 x", "70.710678,70.710678", "80,90", "^C", "^C"], "80,90", 100, True),
                  ("angle of an arc", arc + ["cv 1000 28 x", "70.710678,70.710678", "80,90", "^C", "^C"], "80,90",
-                  math.pi / 2),
+                  math.pi / 2, True),
                  ("angle of two lines", lines + ["cv 1000 28 x", "25,0", "0,35", "15,15", "^C", "^C"], "15,15",
-                  math.pi / 2)]
+                  math.pi / 2, True),
+                 ("angle between two lines", lines + ["cv 1000 27 x", "25,0", "0,35", "15,15", "^C", "^C"], "15,15",
+                  math.pi / 2, False)]
         moved = ["_move", "L", "", "0,0", "20,-30"]
 
         def listed(at, transform):
@@ -171,7 +176,9 @@ class DimLinksFollow(harness.E2ETest):
                  ("moved in a tilted UCS", lambda at: ucs_lines(*EVERY_UCS["tilted"]) + moved),
                  ("turned with the work list", lambda at: listed(at, ["cv 1004 2 x", "0,0", "10,0", "-10,10", "^C"])),
                  ("mirrored with the work list",
-                  lambda at: listed(at, ["_line", "0,0", "100,-40", "", "cv 1004 4 x", "50,-20", "^C"]))]
+                  lambda at: listed(at, ["_line", "0,0", "100,-40", "", "cv 1004 4 x", "50,-20", "^C"])),
+                 ("scaled to 1:5 with the work list",
+                  lambda at: ["cv 1006 0 x", "5", "^C"] + listed(at, ["cv 1004 8 x", "0,0", "Ja", "^C"]))]
 
         def state(doc):
             d = dimensions(doc)[0]
@@ -179,15 +186,16 @@ class DimLinksFollow(harness.E2ETest):
             points.append(d.ocs().to_wcs(d.dxf.text_midpoint))
             return round(d.dxf.actual_measurement, 6), [tuple(round(c, 6) + 0.0 for c in p) for p in points]
 
-        for (kind, draw, at, value), (case, edit) in itertools.product(kinds, edits):
+        for (kind, draw, at, value, flat), (case, edit) in itertools.product(kinds, edits):
             with self.subTest(kind=kind, case=case):
                 dwg = self.path("alone.dwg")
                 out, edited = self.session("edited", draw + edit(at), save=dwg)
                 again, reopened = self.session("reopened", [], open_dwg=dwg)
                 self.assertEqual(state(reopened), state(edited), again)
                 measured, points = state(edited)
-                self.assertEqual((measured, [p[2] for p in points]), (round(value, 6), [0.0] * len(points)),
-                                 out[-3000:])
+                self.assertAlmostEqual(measured, value, places=6, msg=out[-3000:])
+                if flat:
+                    self.assertEqual([p[2] for p in points], [0.0] * len(points), out[-3000:])
 
     def test_a_dimension_at_the_end_two_lines_share_follows_the_first_in_every_ucs(self):
         # A line ending where a second one starts, and a dimension from that

@@ -187,13 +187,15 @@ void Angular2LineDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent, 
                 if (EntDimReactor* edr = EntDimReactor::cast(reactor))
                     if (edr->GetDimensionId() == dim->objectId()) {
                         links.push_back({id, edr->GetKind(), edr->GetIndex()});
+                        // The extension line is the line itself, as
+                        // following the line makes it (one turned, moved or
+                        // scaled along it is off).
                         const bool firstLeg = edr->GetIndex() == 1;
                         const AcGePoint3d s = firstLeg ? dim->xLine1Start() : dim->xLine2Start();
                         const AcGePoint3d e = firstLeg ? dim->xLine1End() : dim->xLine2End();
-                        AcGePoint3d onLine;
-                        for (const AcGePoint3d& end : {s, e})
-                            if (line->getClosestPointTo(end, onLine) != Acad::eOk || !onLine.isEqualTo(end))
-                                off = true;
+                        const AcGePoint3d ls = line->startPoint(), le = line->endPoint();
+                        if (!(s.isEqualTo(ls) && e.isEqualTo(le)) && !(s.isEqualTo(le) && e.isEqualTo(ls)))
+                            off = true;
                     }
                 reactor->close();
             }
@@ -318,13 +320,18 @@ bool Angular3PointDimensionCvProto::FollowLinksWhenOff(AcDb3PointAngularDimensio
                             if (!dim->centerPoint().isEqualTo(arc->center()) || !atEnd(p1) || !atEnd(p2))
                                 off = true;
                         } else {
+                            // Each leg ends at the point of its line the link
+                            // names (a leg scaled along its line is off too).
                             const int index = edr->GetIndex();
+                            AcGePoint3d q1 = p1, q2 = p2;
+                            if (index == 1 || index == 2)
+                                proto->GetDefPoint(curve, q1, q2, edr->GetKind(), index);
                             const auto onLine = [&](const AcGePoint3d& leg) {
                                 AcGePoint3d q;
                                 return line->getClosestPointTo(leg, q) == Acad::eOk && q.isEqualTo(leg);
                             };
-                            if (index == 1   ? !onLine(p1)
-                                : index == 2 ? !onLine(p2)
+                            if (index == 1   ? !q1.isEqualTo(p1)
+                                : index == 2 ? !q2.isEqualTo(p2)
                                              : !onLine(p1) && !onLine(p2))
                                 off = true;
                         }
