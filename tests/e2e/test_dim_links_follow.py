@@ -150,12 +150,14 @@ class DimLinksFollow(harness.E2ETest):
         # Drawn in the world: a radius of a quarter arc, the three-point angle
         # of that arc, the three-point angle of two lines and the angle between
         # them. Each dimension moved alone in a front view and in a tilted UCS
-        # (out of the plane of its geometry), turned, mirrored and scaled alone
-        # with the work list: it goes back onto its geometry at once and
+        # (out of the plane of its geometry), turned (also out of that plane),
+        # mirrored and scaled alone with the work list: it goes back onto its
+        # geometry at once and
         # measures what it was made for; the drawing opens as it was left.
         # Radius and three-point angle come back into the plane of their
         # geometry; the angle between two lines, as a linear dimension's
-        # line, keeps the plane it was moved to.
+        # line, keeps the plane it was moved to (and is not turned out of it
+        # here).
         arc = ["_arc", "100,0", "70.710678,70.710678", "0,100"]
         lines = ["_line", "0,0", "50,0", "", "_line", "0,0", "0,50", ""]
         # (kind, its lines, a point on the dimension, what it measures, whether it comes back into the plane)
@@ -178,7 +180,10 @@ class DimLinksFollow(harness.E2ETest):
                  ("mirrored with the work list",
                   lambda at: listed(at, ["_line", "0,0", "100,-40", "", "cv 1004 4 x", "50,-20", "^C"])),
                  ("scaled to 1:5 with the work list",
-                  lambda at: ["cv 1006 0 x", "5", "^C"] + listed(at, ["cv 1004 8 x", "0,0", "Ja", "^C"]))]
+                  lambda at: ["cv 1006 0 x", "5", "^C"] + listed(at, ["cv 1004 8 x", "0,0", "Ja", "^C"])),
+                 ("turned out of its plane with the work list",
+                  lambda at: listed(at, ucs_lines(*EVERY_UCS["about Y"]) + ["cv 1004 2 x", "0,0", "10,0", "-10,10",
+                                                                            "^C"]))]
 
         def state(doc):
             d = dimensions(doc)[0]
@@ -187,6 +192,8 @@ class DimLinksFollow(harness.E2ETest):
             return round(d.dxf.actual_measurement, 6), [tuple(round(c, 6) + 0.0 for c in p) for p in points]
 
         for (kind, draw, at, value, flat), (case, edit) in itertools.product(kinds, edits):
+            if not flat and "out of its plane" in case:
+                continue
             with self.subTest(kind=kind, case=case):
                 dwg = self.path("alone.dwg")
                 out, edited = self.session("edited", draw + edit(at), save=dwg)
@@ -196,6 +203,30 @@ class DimLinksFollow(harness.E2ETest):
                 self.assertAlmostEqual(measured, value, places=6, msg=out[-3000:])
                 if flat:
                     self.assertEqual([p[2] for p in points], [0.0] * len(points), out[-3000:])
+
+    def test_radius_and_angle_of_an_arc_turned_out_of_its_plane_turn_with_it(self):
+        # A quarter arc with its radius and its three-point angle, the arc
+        # turned with the work list about the Z axis of a UCS turned about Y:
+        # both dimensions follow it into its new plane, and the drawing opens
+        # as it was left.
+        draw = ["_arc", "100,0", "70.710678,70.710678", "0,100",
+                "cv 1000 25 x", "70.710678,70.710678", "80,90", "^C", "^C",
+                "cv 1000 28 x", "70.710678,70.710678", "60,110", "^C", "^C",
+                "cv 1002 0 x", "^C", "cv 1000 5 x", "96.592583,25.881905", "^C"]
+        turn = ucs_lines(*EVERY_UCS["about Y"]) + ["cv 1004 2 x", "0,0", "10,0", "-10,10", "^C"]
+        dwg = self.path("turned.dwg")
+        out, edited = self.session("edited", draw + turn, save=dwg)
+        again, reopened = self.session("reopened", [], open_dwg=dwg)
+
+        def state(doc):
+            return [(d.dxftype(), tuple(round(c, 6) + 0.0 for c in d.dxf.extrusion),
+                     [tuple(round(c, 6) + 0.0 for c in d.dxf.get(a))
+                      for a in ("defpoint", "defpoint2", "defpoint3", "defpoint4", "text_midpoint") if d.dxf.hasattr(a)])
+                    for d in list(edited.modelspace().query("ARC")) + dimensions(doc)]
+        arc, radius, angle = state(edited)
+        self.assertNotEqual(arc[1], (0.0, 0.0, 1.0), out[-3000:])
+        self.assertEqual((radius[1], angle[1]), (arc[1], arc[1]), out[-3000:])
+        self.assertEqual(state(reopened), state(edited), again)
 
     def test_a_dimension_at_the_end_two_lines_share_follows_the_first_in_every_ucs(self):
         # A line ending where a second one starts, and a dimension from that

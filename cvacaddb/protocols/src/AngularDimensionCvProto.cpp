@@ -317,7 +317,8 @@ bool Angular3PointDimensionCvProto::FollowLinksWhenOff(AcDb3PointAngularDimensio
                             const auto atEnd = [&](const AcGePoint3d& leg) {
                                 return leg.isEqualTo(s) || leg.isEqualTo(e);
                             };
-                            if (!dim->centerPoint().isEqualTo(arc->center()) || !atEnd(p1) || !atEnd(p2))
+                            if (!dim->centerPoint().isEqualTo(arc->center()) || !atEnd(p1) || !atEnd(p2) ||
+                                !dim->normal().isParallelTo(arc->normal()))
                                 off = true;
                         } else {
                             // Each leg ends at the point of its line the link
@@ -589,16 +590,23 @@ void Angular3PointDimensionCvProto::UpdateDimFromEntity(AcDbEntity* ent, AcDbEnt
     if (!dim || !entity) return;
     if (GetDimAunit(dim) == 3) dim->setDimensionText(L"<>");
     SetDimScaleKeepFactor(dim, FollowedScaleOf(entity));
-
-    const AcGeVector3d normal = dim->normal();
+    // Where arc point and text lie against the legs, in the plane the
+    // dimension lies in now.
+    const AcGeVector3d was = dim->normal();
     AcGePoint3d c = dim->centerPoint(), p1 = dim->xLine1Point(), p2 = dim->xLine2Point();
     const AcGePoint3d arcPoint = ArcPointInPlane(dim);
     const double r = arcPoint.distanceTo(c);
-    const double theta12 = Angle(p1 - c, p2 - c, normal);
-    const double alpha = Angle(p1 - c, arcPoint - c, normal);
+    const double theta12 = Angle(p1 - c, p2 - c, was);
+    const double alpha = Angle(p1 - c, arcPoint - c, was);
     const AcGeVector3d toText = dim->textPosition() - c;
-    const double textAngle = Angle(arcPoint - c, toText, normal);
+    const double textAngle = Angle(arcPoint - c, toText, was);
     const double textDistance = toText.length();
+    // The dimension lies in its arc's plane, facing the side it faced: an
+    // arc turned out of it takes the dimension along, and a dimension turned
+    // out of it on its own comes back.
+    if (const auto* arc = AcDbArc::cast(entity); arc && !was.isParallelTo(arc->normal()))
+        dim->setNormal(was.dotProduct(arc->normal()) < 0.0 ? -arc->normal() : arc->normal());
+    const AcGeVector3d normal = dim->normal();
 
     AcDbLine* line = AcDbLine::cast(entity);
     AcDbLine* otherLine = nullptr;

@@ -33,7 +33,7 @@ void RadialDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent, AcGePo
     }
 
     AcGePoint3d c = dim->center();
-    const AcGeVector3d normal = dim->normal();
+    AcGeVector3d normal = dim->normal();
     AcGeCircArc3d g;
     if (auto* arc = AcDbArc::cast(entity)) {
         g.set(arc->center(), arc->normal(), arc->normal().perpVector(), arc->radius(), arc->startAngle(),
@@ -53,6 +53,12 @@ void RadialDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent, AcGePo
         if (entity) {
             c = g.center();
             dim->setCenter(c);
+            // Turned out of the arc's plane, it lies in it again, facing
+            // the side it faced.
+            if (!normal.isParallelTo(g.normal())) {
+                normal = normal.dotProduct(g.normal()) < 0.0 ? -g.normal() : g.normal();
+                dim->setNormal(normal);
+            }
         }
         AcGePoint3d p = OntoPlane(point, g.center(), g.normal());
         AcGeLine3d line(g.center(), p - g.center());
