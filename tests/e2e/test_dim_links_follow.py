@@ -4,10 +4,12 @@ keeps its geometry through the host's OFFSET, a move of the dimension alone,
 a crossing move, a break of its circle and edits made without the suite; an
 associative hatch keeps its boundary through a move and its undo."""
 
+import itertools
 import math
 
 import harness
-from harness import suite_modules
+from ezdxf.math import Vec3
+from harness import EVERY_UCS, suite_modules, ucs_lines
 
 
 def dimensions(doc):
@@ -98,6 +100,133 @@ class DimLinksFollow(harness.E2ETest):
                 # The legs lie on the lines, as drawn; the drawing opens as it was left.
                 self.assertEqual(angle(edited)[:4], angle(drawn)[:4], out)
                 self.assertEqual(angle(reopened), angle(edited), again)
+
+    def test_radius_moved_alone_past_the_end_of_its_arc_opens_as_it_was_left(self):
+        # A quarter arc about 0,0 of radius 100 and its radius, the text at
+        # 80,90; the dimension moved alone so that its text lies where the arc
+        # does not reach. It keeps measuring its arc, its chord point at the
+        # arc's nearer end and its text turned onto the ray through it; the
+        # drawing opens as it was left. Typed in the world, in a turned UCS,
+        # by the suite's move of the work list in a tilted one and at 1:5;
+        # and the session found: an arc drawn in a UCS turned by 45 degrees,
+        # its radius moved in a UCS set by a line.
+        arc = ["_arc", "100,0", "70.710678,70.710678", "0,100",
+               "cv 1000 25 x", "70.710678,70.710678", "80,90", "^C", "^C"]
+        move = ["_move", "L", "", "0,0", "50,-150"]
+        listed = ["cv 1002 0 x", "^C", "cv 1000 5 x", "80,90", "^C", "cv 1004 0 x", "0,0", "50,-150", "@10,0", "^C"]
+        found = ["cv 1000 2 x", "230,260", "40,280", "^C", "cv 1000 33 x", "-100,-25", "^C", "_ucs", "_z", "45",
+                 "cv 1000 15 x", "200,300", "330,115", "300,200", "^C", "_ucs", "_w",
+                 "cv 1000 25 x", "52.393953,293.413202", "57.393953,273.413202", "^C", "^C",
+                 "cv 1000 34 x", "40,276", "^C", "_move", "288.847036,-59.639122", "", "0,0", "-10,90"]
+        tilted = ucs_lines(*EVERY_UCS["tilted"])
+        # (case, the lines)
+        cases = [
+            ("moved in the world", arc + move),
+            ("moved in UCS Z 90", ["_ucs", "_z", "90"] + arc + move),
+            ("the work list moved in a tilted UCS", tilted + arc + listed),
+            ("moved at 1:5 in UCS Z 30", ["cv 1006 0 x", "5", "^C", "_ucs", "_z", "30"] + arc + move),
+            ("the session found", found),
+        ]
+
+        def radius(doc):
+            d = dimensions(doc)[0]
+            text = d.ocs().to_wcs(d.dxf.text_midpoint)
+            shown = [d.ocs().to_wcs(e.dxf.insert) for e in doc.blocks.get(d.dxf.geometry) if e.dxftype() == "TEXT"]
+            return [tuple(round(c, 6) + 0.0 for c in p) for p in [d.dxf.defpoint, d.dxf.defpoint4, text] + shown]
+
+        for case, lines in cases:
+            with self.subTest(case):
+                dwg = self.path("radius.dwg")
+                out, edited = self.session("edited", lines, save=dwg)
+                again, reopened = self.session("reopened", [], open_dwg=dwg)
+                self.assertEqual(radius(reopened), radius(edited), again)
+                self.assertNotIn("Bemaßungen folgen", again)
+                # Text and chord point on one ray from the centre.
+                centre, chord, text = (Vec3(p) for p in radius(edited)[:3])
+                self.assertAlmostEqual((text - centre).normalize().distance((chord - centre).normalize()), 0,
+                                       places=6, msg=out[-3000:])
+
+    def test_radii_and_angles_moved_turned_mirrored_or_scaled_alone_go_back_onto_their_geometry(self):
+        # Drawn in the world: a radius of a quarter arc, the three-point angle
+        # of that arc, the three-point angle of two lines and the angle between
+        # them. Each dimension moved alone in a front view and in a tilted UCS
+        # (out of the plane of its geometry), turned (also out of that plane),
+        # mirrored and scaled alone with the work list: it goes back onto its
+        # geometry at once and
+        # measures what it was made for; the drawing opens as it was left.
+        # Radius and three-point angle come back into the plane of their
+        # geometry; the angle between two lines, as a linear dimension's
+        # line, keeps the plane it was moved to (and is not turned out of it
+        # here).
+        arc = ["_arc", "100,0", "70.710678,70.710678", "0,100"]
+        lines = ["_line", "0,0", "50,0", "", "_line", "0,0", "0,50", ""]
+        # (kind, its lines, a point on the dimension, what it measures, whether it comes back into the plane)
+        kinds = [("radius", arc + ["cv 1000 25 x", "70.710678,70.710678", "80,90", "^C", "^C"], "80,90", 100, True),
+                 ("angle of an arc", arc + ["cv 1000 28 x", "70.710678,70.710678", "80,90", "^C", "^C"], "80,90",
+                  math.pi / 2, True),
+                 ("angle of two lines", lines + ["cv 1000 28 x", "25,0", "0,35", "15,15", "^C", "^C"], "15,15",
+                  math.pi / 2, True),
+                 ("angle between two lines", lines + ["cv 1000 27 x", "25,0", "0,35", "15,15", "^C", "^C"], "15,15",
+                  math.pi / 2, False)]
+        moved = ["_move", "L", "", "0,0", "20,-30"]
+
+        def listed(at, transform):
+            return ["cv 1002 0 x", "^C", "cv 1000 5 x", at, "^C"] + transform
+
+        # (case, the edit of the dimension picked at a point)
+        edits = [("moved in a front view", lambda at: ["_ucs", "_x", "90"] + moved),
+                 ("moved in a tilted UCS", lambda at: ucs_lines(*EVERY_UCS["tilted"]) + moved),
+                 ("turned with the work list", lambda at: listed(at, ["cv 1004 2 x", "0,0", "10,0", "-10,10", "^C"])),
+                 ("mirrored with the work list",
+                  lambda at: listed(at, ["_line", "0,0", "100,-40", "", "cv 1004 4 x", "50,-20", "^C"])),
+                 ("scaled to 1:5 with the work list",
+                  lambda at: ["cv 1006 0 x", "5", "^C"] + listed(at, ["cv 1004 8 x", "0,0", "Ja", "^C"])),
+                 ("turned out of its plane with the work list",
+                  lambda at: listed(at, ucs_lines(*EVERY_UCS["about Y"]) + ["cv 1004 2 x", "0,0", "10,0", "-10,10",
+                                                                            "^C"]))]
+
+        def state(doc):
+            d = dimensions(doc)[0]
+            points = [d.dxf.get(a) for a in ("defpoint", "defpoint2", "defpoint3", "defpoint4") if d.dxf.hasattr(a)]
+            points.append(d.ocs().to_wcs(d.dxf.text_midpoint))
+            return round(d.dxf.actual_measurement, 6), [tuple(round(c, 6) + 0.0 for c in p) for p in points]
+
+        for (kind, draw, at, value, flat), (case, edit) in itertools.product(kinds, edits):
+            if not flat and "out of its plane" in case:
+                continue
+            with self.subTest(kind=kind, case=case):
+                dwg = self.path("alone.dwg")
+                out, edited = self.session("edited", draw + edit(at), save=dwg)
+                again, reopened = self.session("reopened", [], open_dwg=dwg)
+                self.assertEqual(state(reopened), state(edited), again)
+                measured, points = state(edited)
+                self.assertAlmostEqual(measured, value, places=6, msg=out[-3000:])
+                if flat:
+                    self.assertEqual([p[2] for p in points], [0.0] * len(points), out[-3000:])
+
+    def test_radius_and_angle_of_an_arc_turned_out_of_its_plane_turn_with_it(self):
+        # A quarter arc with its radius and its three-point angle, the arc
+        # turned with the work list about the Z axis of a UCS turned about Y:
+        # both dimensions follow it into its new plane, and the drawing opens
+        # as it was left.
+        draw = ["_arc", "100,0", "70.710678,70.710678", "0,100",
+                "cv 1000 25 x", "70.710678,70.710678", "80,90", "^C", "^C",
+                "cv 1000 28 x", "70.710678,70.710678", "60,110", "^C", "^C",
+                "cv 1002 0 x", "^C", "cv 1000 5 x", "96.592583,25.881905", "^C"]
+        turn = ucs_lines(*EVERY_UCS["about Y"]) + ["cv 1004 2 x", "0,0", "10,0", "-10,10", "^C"]
+        dwg = self.path("turned.dwg")
+        out, edited = self.session("edited", draw + turn, save=dwg)
+        again, reopened = self.session("reopened", [], open_dwg=dwg)
+
+        def state(doc):
+            return [(d.dxftype(), tuple(round(c, 6) + 0.0 for c in d.dxf.extrusion),
+                     [tuple(round(c, 6) + 0.0 for c in d.dxf.get(a))
+                      for a in ("defpoint", "defpoint2", "defpoint3", "defpoint4", "text_midpoint") if d.dxf.hasattr(a)])
+                    for d in list(edited.modelspace().query("ARC")) + dimensions(doc)]
+        arc, radius, angle = state(edited)
+        self.assertNotEqual(arc[1], (0.0, 0.0, 1.0), out[-3000:])
+        self.assertEqual((radius[1], angle[1]), (arc[1], arc[1]), out[-3000:])
+        self.assertEqual(state(reopened), state(edited), again)
 
     def test_a_dimension_at_the_end_two_lines_share_follows_the_first_in_every_ucs(self):
         # A line ending where a second one starts, and a dimension from that

@@ -187,13 +187,15 @@ void Angular2LineDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent, 
                 if (EntDimReactor* edr = EntDimReactor::cast(reactor))
                     if (edr->GetDimensionId() == dim->objectId()) {
                         links.push_back({id, edr->GetKind(), edr->GetIndex()});
+                        // The extension line is the line itself, as
+                        // following the line makes it (one turned, moved or
+                        // scaled along it is off).
                         const bool firstLeg = edr->GetIndex() == 1;
                         const AcGePoint3d s = firstLeg ? dim->xLine1Start() : dim->xLine2Start();
                         const AcGePoint3d e = firstLeg ? dim->xLine1End() : dim->xLine2End();
-                        AcGePoint3d onLine;
-                        for (const AcGePoint3d& end : {s, e})
-                            if (line->getClosestPointTo(end, onLine) != Acad::eOk || !onLine.isEqualTo(end))
-                                off = true;
+                        const AcGePoint3d ls = line->startPoint(), le = line->endPoint();
+                        if (!(s.isEqualTo(ls) && e.isEqualTo(le)) && !(s.isEqualTo(le) && e.isEqualTo(ls)))
+                            off = true;
                     }
                 reactor->close();
             }
@@ -273,8 +275,153 @@ AcGePoint3d Angular3PointDimensionCvProto::GetDimLineCenter(AcDbEntity* ent) {
 void Angular3PointDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent, AcGePoint3d&,
                                                                 AcDbEntity* first, AcDbEntity* second) {
     auto* dim = AcDb3PointAngularDimension::cast(ent);
+    if (!dim) return;
+    if (!first && !second && FollowLinksWhenOff(dim)) return;
+    FitToLinks(dim, first, second);
+}
+
+bool Angular3PointDimensionCvProto::FollowLinksWhenOff(AcDb3PointAngularDimension* dim) {
+    // A dimension turned or mirrored on its own has its legs off the lines
+    // (or the arc's ends) it is linked to: it goes back onto them, its arc
+    // point and text keeping their place relative to its legs, as when one
+    // of them moves. It then measures the angle it was made for, and a
+    // reopened drawing, which fits every linked dimension to its geometry
+    // that way, shows it where it was left.
+    struct Link {
+        AcDbObjectId entity;
+        int kind, index;
+    };
+    std::vector<Link> links;
+    bool off = false;
+    const AcGePoint3d p1 = dim->xLine1Point(), p2 = dim->xLine2Point();
+    AcDbObjectIdArray ids;
+    GetDimEntReactorEntities(dim, ids);
+    for (const AcDbObjectId& id : ids) {
+        AcDbCurve* curve = nullptr;
+        if (id.isNull() || acdbOpenObject(curve, id, AcDb::kForRead) != Acad::eOk) continue;
+        const auto* arc = AcDbArc::cast(curve);
+        const auto* line = AcDbLine::cast(curve);
+        CorvaneEntityProtocols* proto = CvEntityProtocolsOf(curve);
+        if (proto && (arc || line)) {
+            AcDbVoidPtrArray reactors;
+            proto->GetDimReactorObjects(curve, reactors);
+            for (void* p : reactors) {
+                auto* reactor = static_cast<AcDbObject*>(p);
+                if (EntDimReactor* edr = EntDimReactor::cast(reactor))
+                    if (edr->GetDimensionId() == dim->objectId()) {
+                        links.push_back({id, edr->GetKind(), edr->GetIndex()});
+                        if (arc) {
+                            AcGePoint3d s, e;
+                            arc->getStartPoint(s);
+                            arc->getEndPoint(e);
+                            const auto atEnd = [&](const AcGePoint3d& leg) {
+                                return leg.isEqualTo(s) || leg.isEqualTo(e);
+                            };
+                            if (!dim->centerPoint().isEqualTo(arc->center()) || !atEnd(p1) || !atEnd(p2) ||
+                                !dim->normal().isParallelTo(arc->normal()))
+                                off = true;
+                        } else {
+                            // Each leg ends at the point of its line the link
+                            // names (a leg scaled along its line is off too).
+                            const int index = edr->GetIndex();
+                            AcGePoint3d q1 = p1, q2 = p2;
+                            if (index == 1 || index == 2)
+                                proto->GetDefPoint(curve, q1, q2, edr->GetKind(), index);
+                            const auto onLine = [&](const AcGePoint3d& leg) {
+                                AcGePoint3d q;
+                                return line->getClosestPointTo(leg, q) == Acad::eOk && q.isEqualTo(leg);
+                            };
+                            if (index == 1   ? !q1.isEqualTo(p1)
+                                : index == 2 ? !q2.isEqualTo(p2)
+                                             : !onLine(p1) && !onLine(p2))
+                                off = true;
+                        }
+                    }
+                reactor->close();
+            }
+        }
+        curve->close();
+    }
+    if (!off) return false;
+    PutBackOntoLines(dim, links.size() == 2 ? links[0].entity : AcDbObjectId(),
+                     links.size() == 2 ? links[1].entity : AcDbObjectId());
+    for (const Link& link : links) {
+        AcDbEntity* entity = nullptr;
+        if (acdbOpenObject(entity, link.entity, AcDb::kForRead) != Acad::eOk) continue;
+        UpdateDimFromEntity(dim, entity, link.kind, link.index);
+        entity->close();
+    }
+    return true;
+}
+
+void Angular3PointDimensionCvProto::PutBackOntoLines(AcDb3PointAngularDimension* dim, AcDbObjectId first,
+                                                     AcDbObjectId second) {
+    // The legs go back onto the two lines whole, as the dimension was moved:
+    // each to the point of its line it names, the vertex to where the lines
+    // meet, and arc point and text carried along the same turn (or mirror),
+    // so that following each line afterwards finds nothing to turn.
+    AcDbLine* lines[2] = {nullptr, nullptr};
+    if (first.isNull() || second.isNull() || acdbOpenObject(lines[0], first, AcDb::kForRead) != Acad::eOk)
+        return;
+    if (acdbOpenObject(lines[1], second, AcDb::kForRead) != Acad::eOk) {
+        lines[0]->close();
+        return;
+    }
+    const AcGePoint3d c = dim->centerPoint(), p1 = dim->xLine1Point(), p2 = dim->xLine2Point();
+    AcGePoint3d q1 = p1, q2 = p2, meet;
+    bool placed = true;
+    for (AcDbLine* line : lines) {
+        CorvaneEntityProtocols* proto = CvEntityProtocolsOf(line);
+        int kind = 0, index = 0;
+        for (const AcDbObjectId& id : line->getPersistentReactors()) {
+            EntDimReactor* r = nullptr;
+            if (acdbOpenObject(r, id, AcDb::kForRead) != Acad::eOk) continue;
+            if (r->GetDimensionId() == dim->objectId()) {
+                kind = r->GetKind();
+                index = r->GetIndex();
+            }
+            r->close();
+        }
+        if (!proto || (index != 1 && index != 2)) placed = false;
+        if (placed) proto->GetDefPoint(line, q1, q2, kind, index);
+    }
+    const AcGePoint3d s0 = lines[0]->startPoint(), e0 = lines[0]->endPoint();
+    const AcGePoint3d s1 = lines[1]->startPoint(), e1 = lines[1]->endPoint();
+    lines[0]->close();
+    lines[1]->close();
+    if (!placed || s0.isEqualTo(e0) || s1.isEqualTo(e1) ||
+        !AcGeLine3d(s0, e0).intersectWith(AcGeLine3d(s1, e1), meet))
+        return;
+    // The frames of the legs as they lie and as they go: a point keeps its
+    // parts along them.
+    const auto frame = [](const AcGeVector3d& a, const AcGeVector3d& b, AcGeVector3d(&f)[3]) {
+        f[0] = Unit(a);
+        f[1] = Unit(b - f[0] * b.dotProduct(f[0]));
+        f[2] = f[0].crossProduct(f[1]);
+        return !f[0].isZeroLength() && !f[1].isZeroLength();
+    };
+    AcGeVector3d from[3], to[3];
+    if (!frame(p1 - c, p2 - c, from) || !frame(q1 - meet, q2 - meet, to)) return;
+    const auto carried = [&](const AcGePoint3d& q) {
+        const AcGeVector3d d = q - c;
+        return meet + to[0] * d.dotProduct(from[0]) + to[1] * d.dotProduct(from[1]) +
+               to[2] * d.dotProduct(from[2]);
+    };
+    const AcGePoint3d arc = carried(dim->arcPoint()), text = carried(dim->textPosition());
+    AcGeVector3d normal = to[2];
+    if (normal.dotProduct(dim->normal()) < 0.0) normal = -normal;
+    dim->setNormal(normal);
+    dim->setCenterPoint(meet);
+    dim->setXLine1Point(q1);
+    dim->setXLine2Point(q2);
+    dim->setArcPoint(arc);
+    dim->setTextPosition(text);
+}
+
+void Angular3PointDimensionCvProto::FitToLinks(AcDb3PointAngularDimension* dim, AcDbEntity* first,
+                                               AcDbEntity* second) {
     AcDbDimStyleTableRecord* style = nullptr;
-    if (!dim || acdbOpenObject(style, dim->dimensionStyle(), AcDb::kForRead) != Acad::eOk) return;
+    if (acdbOpenObject(style, dim->dimensionStyle(), AcDb::kForRead) != Acad::eOk) return;
     AcGePoint3d c = dim->centerPoint();
     const AcGeVector3d normal = dim->normal();
     const double tol = Tol();
@@ -301,7 +448,10 @@ void Angular3PointDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent,
 
     // The vertex belongs to the linked geometry: a dimension moved on its
     // own goes back onto its lines' meeting point (or its arc's centre),
-    // legs and arc point with it, so it measures the angle it was made for.
+    // legs and arc point with it, so it measures the angle it was made for;
+    // moved out of their plane (in a UCS of another plane) it comes back
+    // into it, as following the lines puts it there. Lines that do not meet
+    // in space meet where the dimension's plane shows them.
     AcGePoint3d vertex = c;
     bool haveVertex = false;
     {
@@ -309,13 +459,21 @@ void Angular3PointDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent,
         if (lines[0] && lines[1]) {
             AcGePoint3d s[2], e[2];
             for (int i = 0; i < 2; ++i) {
-                s[i] = OntoPlane(lines[i]->startPoint(), c, normal);
-                e[i] = OntoPlane(lines[i]->endPoint(), c, normal);
+                s[i] = lines[i]->startPoint();
+                e[i] = lines[i]->endPoint();
             }
             if (!s[0].isEqualTo(e[0]) && !s[1].isEqualTo(e[1]))
                 haveVertex = AcGeLine3d(s[0], e[0]).intersectWith(AcGeLine3d(s[1], e[1]), vertex);
+            if (!haveVertex) {
+                for (int i = 0; i < 2; ++i) {
+                    s[i] = OntoPlane(s[i], c, normal);
+                    e[i] = OntoPlane(e[i], c, normal);
+                }
+                if (!s[0].isEqualTo(e[0]) && !s[1].isEqualTo(e[1]))
+                    haveVertex = AcGeLine3d(s[0], e[0]).intersectWith(AcGeLine3d(s[1], e[1]), vertex);
+            }
         } else if (auto* arc = AcDbArc::cast(ents[0] ? ents[0] : ents[1])) {
-            vertex = OntoPlane(arc->center(), c, normal);
+            vertex = arc->center();
             haveVertex = true;
         }
     }
@@ -432,16 +590,23 @@ void Angular3PointDimensionCvProto::UpdateDimFromEntity(AcDbEntity* ent, AcDbEnt
     if (!dim || !entity) return;
     if (GetDimAunit(dim) == 3) dim->setDimensionText(L"<>");
     SetDimScaleKeepFactor(dim, FollowedScaleOf(entity));
-
-    const AcGeVector3d normal = dim->normal();
+    // Where arc point and text lie against the legs, in the plane the
+    // dimension lies in now.
+    const AcGeVector3d was = dim->normal();
     AcGePoint3d c = dim->centerPoint(), p1 = dim->xLine1Point(), p2 = dim->xLine2Point();
     const AcGePoint3d arcPoint = ArcPointInPlane(dim);
     const double r = arcPoint.distanceTo(c);
-    const double theta12 = Angle(p1 - c, p2 - c, normal);
-    const double alpha = Angle(p1 - c, arcPoint - c, normal);
+    const double theta12 = Angle(p1 - c, p2 - c, was);
+    const double alpha = Angle(p1 - c, arcPoint - c, was);
     const AcGeVector3d toText = dim->textPosition() - c;
-    const double textAngle = Angle(arcPoint - c, toText, normal);
+    const double textAngle = Angle(arcPoint - c, toText, was);
     const double textDistance = toText.length();
+    // The dimension lies in its arc's plane, facing the side it faced: an
+    // arc turned out of it takes the dimension along, and a dimension turned
+    // out of it on its own comes back.
+    if (const auto* arc = AcDbArc::cast(entity); arc && !was.isParallelTo(arc->normal()))
+        dim->setNormal(was.dotProduct(arc->normal()) < 0.0 ? -arc->normal() : arc->normal());
+    const AcGeVector3d normal = dim->normal();
 
     AcDbLine* line = AcDbLine::cast(entity);
     AcDbLine* otherLine = nullptr;
@@ -509,7 +674,7 @@ void Angular3PointDimensionCvProto::UpdateDimFromEntity(AcDbEntity* ent, AcDbEnt
         newArc = c + dir * r;
         dim->setArcPoint(newArc);
     }
-    UpdateDimFromLinkedEntities(dim, newArc, line, otherLine);
+    FitToLinks(dim, line, otherLine);
     const AcGeVector3d arcDir = Unit(dim->arcPoint() - c);
     if (!arcDir.isZeroLength())
         dim->setTextPosition(c + Unit(Turned(arcDir, textAngle, normal)) * textDistance);

@@ -97,8 +97,15 @@ void FollowLinkedEntities(AcDbObjectId id) {
     AcDbDimension* dim = open.get();
     if (!dim) return;
     if (CorvaneEntityProtocols* proto = CvEntityProtocolsOf(dim)) {
-        AcGePoint3d point = dim->textPosition();
+        const AcGePoint3d text = dim->textPosition();
+        AcGePoint3d point = text;
         proto->UpdateDimFromLinkedEntities(dim, point, nullptr, nullptr);
+        // A kind that fits its text to its geometry (a radius moved on its
+        // own past the end of its arc turns its text back onto the ray through
+        // its chord point) gives the fitted point back: the text goes there
+        // now, as it does when the arc moves, so that the drawing opens as it
+        // was left.
+        if (!point.isEqualTo(text)) dim->setTextPosition(point);
     }
 }
 

@@ -33,7 +33,7 @@ void RadialDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent, AcGePo
     }
 
     AcGePoint3d c = dim->center();
-    const AcGeVector3d normal = dim->normal();
+    AcGeVector3d normal = dim->normal();
     AcGeCircArc3d g;
     if (auto* arc = AcDbArc::cast(entity)) {
         g.set(arc->center(), arc->normal(), arc->normal().perpVector(), arc->radius(), arc->startAngle(),
@@ -47,10 +47,18 @@ void RadialDimensionCvProto::UpdateDimFromLinkedEntities(AcDbEntity* ent, AcGePo
     // Without a circle to measure (chord point on the centre) nothing changes.
     if (g.radius() > AcGeContext::gTol.equalPoint()) {
         // A dimension moved on its own keeps measuring its arc: the centre
-        // goes back to the arc's centre, as the chord point goes onto it.
+        // goes back to the arc's centre, as the chord point goes onto it;
+        // moved out of the arc's plane (in a UCS of another plane) it comes
+        // back into it, as following the arc puts it there.
         if (entity) {
-            c = OntoPlane(g.center(), c, normal);
+            c = g.center();
             dim->setCenter(c);
+            // Turned out of the arc's plane, it lies in it again, facing
+            // the side it faced.
+            if (!normal.isParallelTo(g.normal())) {
+                normal = normal.dotProduct(g.normal()) < 0.0 ? -g.normal() : g.normal();
+                dim->setNormal(normal);
+            }
         }
         AcGePoint3d p = OntoPlane(point, g.center(), g.normal());
         AcGeLine3d line(g.center(), p - g.center());

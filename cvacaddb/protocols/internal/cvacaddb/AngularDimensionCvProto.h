@@ -5,6 +5,8 @@
 
 #include "cvacaddb/DimensionCvProto.h"
 
+class AcDb3PointAngularDimension;
+
 class Angular2LineDimensionCvProto : public DimensionCvProto {
 public:
     int HasLengthUnits(AcDbEntity* ent) override;
@@ -33,4 +35,11 @@ public:
 private:
     // The arc-length text (DIMAUNIT 3 only; a fixed text stays).
     void ApplyArcLengthText(AcDbDimension* dim);
+    // Follows each linked entity when a leg lies off it; whether it did.
+    bool FollowLinksWhenOff(AcDb3PointAngularDimension* dim);
+    // Legs, vertex, arc point and text carried back onto two linked lines.
+    void PutBackOntoLines(AcDb3PointAngularDimension* dim, AcDbObjectId first, AcDbObjectId second);
+    // Vertex, legs and leg choice fitted to the given curves (projections of
+    // them), or without curves to the linked ones.
+    void FitToLinks(AcDb3PointAngularDimension* dim, AcDbEntity* first, AcDbEntity* second);
 };
