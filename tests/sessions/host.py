@@ -64,7 +64,7 @@ class Host:
         for t in self.readers:
             t.start()
         self.buffer = ""
-        self.marks = 0
+        self.marks = self.sent = 0
         # Whether the buffer was read up to a prompt that waits, and that prompt.
         self.at_prompt, self.prompt = False, ""
 
@@ -80,6 +80,8 @@ class Host:
         put(None)
 
     def send(self, lines):
+        # Lines sent so far: the drawing is as it was while this stays.
+        self.sent += 1
         data = "".join(line + "\n" for line in lines).encode("utf-8")
         try:
             self.proc.stdin.write(data)

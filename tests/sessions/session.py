@@ -379,6 +379,9 @@ class Session:
         # The suite's own records (cvdwg.suite_records) as the last step left
         # them, read from the drawing file; None where no file was written.
         self.last_suite = None
+        # The last drawing file written, with the host and its count of lines
+        # sent then (see written).
+        self.last_written = None
 
     # ---------------------------------------------------------------- files
 
@@ -395,11 +398,18 @@ class Session:
         return drawing.normal_form(dxf), dxf, out
 
     def written(self):
-        """The drawing written as the stand-in's file (WBLOCK *): its path."""
+        """The drawing written as the stand-in's file (WBLOCK *): its path.
+        The file written last stands for the drawing while the host has been
+        sent nothing since (a check after the undo check's REDO reads the
+        file that check wrote)."""
+        if self.last_written and self.last_written[0] == (self.host, self.host.sent):
+            return self.last_written[1]
         self.snaps += 1
         dwg = self.path(f"w{self.snaps:04d}.dwg")
         self.host.run(["_wblock", dwg, "*"])
-        return dwg if os.path.exists(dwg) else None
+        dwg = dwg if os.path.exists(dwg) else None
+        self.last_written = ((self.host, self.host.sent), dwg)
+        return dwg
 
     # ---------------------------------------------------------------- checks
 
@@ -850,6 +860,8 @@ class Session:
             return
         if self.on_undo_records:
             self.on_undo_records(dwg)
+            # The file changed is no drawing written by the host any more.
+            self.last_written = None
         self.checks += 1
         diffs = cvdwg.record_differences(expected, cvdwg.suite_records(dwg, settings))
         if diffs:

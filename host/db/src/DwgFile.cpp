@@ -708,8 +708,21 @@ Acad::ErrorStatus AcDbDatabase::saveAs(const ACHAR* fileName, bool bBakAndRename
         return ec == std::errc::no_space_on_device || ec.value() == EDQUOT ? Acad::eOutOfDisk
                                                                            : Acad::eFileAccessErr;
     };
+    // The block's memory is kept for the next save, as the DXF export keeps
+    // its own: a fresh megabyte each time costs more than a small drawing's
+    // bytes. A save inside another finds none kept and makes its own.
+    static thread_local std::vector<unsigned char> kept;
     std::vector<unsigned char> block;
+    block.swap(kept);
+    block.clear();
     block.reserve(kSaveBlock + kSaveBlock / 4);
+    struct GiveBack {
+        std::vector<unsigned char>& block;
+        ~GiveBack() {
+            block.clear();
+            kept.swap(block);
+        }
+    } giveBack{block};
     DwgOut sink(block);
     sink.flushAt = kSaveBlock;
     sink.flush = [&](std::span<const unsigned char> bytes) {

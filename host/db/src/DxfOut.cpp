@@ -581,8 +581,21 @@ Acad::ErrorStatus AcDbDatabase::dxfOut(const ACHAR* fileName, int, AcDb::AcDbDwg
     };
     win::AtomicFileWriter file;
     if (const std::error_code ec = file.Open(win::MapPath(fileName))) return status(ec);
+    // The block's memory is kept for the next export: a fresh megabyte each
+    // time costs more than writing a small drawing. An export inside another
+    // finds none kept and makes its own.
+    static thread_local std::string kept;
     std::string block;
+    block.swap(kept);
+    block.clear();
     block.reserve(kDxfBlockBytes + 65536);
+    struct GiveBack {
+        std::string& block;
+        ~GiveBack() {
+            block.clear();
+            kept.swap(block);
+        }
+    } giveBack{block};
     std::error_code written;
     const Acad::ErrorStatus es = writeDxf(this, block, [&file, &written](std::string_view bytes) {
         written = file.Write(bytes);
