@@ -208,11 +208,16 @@ def entities_of(doc):
 FAR = 1e9
 
 
-def degenerate(doc, tol):
+def degenerate(doc, tol, stretched=None):
     """Zero-length entities, entities that landed at the origin and entities
     sent far off. `tol` is capped: a drawing made huge by one far-off entity
-    must not make every healthy circle and line look of size 0."""
+    must not make every healthy circle and line look of size 0.
+    `stretched` holds the lines' ends before a stretch ({handle: (start,
+    end)}): a line whose moved end the typed displacement put exactly onto
+    its other end is of zero length as the user asked (the stretch moves
+    the ends it takes and erases nothing), not a fault."""
     out = []
+    stretched = stretched or {}
     tol = min(tol, 1e-3)
     for e in doc.modelspace():
         t = e.dxftype()
@@ -224,6 +229,9 @@ def degenerate(doc, tol):
                 out.append(f"a {t} {e.dxf.handle} reaches far off ({at})")
                 continue
         if t == "LINE" and Vec3(e.dxf.start).distance(Vec3(e.dxf.end)) <= tol:
+            was = stretched.get(e.dxf.handle)
+            if was and was[0].distance(was[1]) > tol and any(p.distance(Vec3(e.dxf.start)) <= tol for p in was):
+                continue
             out.append(f"a LINE {e.dxf.handle} of zero length at {Vec3(e.dxf.start).round(6)}")
         elif t in ("CIRCLE", "ARC") and e.dxf.radius <= tol:
             out.append(f"a {t} {e.dxf.handle} of radius 0")

@@ -12,7 +12,7 @@ from dataclasses import dataclass
 
 import ezdxf
 import openpyxl
-from ezdxf.math import UCS
+from ezdxf.math import UCS, Vec3
 
 import cvdwg
 import drawing
@@ -376,6 +376,7 @@ class Session:
         self.after_step = {}  # a planted fault: lines run after the step of an index, as part of it
         self.last_groups = invariants.GroupState()  # the groups as the last step left them
         self.last_links, self.last_places = {}, {}  # the links and the part members' places the last step left
+        self.last_lines = {}  # the lines' ends as the last step left them, by handle
         # The suite's own records (cvdwg.suite_records) as the last step left
         # them, read from the drawing file; None where no file was written.
         self.last_suite = None
@@ -440,8 +441,11 @@ class Session:
         doc = ezdxf.readfile(dxf)
         tol = 1e-6 * drawing.size_of(drawing.normal_form(dxf))
         self.checks += 1
-        for m in invariants.degenerate(doc, tol) + invariants.misplaced_pictures(doc, tol):
+        step = self.done[i] if 0 <= i < len(self.done) else None
+        stretched = self.last_lines if step is not None and "stretch" in step.name else None
+        for m in invariants.degenerate(doc, tol, stretched) + invariants.misplaced_pictures(doc, tol):
             self.fail("health", i, m)
+        self.last_lines = {e.dxf.handle: (Vec3(e.dxf.start), Vec3(e.dxf.end)) for e in doc.modelspace().query("LINE")}
         # The suite's own records (links, groups) are read from the drawing
         # file, which the DXF does not carry them in: where an entity names
         # one of them, and where the step before left a group with members

@@ -699,6 +699,16 @@ class PlantedFaults(Base):
     def test_health_fails_on_a_command_the_host_does_not_know(self):
         self.assertFails(self.session([Step("planted", ["_nosuchcommand"])]), "health")
 
+    def test_health_passes_a_line_a_stretch_collapsed_as_typed_and_fails_one_another_step_did(self):
+        # The polygon about the line's start and a displacement of its length
+        # put the start onto its end: a line of zero length, as typed.
+        line = Step("LINE", ["_line", "0,0", "35,0", ""])
+        stretch = ["cv 1000 43 x", "3,0", "0,3", "-3,0", "0,-3", "", "0,0", "35,0", "^C"]
+        self.assertEqual(self.session([line, Step("cv stretch polygon", stretch)], enabled={"health"}).failures, [])
+        planted = self.session([line, Step("planted", stretch)], enabled={"health"})
+        self.assertFails(planted, "health")
+        self.assertIn("zero length", planted.failures[0].what)
+
     def test_health_names_a_line_sent_far_off_and_not_the_healthy_entities_beside_it(self):
         # One line far off makes the drawing huge: the finding is that line,
         # not a circle of radius 0 and lines of length 0.
