@@ -1700,10 +1700,11 @@ def frame_symbol(rng, w):
     none into it. A window is the view's, so only in the world's UCS."""
     if not w.world_ucs():
         return None
-    # What is drawn on a locked current layer cannot join a group: the title
-    # block would be no group, and its name and the store's answers would go
-    # to the command line.
-    if w.current_locked:
+    # What is drawn on a locked current layer cannot join a group, and what is
+    # drawn on an off or frozen one is not shown, so the window takes none of
+    # it: the title block would be no group, and its name and the store's
+    # answers would go to the command line.
+    if w.current_locked or w.current_hidden:
         return None
     reach = [p[2][0] for p in w.picks] + [p[0] for p in w.points]
     x0 = max([600.0] + [x + 100 for x in reach if abs(x) < 1e6])

@@ -605,7 +605,7 @@ class PlantedFaults(Base):
         self.assertEqual(len(renumbered.lines), 3, renumbered.lines)
         self.assertEqual(self.session([current, line, balloon, lock, renumbered]).failures, [])
 
-    def test_no_symbol_is_stored_from_a_part_placed_on_a_hidden_current_layer(self):
+    def test_no_symbol_or_title_block_is_stored_from_a_hidden_current_layer(self):
         # A screw placed on a current layer that is off is not shown: the
         # store's pick of it finds nothing, and its later answers went to the
         # command line ("Point or option keyword required."). The step is
@@ -616,6 +616,8 @@ class PlantedFaults(Base):
         world = self.world_after(s)
         self.assertTrue(world.current_hidden)
         self.assertTrue(all(steps.symbol(random.Random(n), world) is None for n in range(5)))
+        # Nor a title block, which the window would not take from there.
+        self.assertTrue(all(steps.frame_symbol(random.Random(n), world) is None for n in range(5)))
         s = self.session([current])
         made = steps.symbol(random.Random(1), self.world_after(s))
         self.assertIsNotNone(made)
